@@ -1,4 +1,5 @@
 #include "Domain/Song/ChordPro.h"
+#include "Foundation/StudioError.h"
 #include "RealisticSong.h"
 
 #include <benchmark/benchmark.h>
@@ -171,5 +172,103 @@ void BM_ChordProLineOfCombiningMarks(benchmark::State& state)
         double(state.range(0)), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(BM_ChordProLineOfCombiningMarks)->RangeMultiplier(2)->Range(10'000, 160'000)->Unit(benchmark::kMillisecond);
+
+// A hostile document of 80,000 kept blocks, each a start line of a kind the document has no type for and
+// one sung line, never closed: the kinds all distinct, or one kind over and over. Keeping one list of the
+// open kinds and searching it for each start made the writer quadratic in the distinct kinds (80,000 took
+// 25 s); both shapes should now cost about the same per block. The floor writes the same text by joining the
+// blocks' lines, which is the least any writer does. Arguments: distinct kinds (1) or one kind (0), and 1
+// for the writer or 0 for the floor.
+void BM_ChordProWriteKeptBlocks(benchmark::State& state)
+{
+    constexpr int blockCount = 80'000;
+    const bool distinct = state.range(0) != 0;
+    const bool withWriter = state.range(1) != 0;
+    QString text;
+    for (int block = 0; block < blockCount; ++block) {
+        text += distinct ? QStringLiteral("{start_of_part_%1}\nLa la %1\n").arg(block)
+                         : QStringLiteral("{start_of_hook}\nLa la %1\n").arg(block);
+    }
+    const ChordProParseResult read = ChordPro::parse(text);
+    for (auto _ : state) {
+        if (withWriter) {
+            QString written = ChordPro::serialize(read.document, read.title);
+            benchmark::DoNotOptimize(written);
+        } else {
+            QString joined;
+            for (const SongBlock& block : read.document.blocks) {
+                if (const RawChordProBlock* raw = block.raw()) {
+                    joined += raw->content;
+                    joined += u'\n';
+                } else {
+                    for (const SongLine& line : block.section()->lines) {
+                        joined += line.inlineChordText();
+                        joined += u'\n';
+                    }
+                }
+            }
+            benchmark::DoNotOptimize(joined);
+        }
+    }
+    state.counters["blocks"] = double(read.document.blocks.size());
+    state.SetLabel(std::string(withWriter ? "" : "floor, the lines joined: ")
+                   + (distinct ? "80,000 distinct kinds" : "one kind 80,000 times"));
+}
+BENCHMARK(BM_ChordProWriteKeptBlocks)->ArgsProduct({{1, 0}, {1, 0}})->Unit(benchmark::kMillisecond);
+
+// 20,000 tabs and grids, each closed by its end line. Finding each block's end by looking through the lines
+// after it made reading quadratic; each line is now looked at about once. The floor is the same lines without
+// their braces, which the reader takes for sung lines of one verse. Arguments: 1 for the blocks, 0 for the
+// floor.
+void BM_ChordProReadLiteralBlocks(benchmark::State& state)
+{
+    constexpr int blockCount = 20'000;
+    const bool withBlocks = state.range(0) != 0;
+    QString text;
+    for (int block = 0; block < blockCount; ++block) {
+        const bool tab = block % 2 == 0;
+        const QString start = tab ? QStringLiteral("start_of_tab: Riff %1").arg(block) : QStringLiteral("sog");
+        const QString end = tab ? QStringLiteral("end_of_tab") : QStringLiteral("eog");
+        const QString body = tab ? QStringLiteral("e|--0--3--|") : QStringLiteral("| C . | G . |");
+        text += withBlocks
+            ? u'{' + start + QStringLiteral("}\n") + body + QStringLiteral("\n{") + end + QStringLiteral("}\n")
+            : start + u'\n' + body + u'\n' + end + u'\n';
+    }
+    qsizetype blocks = 0;
+    for (auto _ : state) {
+        ChordProParseResult result = ChordPro::parse(text);
+        blocks = result.document.blocks.size();
+        benchmark::DoNotOptimize(result);
+    }
+    state.SetBytesProcessed(state.iterations() * text.size() * qint64(sizeof(QChar)));
+    state.counters["blocks"] = double(blocks);
+    state.SetLabel(withBlocks ? "20,000 closed tabs and grids" : "floor, without braces: sung lines");
+}
+BENCHMARK(BM_ChordProReadLiteralBlocks)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);
+
+// A 16 MiB file of kept blocks imported as a song: reading stops at the first limit it passes (the 501st
+// block), however long the file. The floor is one pass over the same text finding its line ends, which any
+// reading of the whole file costs. Arguments: 1 for the import's read, 0 for the floor.
+void BM_ChordProImportPastTheLimits(benchmark::State& state)
+{
+    const bool withReader = state.range(0) != 0;
+    QString text;
+    for (int block = 0; text.size() < 16 * 1024 * 1024; ++block) text += QStringLiteral("{comment: %1}\n").arg(block);
+    for (auto _ : state) {
+        if (withReader) {
+            try {
+                ChordProParseResult result = ChordPro::parseWithinLimits(text);
+                benchmark::DoNotOptimize(result);
+                state.SkipWithError("the file was read whole");
+            } catch (const StudioError&) {
+            }
+        } else {
+            qsizetype lines = std::count(text.cbegin(), text.cend(), u'\n');
+            benchmark::DoNotOptimize(lines);
+        }
+    }
+    state.SetLabel(withReader ? "refused at the first limit" : "floor, the line ends counted");
+}
+BENCHMARK(BM_ChordProImportPastTheLimits)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);
 
 }  // namespace

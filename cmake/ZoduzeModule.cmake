@@ -142,6 +142,8 @@ function(zoduze_test dir label)
   target_include_directories(${target} PRIVATE "${PROJECT_SOURCE_DIR}/src" "${PROJECT_SOURCE_DIR}/tests")
   target_link_libraries(${target} PRIVATE ${links} GTest::gtest GTest::gmock)
   set(widgets)
+  target_compile_definitions(${target} PRIVATE
+    "ZV_OFFSCREEN_SCREENS=\"${PROJECT_SOURCE_DIR}/tests/common/offscreen-desktop.json\"")
   if(ARG_WIDGETS)
     target_link_libraries(${target} PRIVATE Qt6::Widgets Qt6::Test)
     target_compile_definitions(${target} PRIVATE ZV_TEST_WIDGETS)

@@ -3,6 +3,7 @@
 #include "Audio/AudioErrors.h"
 #include "Audio/AudioFileStore.h"
 #include "Audio/internal/FileSystem.h"
+#include "Domain/Coding/FileName.h"
 #include "Domain/Coding/Text.h"
 #include "Foundation/FileError.h"
 
@@ -18,23 +19,10 @@ namespace zoduze {
 
 namespace {
 
-constexpr qsizetype maxIntakeNameCharacters = 160;
-
-// Letters, marks and digits of any script and ".", "_", "-" stay; every other character becomes "-" and
-// runs of "-" collapse. Unlike the audio store's names, leading and trailing "-" stay.
-QString safeFileName(const QString& name)
+// The one file-name rule (FileName::safe), "archive-item" when nothing of the name is left.
+QString intakeFileName(const QString& name)
 {
-    QString safe;
-    safe.reserve(name.size());
-    for (const char32_t c : name.toUcs4()) {
-        if (QChar::isLetterOrNumber(c) || QChar::isMark(c) || c == U'.' || c == U'_') {
-            safe.append(QString::fromUcs4(&c, 1));
-        } else if (!safe.endsWith(u'-')) {
-            safe.append(u'-');
-        }
-    }
-    if (safe.isEmpty()) return QStringLiteral("archive-item");
-    return Text::graphemePrefix(safe, maxIntakeNameCharacters);
+    return FileName::safe(name, QStringLiteral("archive-item"));
 }
 
 bool isAudioExtension(const QString& extension)
@@ -181,7 +169,7 @@ ArchiveIntakeSession ArchiveIntakeStore::stageNow(const QStringList& sourcePaths
             throw ArchiveIntakeStoreError::textTooLarge(candidate.originalFileName);
 
         const QString stagedPath = folder + u'/' + QStringLiteral("%1-").arg(offset + 1, 4, 10, QChar(u'0'))
-            + safeFileName(candidate.originalFileName);
+            + intakeFileName(candidate.originalFileName);
         internal::copyFile(sourcePath, stagedPath);
         candidate.stagedPath = stagedPath;
         candidate.sha256 = AudioFileStore::sha256(stagedPath);

@@ -2,6 +2,7 @@
 
 #include "Audio/AudioErrors.h"
 #include "Audio/internal/FileSystem.h"
+#include "Domain/Coding/FileName.h"
 #include "Domain/Coding/Text.h"
 #include "Foundation/FileError.h"
 #include "Foundation/Files.h"
@@ -16,22 +17,6 @@
 
 namespace zoduze {
 
-namespace {
-
-constexpr qsizetype maxSafeNameCharacters = 160;
-// A stored name is "<UUID>-" (37 bytes) and the safe name; Linux refuses names over 255 bytes.
-constexpr qsizetype maxSafeNameBytes = 255 - 37;
-
-bool isAllowedInFileName(char32_t c)
-{
-    if (c == U'.' || c == U'_' || c == U'-' || Text::isLetterOrMark(c)) return true;
-    const QChar::Category category = QChar::category(c);
-    return category == QChar::Number_DecimalDigit || category == QChar::Number_Letter
-        || category == QChar::Number_Other;
-}
-
-}  // namespace
-
 QString AudioFileStore::defaultRootPath()
 {
     return internal::applicationPaths().audio();
@@ -44,21 +29,7 @@ QString AudioFileStore::sha256(const QString& filePath)
 
 QString AudioFileStore::safeFileName(const QString& name)
 {
-    QString safe;
-    safe.reserve(name.size());
-    for (const char32_t c : name.toUcs4()) {
-        if (c == U'-' || !isAllowedInFileName(c)) {
-            if (!safe.endsWith(u'-')) safe.append(u'-');  // runs of "-" collapse as they are written
-        } else {
-            safe.append(QString::fromUcs4(&c, 1));
-        }
-    }
-    safe = Text::graphemePrefixWithinUtf8Bytes(Text::graphemePrefix(safe, maxSafeNameCharacters), maxSafeNameBytes);
-    qsizetype first = 0;
-    qsizetype last = safe.size();
-    while (first < last && safe[first] == u'-') ++first;
-    while (last > first && safe[last - 1] == u'-') --last;
-    return safe.mid(first, last - first);
+    return FileName::safe(name, QStringLiteral("original"));
 }
 
 QString AudioFileStore::mimeType(const QString& filePath)

@@ -100,9 +100,8 @@ public:
     // 64 lower-case hexadecimal digits of the file's SHA-256, read in 1 MiB chunks. Throws FileError.
     static QString sha256(const QString& filePath);
 
-    // A name that is safe in any folder: letters, marks, digits, ".", "_" and "-" kept, every other character
-    // made "-", runs of "-" collapsed, at most 160 characters and short enough in UTF-8 that a "<UUID>-"
-    // prefix still fits a 255-byte file name, "-" trimmed from the ends. May be empty.
+    // A file's name as the store keeps it: the one file-name rule (FileName::safe), so that a file is named
+    // alike here, in a package and in a pack; "original" when nothing of the name is left.
     static QString safeFileName(const QString& name);
 
     // The MIME type registered for the file name's extension, else "application/octet-stream".

@@ -2,6 +2,7 @@
 
 #include "Domain/Coding/Text.h"
 #include "Domain/Song/SongDocumentLogic.h"
+#include "Domain/Song/SongTitle.h"
 #include "Exports/ExportNames.h"
 #include "Exports/StudioExportService.h"
 #include "Exports/internal/ExportPackFolder.h"
@@ -68,20 +69,6 @@ QString LocalReviewPackError::message() const
 
 namespace LocalReviewPack {
 
-QString safeName(const QString& text)
-{
-    // Letters, marks and digits of every script stay, so that a title in any language still names its pack.
-    // Each character goes whole: an emoji's variation selector or an accent never stays behind on its own.
-    QString name = Text::trimmedWhiteSpace(
-        ExportNames::replacingCharacters(ExportNames::withoutLatinAccents(text), [](QStringView character) {
-            const char32_t first = character.toUcs4().constFirst();
-            return (first < 0x80 && QStringView(u"._ -").contains(QChar(char16_t(first))))
-                || (Text::beginsVisibly(first) && (QChar::isLetter(first) || QChar::isNumber(first)));
-        }));
-    if (name.isEmpty() || name == u"-") name = ExportNames::distinguishingFallback(QStringLiteral("Untitled"), text);
-    return ExportNames::withinBytes(Text::graphemePrefix(name, 120), 120);
-}
-
 QString readMeText()
 {
     return QStringLiteral(
@@ -121,11 +108,8 @@ QString LocalReviewPackExporter::exportPack(const ZoduzeProjectV1& project, cons
         if (!version->selectedTakeIDs.contains(id)) throw LocalReviewPackError::takeNotInVersion();
     }
 
-    const auto part = [](const QString& text) {
-        return ExportNames::portable(LocalReviewPack::safeName(text),
-                                     ExportNames::distinguishingFallback(QStringLiteral("Untitled"), text), 90);
-    };
-    const QString name = part(song.title) + QStringLiteral(" - ") + part(version->name) + QStringLiteral(" - Review");
+    const QString name = packTitleName(song.title) + QStringLiteral(" - ") + packName(version->name)
+        + QStringLiteral(" - Review");
     const QString destination = joined(destinationParentPath, name);
     const StagingFolder staging(stagingPathFor(destination));
     makeFolder(staging.path());
@@ -137,10 +121,11 @@ QString LocalReviewPackExporter::exportPack(const ZoduzeProjectV1& project, cons
         throw LocalReviewPackError::takeUnavailable();
 
     QHash<QString, StagedOriginal> originalsByPath;
-    BrowserReviewPayload payload{song.id, song.title, *version, {}, exportedAt};
+    const QString title = SongTitle::shown(song.title);
+    BrowserReviewPayload payload{song.id, title, *version, {}, exportedAt};
     for (qsizetype i = 0; i < takes.size(); ++i) {
         const SongTake& take = takes[i];
-        const QString relativePath = numberedAudioPath(i, LocalReviewPack::safeName(take.fileName));
+        const QString relativePath = numberedAudioPath(i, packName(take.fileName));
         originalsByPath.insert(relativePath,
                                copyOriginal<LocalReviewPackError>(take, audioRootPath, staging.path(), relativePath));
         payload.takes.append({take.id, take.label, take.fileName, relativePath, take.mimeType, take.durationSeconds});
@@ -156,7 +141,7 @@ QString LocalReviewPackExporter::exportPack(const ZoduzeProjectV1& project, cons
                                              1,
                                              exportedAt,
                                              song.id,
-                                             song.title,
+                                             title,
                                              version->id,
                                              version->name,
                                              version->sourceRevision,

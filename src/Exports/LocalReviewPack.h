@@ -93,11 +93,6 @@ inline const QString manifestName = QStringLiteral("00-manifest.json");
 inline const QString pageName = QStringLiteral("Open Review.html");
 inline const QString readMeName = QStringLiteral("README.txt");
 
-// Latin letters without accents; every run of anything but letters, marks and digits of any script, ".",
-// "_", space and "-" becomes one "-"; trimmed; "Untitled" when nothing is left (with a part of the text's
-// digest when the text was not blank); at most 120 characters and 120 bytes of UTF-8 (a file's extension
-// kept).
-QString safeName(const QString& text);
 QString readMeText();
 
 // Dates as ISO 8601 with whole seconds, indented, keys sorted, "/" unescaped: the manifest and the

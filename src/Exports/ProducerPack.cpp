@@ -87,13 +87,6 @@ QString ProducerPackError::message() const
 
 namespace ProducerPack {
 
-QString safeName(const QString& text)
-{
-    const QString name = ExportNames::portable(
-        text, ExportNames::distinguishingFallback(QStringLiteral("Untitled"), text), 1000);
-    return ExportNames::withinBytes(Text::graphemePrefix(name, 120), 120);
-}
-
 QString intentLabel(const std::optional<TakeIntent>& intent)
 {
     if (!intent) return QStringLiteral("Take");
@@ -176,12 +169,7 @@ QString ProducerPackExporter::exportPack(const ZoduzeProjectV1& project, const Q
         identity = {QStringLiteral("named-version"), version->id, version->name, version->sourceRevision};
     }
 
-    // The title gives way to the version's name where both together would be too long to name the folder.
-    const QString identityName = ProducerPack::safeName(identity.name);
-    const QString separator = QStringLiteral(" - ");
-    const QString name = ExportNames::portable(ProducerPack::safeName(project.song.title), QStringLiteral("Untitled"),
-                                               maximumPackNameBytes - (separator + identityName).toUtf8().size())
-        + separator + identityName;
+    const QString name = packTitleName(project.song.title) + QStringLiteral(" - ") + packName(identity.name);
     const QString destination = joined(destinationParentPath, name);
     const StagingFolder staging(stagingPathFor(destination));
     makeFolder(staging.path());
@@ -204,9 +192,8 @@ QString ProducerPackExporter::exportPack(const ZoduzeProjectV1& project, const Q
     QHash<QString, StagedOriginal> originalsByPath;
     for (qsizetype i = 0; i < takes.size(); ++i) {
         const SongTake& take = takes[i];
-        const QString relativePath = numberedAudioPath(i,
-                                                       ProducerPack::safeName(ProducerPack::intentLabel(take.intent))
-                                                           + u'-' + ProducerPack::safeName(take.fileName));
+        const QString relativePath = numberedAudioPath(
+            i, packName(ProducerPack::intentLabel(take.intent)) + u'-' + packName(take.fileName));
         originalsByPath.insert(relativePath,
                                copyOriginal<ProducerPackError>(take, audioRootPath, staging.path(), relativePath));
     }
@@ -216,7 +203,7 @@ QString ProducerPackExporter::exportPack(const ZoduzeProjectV1& project, const Q
                                           1,
                                           exportedAt,
                                           song.id,
-                                          song.title,
+                                          SongTitle::shown(song.title),
                                           identity,
                                           properties.key,
                                           properties.capo,

@@ -99,9 +99,6 @@ inline const QString formatIdentifier = QStringLiteral("com.zoduze.studio.produc
 inline const QString manifestName = QStringLiteral("00-manifest.json");
 inline const QString handoffName = QStringLiteral("05-professional-handoff.txt");
 
-// Valid on every system (ExportNames::portable: "/", "\\", ":" and the other refused characters become "-");
-// "Untitled" when nothing is left; at most 120 characters and 120 bytes of UTF-8 (a file's extension kept).
-QString safeName(const QString& text);
 // "Keeper", "Alternate", "Reference", or "Take" for a take without an intent.
 QString intentLabel(const std::optional<TakeIntent>& intent);
 // The fixed note for whoever receives the pack: fourteen lines, ASCII, no final line break.

@@ -1,8 +1,10 @@
 #include "Exports/StudioExportService.h"
 
+#include "Domain/Coding/FileName.h"
 #include "Domain/Coding/Text.h"
 #include "Domain/Song/ChordPro.h"
 #include "Domain/Song/SongDocumentLogic.h"
+#include "Domain/Song/SongTitle.h"
 #include "Exports/ExportNames.h"
 #include "Exports/internal/ExportFormatParts.h"
 #include "Exports/internal/ExportPackFolder.h"
@@ -48,14 +50,13 @@ QString suggestedFileName(const QString& title, StudioExportFormat format)
     // Lower case, Latin letters without accents, letters of every other script kept as they are. The
     // mapping is locale-independent: a Turkish system locale would turn "I" into a dotless "ı" here.
     // Each character goes whole: an emoji's variation selector or an accent never stays behind on its own.
-    const QString folded = ExportNames::replacingCharacters(
-        ExportNames::withoutLatinAccents(title).toLower(), [](QStringView character) {
+    const QString folded = FileName::replacingCharacters(
+        ExportNames::withoutLatinAccents(SongTitle::plain(title)).toLower(), [](QStringView character) {
             const char32_t first = character.toUcs4().constFirst();
             return first == U'_' || first == U'-'
                 || (Text::beginsVisibly(first) && (QChar::isLetter(first) || QChar::isNumber(first)));
         });
-    const QString name = ExportNames::portable(folded,
-                                               ExportNames::distinguishingFallback(QStringLiteral("song"), title));
+    const QString name = FileName::safe(folded, ExportNames::distinguishingFallback(QStringLiteral("song"), title));
     return name + u'.' + ExportFormat::fileExtension(format);
 }
 
@@ -65,7 +66,7 @@ namespace zoduze::ExportWriters {
 
 QByteArray chordPro(const StudioHandoff& handoff, bool)
 {
-    return ChordPro::serialize(handoff.song.document, handoff.song.title).toUtf8();
+    return ChordPro::serialize(handoff.song.document, SongTitle::shown(handoff.song.title)).toUtf8();
 }
 
 QByteArray pdf(const StudioHandoff& handoff, bool)

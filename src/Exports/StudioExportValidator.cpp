@@ -3,6 +3,7 @@
 #include "Domain/Coding/Text.h"
 #include "Domain/Song/ChordPro.h"
 #include "Domain/Song/SongDocumentLogic.h"
+#include "Domain/Song/SongTitle.h"
 #include "Exports/StudioExportService.h"
 #include "Exports/internal/DocxLyricSheet.h"
 #include "Exports/internal/ExportFormatParts.h"
@@ -220,10 +221,12 @@ namespace ExportChecks {
 using StudioExportValidator::checkTextSheet;
 using StudioExportValidator::utf8Text;
 
+// Every sheet carries the title as the one title rule shows it (SongTitle::shown), whatever the song holds.
+
 void chordPro(const QByteArray& data, const QString& expectedTitle)
 {
     const QString text = utf8Text(data);
-    if (!StudioExportValidator::headerCarriesTitle(text, expectedTitle)
+    if (!StudioExportValidator::headerCarriesTitle(text, SongTitle::shown(expectedTitle))
         || ChordPro::parse(text).document.blocks.isEmpty())
         throw ExportValidationError::invalidContent(
             QStringLiteral("ChordPro did not round-trip its title and content."));
@@ -231,18 +234,20 @@ void chordPro(const QByteArray& data, const QString& expectedTitle)
 
 void pdf(const QByteArray& data, const QString& expectedTitle)
 {
-    StudioExportValidator::validatePDF(data, expectedTitle);
+    StudioExportValidator::validatePDF(data, SongTitle::shown(expectedTitle));
 }
 
 void plainText(const QByteArray& data, const QString& expectedTitle)
 {
-    checkTextSheet(data, expectedTitle, expectedTitle);
+    const QString shown = SongTitle::shown(expectedTitle);
+    checkTextSheet(data, shown, shown);
 }
 
 void markdown(const QByteArray& data, const QString& expectedTitle)
 {
     // The Markdown sheet escapes its title as it escapes every other text.
-    checkTextSheet(data, expectedTitle, SongDocumentLogic::markdownTitle(expectedTitle));
+    const QString shown = SongTitle::shown(expectedTitle);
+    checkTextSheet(data, shown, SongDocumentLogic::markdownTitle(shown));
 }
 
 void songJSON(const QByteArray& data, const QString&)
@@ -273,7 +278,7 @@ void songPackage(const QString& path, const QString& expectedTitle)
 
 void docx(const QString& path, const QString& expectedTitle)
 {
-    StudioExportValidator::validateDOCX(path, expectedTitle);
+    StudioExportValidator::validateDOCX(path, SongTitle::shown(expectedTitle));
 }
 
 }  // namespace ExportChecks

@@ -137,10 +137,9 @@ void AppShellView::refreshContent()
         return;
     }
 
-    // A keyboard that was in the content that goes (a song left by its keys) lands in the library that comes,
-    // not nowhere.
-    const QWidget* focused = window()->focusWidget();
-    const bool keyboardLeft = m_content == Content::song && (!focused || m_current->isAncestorOf(focused));
+    // Leaving a song puts the keyboard on its card in the library that comes, wherever it was: in the page, on the
+    // toolbar (whose song controls go with the song) or nowhere.
+    const bool keyboardLeft = m_content == Content::song;
     delete m_current;
     m_content = content;
     m_current = makeContent(content);

@@ -153,7 +153,9 @@ void AppShellView::offerKeptCaptureIfDue()
 void AppShellView::openSeedSongIfAsked()
 {
     if (m_appModel.isLoading() || m_appModel.storageIsBlocked()) return;
-    if (!m_launchArguments.contains(QString::fromLatin1(seedSongArgument))) return;
+    // An option only before "--": after it, a file of that name.
+    const QStringList options = m_launchArguments.mid(0, m_launchArguments.indexOf(QStringLiteral("--")));
+    if (!options.contains(QString::fromLatin1(seedSongArgument))) return;
     if (state().didAutoOpenSeedSong) return;
     // Set before any wait: the seed song opens at most once per shell, even from an empty library.
     setDidAutoOpenSeedSong(true);

@@ -7,6 +7,7 @@
 #include "DesignSystem/StudioSymbols.h"
 #include "DesignSystem/StudioTypography.h"
 #include "Domain/Projects/LibraryQuery.h"
+#include "Domain/Song/SongTitle.h"
 #include "Models/AppModel/StudioAppModel.h"
 #include "Models/Workspace/SongWorkspaceModel.h"
 #include "Navigation/AppNavigationModel.h"
@@ -332,7 +333,7 @@ void ShellToolbar::refreshSongControls()
     if (!model || !m_songForm) return;
     const AppNavigationModel& navigation = m_shell.navigation();
 
-    m_songName->setTitle(model->song() ? model->song()->title : QStringLiteral("Song"));
+    m_songName->setTitle(model->song() ? SongTitle::shown(model->song()->title) : QStringLiteral("Song"));
     m_saveState->setState(model->saveState());
 
     const auto setTexts = [this](QAction* action, const QString& text, const QString& toolTip) {

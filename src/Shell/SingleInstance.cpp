@@ -53,10 +53,15 @@ QList<QUrl> LaunchArguments::openedURLs(const QStringList& arguments, const QStr
     static const QRegularExpression scheme(QStringLiteral("^[A-Za-z][A-Za-z0-9+.-]+:"));
     const QDir directory(workingDirectory);
     QList<QUrl> urls;
+    bool options = true;  // "--" ends the options: every argument after it is a file, whatever it starts with
     for (qsizetype index = 1; index < arguments.size(); ++index) {
         const QString& argument = arguments.at(index);
-        if (argument.isEmpty() || argument.startsWith(u'-')) continue;
-        if (QFileInfo::exists(directory.absoluteFilePath(argument)) || !scheme.match(argument).hasMatch()) {
+        if (options && argument == u"--") {
+            options = false;
+            continue;
+        }
+        if (argument.isEmpty() || (options && argument.startsWith(u'-'))) continue;
+        if (!options || QFileInfo::exists(directory.absoluteFilePath(argument)) || !scheme.match(argument).hasMatch()) {
             urls.append(QUrl::fromLocalFile(QDir::cleanPath(directory.absoluteFilePath(argument))));
             continue;
         }

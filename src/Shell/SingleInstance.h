@@ -17,7 +17,7 @@ namespace LaunchArguments {
 
 // The files and URLs among the program's arguments: the program's own name and options ("--…") aside, an
 // existing file or any text without a URL scheme is a path, made absolute against `workingDirectory`;
-// anything else with a scheme is taken as that URL.
+// anything else with a scheme is taken as that URL. After "--" every argument is a path ("-dash.cho").
 QList<QUrl> openedURLs(const QStringList& arguments, const QString& workingDirectory);
 
 // What "--help" ("-h") or "--version" asks the program to print before it ends without opening a window;

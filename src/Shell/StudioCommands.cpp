@@ -17,6 +17,8 @@
 #include <QPlainTextEdit>
 #include <QTextEdit>
 
+#include <algorithm>
+
 namespace zoduze::StudioCommands {
 
 namespace {
@@ -215,6 +217,17 @@ void install(QMainWindow& window, const Hooks& hooks)
     bar->addMenu(makeSongMenu(window));
     bar->addMenu(makeWindowMenu(window));
     bar->addMenu(makeHelpMenu(window));
+    // F10 puts the keyboard on the menu bar, as on the desktops the program runs on: its first menu opens.
+    auto* toMenuBar = new QAction(&window);
+    toMenuBar->setObjectName(QStringLiteral("command-menu-bar"));
+    toMenuBar->setShortcut(QKeySequence(Qt::Key_F10));
+    QObject::connect(toMenuBar, &QAction::triggered, bar, [bar] {
+        const QList<QAction*> menus = bar->actions();
+        const auto first = std::find_if(menus.cbegin(), menus.cend(),
+                                        [](const QAction* menu) { return menu->isVisible() && menu->isEnabled(); });
+        if (first != menus.cend()) bar->setActiveAction(*first);
+    });
+    window.addAction(toMenuBar);
 }
 
 }  // namespace zoduze::StudioCommands

@@ -2,7 +2,7 @@
 
 #include "DesignSystem/ContentUnavailableView.h"
 #include "DesignSystem/StudioAppearance.h"
-#include "DesignSystem/StudioMeasures.h"
+#include "DesignSystem/StudioWindowFit.h"
 #include "Foundation/AppInfo.h"
 #include "Models/AppModel/StudioAppModel.h"
 #include "Shell/AppShellView.h"
@@ -10,6 +10,7 @@
 #include "Shell/StudioCommands.h"
 #include "Shell/StudioSettingsView.h"
 #include "Views/Common/CommandRegistry.h"
+#include "Views/Common/DialogPlacement.h"
 #include "Views/Common/StudioBrandLogo.h"
 #include "Views/Common/StudioCommandTable.h"
 #include "Views/Common/TypedText.h"
@@ -52,23 +53,7 @@ QPalette everyRoleOf(const QPalette& palette)
     return result;
 }
 
-// What a window manager's title bar and frame take beyond a window's own size, at most.
-constexpr QSize decorationAllowance{16, 48};
-
-// `wanted`, fitted to the free area of the screen the window is on.
-QSize fittedToScreen(QSize wanted, const QWidget& window)
-{
-    const QScreen* screen = window.screen();
-    return screen ? fittedWindowSize(wanted, screen->availableGeometry().size()) : wanted;
-}
-
 }  // namespace
-
-QSize fittedWindowSize(QSize wanted, QSize available)
-{
-    if (available.isEmpty()) return wanted;
-    return wanted.boundedTo((available - decorationAllowance).expandedTo(QSize(1, 1)));
-}
 
 PrimaryWindow::PrimaryWindow(StudioAppModel& appModel, std::shared_ptr<AppNavigationStateStoring> store,
                              QWidget* parent)
@@ -78,8 +63,8 @@ PrimaryWindow::PrimaryWindow(StudioAppModel& appModel, std::shared_ptr<AppNaviga
     setObjectName(QStringLiteral("primary-window"));
     setWindowTitle(QString::fromLatin1(AppInfo::displayName));
     setCentralWidget(m_shell);
-    setMinimumSize(StudioWindowSize::minimumWidth, StudioWindowSize::minimumHeight);
-    resize(fittedToScreen(defaultSize, *this));
+    StudioWindowFit::keepMinimumOnScreen(*this);
+    resize(StudioWindowFit::fittedToScreen(defaultSize, *this));
 }
 
 PrimaryWindow::~PrimaryWindow()
@@ -107,6 +92,8 @@ ZazaduVodoroApp::ZazaduVodoroApp(StudioAppModel& appModel, QVariantMap bundleVal
     , m_delegate(new StudioAppDelegate(std::move(bundleValues), this))
 {
     if (!store) store = UserDefaultsNavigationStateStore::primaryWindow();
+    // Every dialog fits its screen and takes the keyboard, from the first alert or file panel on.
+    DialogPlacement::follow();
     // Every window shows the application's icon; the desktop entry names the same one.
     QApplication::setWindowIcon(StudioBrandLogo::applicationIcon());
     QGuiApplication::setDesktopFileName(QStringLiteral("com.zoduze.studio"));
@@ -156,7 +143,7 @@ QMainWindow* ZazaduVodoroApp::makeSongWindow(const ProjectWindowRequest& request
 {
     // The registry hands every window of the song the same model, and keeps it after the window closes.
     auto* window = new SongWindowRoot(m_appModel.makeWorkspaceModel(request.songID));
-    window->resize(fittedToScreen(songWindowSize, *window));
+    window->resize(StudioWindowFit::fittedToScreen(songWindowSize, *window));
     window->setAttribute(Qt::WA_DeleteOnClose);
     // "Close Window" is offered only while the window would close: not while its song records.
     installCommands(*window, [window] { return window->canClose(); });
@@ -170,7 +157,7 @@ QMainWindow* ZazaduVodoroApp::makeSongUnavailableWindow()
     auto* window = new QMainWindow;
     window->setObjectName(QStringLiteral("song-unavailable-window"));
     window->setWindowTitle(QStringLiteral("Song"));
-    window->resize(fittedToScreen(songWindowSize, *window));
+    window->resize(StudioWindowFit::fittedToScreen(songWindowSize, *window));
     window->setAttribute(Qt::WA_DeleteOnClose);
     // Nothing to show in the studio's look: the window follows the system's.
     window->setPalette(everyRoleOf(StudioAppearance::systemPalette()));
@@ -347,7 +334,8 @@ QWidget& ZazaduVodoroApp::showSettings()
         connect(settings, &StudioSettingsView::betaFeedbackRequested, this,
                 [this] { CommandRegistry::of(*m_primaryWindow).run(CommandID::betaFeedback); });
         layout->addWidget(settings);
-        m_settingsWindow->setFixedSize(settingsWindowSize);
+        // No larger than the screen's free area: its page scrolls.
+        m_settingsWindow->setFixedSize(StudioWindowFit::fittedToScreen(settingsWindowSize, *m_settingsWindow));
         // Placed once shown, when its frame is known.
         m_settingsWindow->show();
         placeSettingsWindow(

@@ -23,10 +23,6 @@ class AppShellView;
 class StudioAppDelegate;
 class StudioAppModel;
 
-// The first size of a window that asks for `wanted` on a screen whose free area (without panels and docks)
-// is `available`: no larger than that area, leaving room for the title bar the window manager adds.
-QSize fittedWindowSize(QSize wanted, QSize available);
-
 // The primary window: the shell of the library and the songs. It cannot be closed while a take records.
 class PrimaryWindow final : public QMainWindow {
     Q_OBJECT

@@ -104,14 +104,14 @@ TEST_F(ArchiveIntakeStoreTest, StagesAudioWithItsMeasurements)
 
     ASSERT_EQ(session.candidates.size(), 1);
     const ArchiveIntakeCandidate& candidate = session.candidates[0];
-    EXPECT_EQ(QFileInfo(candidate.stagedPath).fileName(), QStringLiteral("0001-Café-demo.m4a"));
+    EXPECT_EQ(QFileInfo(candidate.stagedPath).fileName(), QStringLiteral("0001-Café demo.m4a"));
     EXPECT_EQ(candidate.kind, ArchiveIntakeKind::audio);
     EXPECT_EQ(candidate.inferredTitle, QStringLiteral("Café demo"));
     EXPECT_EQ(candidate.editableText, QString());
     EXPECT_EQ(candidate.sourceAsset, std::nullopt);
     ASSERT_TRUE(candidate.audioAsset);
     const IdeaAudioAsset& asset = *candidate.audioAsset;
-    EXPECT_EQ(asset.fileName, QStringLiteral("0001-Café-demo.m4a"));
+    EXPECT_EQ(asset.fileName, QStringLiteral("0001-Café demo.m4a"));
     EXPECT_EQ(asset.relativePath, QString());
     EXPECT_EQ(asset.mimeType, QStringLiteral("audio/mp4"));
     EXPECT_EQ(asset.byteCount, candidate.byteCount);
@@ -132,10 +132,11 @@ TEST_F(ArchiveIntakeStoreTest, StagedNamesKeepOrderAndSafeCharacters)
         QString staged;
     };
     const Row rows[] = {
-        {QStringLiteral("???.txt"), QStringLiteral("0001--.txt")},
-        {QStringLiteral("My Song (demo).txt"), QStringLiteral("0002-My-Song-demo-.txt")},
-        {QStringLiteral("日本 ٣_x.md"), QStringLiteral("0003-日本-٣_x.md")},
-        {QString(170, u'a') + QStringLiteral(".txt"), QStringLiteral("0004-") + QString(160, u'a')},
+        {QStringLiteral("???.txt"), QStringLiteral("0001-archive-item.txt")},
+        {QStringLiteral("My Song: (demo)?.txt"), QStringLiteral("0002-My Song- (demo).txt")},
+        {QStringLiteral("日本 ٣_x.md"), QStringLiteral("0003-日本 ٣_x.md")},
+        {QString(170, u'a') + QStringLiteral(".txt"),
+         QStringLiteral("0004-") + QString(96, u'a') + QStringLiteral(".txt")},
     };
     QStringList paths;
     for (qsizetype i = 0; i < qsizetype(std::size(rows)); ++i) {

@@ -57,8 +57,8 @@ TEST_F(AudioFileStoreTest, ImportCopiesMeasuresAndRecordsTheTake)
         const char* mimeType;
     };
     const Row rows[] = {
-        {QStringLiteral("Take 1 (final)!.wav"), testing::wav16, "Take-1-final-.wav", "audio/x-wav"},
-        {QStringLiteral("Bridge idea.m4a"), testing::m4a, "Bridge-idea.m4a", "audio/mp4"},
+        {QStringLiteral("Take 1 (final)!.wav"), testing::wav16, "Take 1 (final)!.wav", "audio/x-wav"},
+        {QStringLiteral("Bridge idea.m4a"), testing::m4a, "Bridge idea.m4a", "audio/mp4"},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name.toStdString());
@@ -115,16 +115,16 @@ TEST_F(AudioFileStoreTest, LabelsAndRepeatedImports)
 
 TEST_F(AudioFileStoreTest, StoredNamesStayWithinTheFileSystemLimit)
 {
-    // Nothing allowed in the name: the stored file is "<TAKE-UUID>-" and the take's name is empty.
-    const SongTake unnamed = import(sineFile(QStringLiteral("(!) []")));
-    EXPECT_EQ(unnamed.fileName, QString());
-    EXPECT_TRUE(QFileInfo::exists(songFolder() + u'/' + Text::uuidText(unnamed.id) + u'-'));
+    // Nothing allowed in the name but its extension: the store's own name with it.
+    const SongTake unnamed = import(sineFile(QStringLiteral("?*.wav")));
+    EXPECT_EQ(unnamed.fileName, QStringLiteral("original.wav"));
+    EXPECT_TRUE(QFileInfo::exists(songFolder() + u'/' + Text::uuidText(unnamed.id) + QStringLiteral("-original.wav")));
 
     // 244 bytes of name: with the UUID in front it would pass the 255-byte limit unless cut.
     const QString longName = QString(80, QChar(0x65E5)) + QStringLiteral(".wav");
     const SongTake take = import(sineFile(longName));
     EXPECT_LE(QFileInfo(take.relativeLocalPath).fileName().toUtf8().size(), 255);
-    EXPECT_EQ(take.fileName, QString(72, QChar(0x65E5)));
+    EXPECT_EQ(take.fileName, QString(32, QChar(0x65E5)) + QStringLiteral(".wav"));
     EXPECT_EQ(take.mimeType, QStringLiteral("audio/x-wav"));  // from the source's name, which kept its extension
     EXPECT_TRUE(QFileInfo::exists(rootPath() + u'/' + take.relativeLocalPath));
 }
@@ -196,7 +196,7 @@ TEST_F(AudioFileStoreTest, StagesAndInspectsIdeaAudio)
     const QString stagedName = QFileInfo(staged).fileName();
     EXPECT_EQ(QFileInfo(staged).path(), rootPath() + QStringLiteral("/Incoming"));
     EXPECT_TRUE(Text::parseUuid(QStringView(stagedName).left(36)).has_value());
-    EXPECT_EQ(QStringView(stagedName).mid(36), u"-Hum-3.m4a");
+    EXPECT_EQ(QStringView(stagedName).mid(36), u"-Hum 3.m4a");
     EXPECT_NE(Text::parseUuid(QStringView(stagedName).left(36)), asset.id);
     EXPECT_EQ(asset.fileName, stagedName);
     EXPECT_EQ(asset.relativePath, QString());
@@ -208,10 +208,10 @@ TEST_F(AudioFileStoreTest, StagesAndInspectsIdeaAudio)
     EXPECT_EQ(asset.waveform.size(), 256);
     EXPECT_LE(before, asset.createdAt);
 
-    // The "-" after the UUID of an empty safe name goes in the second sanitising.
-    const auto [unnamed, unnamedPath] = m_store.stageIdeaImport(sineFile(QStringLiteral("(!)"))).result();
-    EXPECT_EQ(unnamed.fileName + u'-', QFileInfo(unnamedPath).fileName());
-    EXPECT_TRUE(Text::parseUuid(unnamed.fileName).has_value());
+    // A name of which nothing is left takes the store's own; naming the staged file again keeps it.
+    const auto [unnamed, unnamedPath] = m_store.stageIdeaImport(sineFile(QStringLiteral("???"))).result();
+    EXPECT_EQ(unnamed.fileName, QFileInfo(unnamedPath).fileName());
+    EXPECT_EQ(QStringView(unnamed.fileName).mid(36), u"-original");
 
     const QByteArray stagedBytes = contents(staged);
     const QDateTime at = QDateTime::fromMSecsSinceEpoch(1700000000123, Qt::UTC);

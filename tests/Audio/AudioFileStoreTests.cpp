@@ -1,4 +1,5 @@
 #include "Audio/AudioFileStore.h"
+#include "Domain/Coding/FileName.h"
 #include "Foundation/FileError.h"
 #include "common/AudioFixtures.h"
 
@@ -37,28 +38,15 @@ TEST(AudioFileHashing, StreamsTheWholeFileInChunks)
     EXPECT_THROW(AudioFileStore::sha256(folder.filePath(QStringLiteral("missing"))), FileError);
 }
 
-TEST(AudioFileNaming, SafeFileNames)
+// The store names a file by the one rule every store and pack uses, "original" when nothing is left.
+TEST(AudioFileNaming, SafeFileNamesFollowTheOneRule)
 {
-    const QString cluster = QStringLiteral("e\u0301\u0301");  // one character of five UTF-8 bytes
-    struct Row {
-        QString name;
-        QString safe;
-    };
-    const Row rows[] = {
-        {QStringLiteral("Take 1 (final)!.wav"), QStringLiteral("Take-1-final-.wav")},
-        {QStringLiteral("--a -- b--.m4a"), QStringLiteral("a-b-.m4a")},
-        {QStringLiteral("Café Ölüm 日本 ٣.m4a"), QStringLiteral("Café-Ölüm-日本-٣.m4a")},
-        {QStringLiteral("🎸 riff_2.wav"), QStringLiteral("riff_2.wav")},
-        {QStringLiteral("(!) []"), QString()},
-        {QString(200, u'a') + QStringLiteral(".wav"), QString(160, u'a')},
-        // Within 255 bytes once "<UUID>-" is put in front, cut between characters only.
-        {QString(160, QChar(0x65E5)), QString(72, QChar(0x65E5))},
-        {cluster.repeated(100), cluster.repeated(43)},
-    };
-    for (const auto& row : rows) {
-        SCOPED_TRACE(row.name.toStdString());
-        EXPECT_EQ(AudioFileStore::safeFileName(row.name), row.safe);
+    for (const QString& name : {QStringLiteral("Take 1 (final)!.wav"), QStringLiteral("Café, 日本.m4a"),
+                                QString(200, u'a') + QStringLiteral(".wav"), QStringLiteral("mix/final:2.wav")}) {
+        SCOPED_TRACE(name.toStdString());
+        EXPECT_EQ(AudioFileStore::safeFileName(name), FileName::safe(name, QString()));
     }
+    EXPECT_EQ(AudioFileStore::safeFileName(QStringLiteral("???")), QStringLiteral("original"));
 }
 
 TEST(AudioFileNaming, MimeTypesComeFromTheExtension)

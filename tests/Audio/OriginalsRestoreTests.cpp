@@ -128,9 +128,9 @@ TEST_F(OriginalsRestoreTest, SongPackageOriginalsComeBackUnderTheStoresNames)
 
     ASSERT_EQ(restored.size(), 3);
     SongTake expected = first;
-    expected.fileName = QStringLiteral("Take-1.wav");
+    expected.fileName = QStringLiteral("Take 1.wav");
     expected.relativeLocalPath = Text::uuidText(m_songID) + u'/' + Text::uuidText(first.id)
-        + QStringLiteral("-Take-1.wav");
+        + QStringLiteral("-Take 1.wav");
     expected.byteCount = 14;
     EXPECT_EQ(restored[0], expected);
     EXPECT_EQ(contents(rootPath() + u'/' + expected.relativeLocalPath), QByteArray("first original"));
@@ -225,15 +225,15 @@ TEST_F(OriginalsRestoreTest, ADamagedPackageOriginalNeverReplacesTheStoresFile)
 TEST_F(OriginalsRestoreTest, ProjectOriginalsAreCopiedOnceAndRepaired)
 {
     const SongTake first = take("first original");
-    const SongTake second = take("second original", QStringLiteral("Hum (2).m4a"));
+    const SongTake second = take("second original", QStringLiteral("Hum: 2.m4a"));
     writeOriginalFile(projectPath() + u'/' + first.relativeLocalPath, "first original");
     writeOriginalFile(projectPath() + u'/' + second.relativeLocalPath, "second original");
 
     const QList<SongTake> restored = restoreProject({first, second});
     ASSERT_EQ(restored.size(), 2);
-    EXPECT_EQ(restored[1].fileName, QStringLiteral("Hum-2-.m4a"));
+    EXPECT_EQ(restored[1].fileName, QStringLiteral("Hum- 2.m4a"));
     EXPECT_EQ(restored[1].relativeLocalPath,
-              Text::uuidText(m_songID) + u'/' + Text::uuidText(second.id) + QStringLiteral("-Hum-2-.m4a"));
+              Text::uuidText(m_songID) + u'/' + Text::uuidText(second.id) + QStringLiteral("-Hum- 2.m4a"));
     EXPECT_EQ(restored[1].byteCount, 15);
     EXPECT_EQ(contents(storedPath(second)), QByteArray("second original"));
 

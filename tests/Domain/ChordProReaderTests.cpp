@@ -1,5 +1,6 @@
 #include "Domain/Song/ChordPro.h"
 #include "Domain/Song/SongDocumentLogic.h"
+#include "Domain/StudioDomainError.h"
 
 #include <gtest/gtest.h>
 
@@ -100,8 +101,11 @@ TEST(ChordProReader, Documents)
         {"# top\n{title: T}\nHello\n# mid\nBye\n #x", "T",
          R"(raw "# top" / verse "Verse": "Hello" / raw "# mid" / verse "Verse": "Bye" " #x")"},
         {"# only", nullptr, R"(raw "# only")"},
+        // A line break ends the line before it and starts none: the last one adds no empty line.
         {"Verse 1:\n[G]One\n\nChorus:\n[C]Two\n", nullptr,
-         R"(verse "Verse 1": "[G]One" "" / chorus "Chorus": "[C]Two" "")"},
+         R"(verse "Verse 1": "[G]One" "" / chorus "Chorus": "[C]Two")"},
+        {"{sov}\nA\n\n", nullptr, R"(verse "Verse": "A" "")"},
+        {"\n", nullptr, blankOutline},
         {"{start_of_verse}\n\n\nHello\n{end_of_verse}", nullptr, R"(verse "Verse": "Hello")"},
         {"{sov}\n  \nA", nullptr, R"(verse "Verse": "  " "A")"},
         {"{sov}\n[]\nA", nullptr, R"(verse "Verse": "[]" "A")"},
@@ -116,7 +120,8 @@ TEST(ChordProReader, Documents)
         {"{\n{key: G", nullptr, R"(verse "Verse": "{" "{key: G")"},
         {"{note:", nullptr, R"(custom "{note": "")"},
         // Line breaks: CR LF and a lone CR both end a line.
-        {"Verse 1:\r\nA\rB\r\n", nullptr, R"(verse "Verse 1": "A" "B" "")"},
+        {"Verse 1:\r\nA\rB\r\n", nullptr, R"(verse "Verse 1": "A" "B")"},
+        {"Verse 1:\r\nA\r\r", nullptr, R"(verse "Verse 1": "A" "")"},
         // A delimiter that carries a combining mark is not that delimiter.
         {"{title: X}\u0301\nVerse:\u0301", nullptr, R"(verse "Verse": "{title: X}́" "Verse:́")"},
         {"{end_of_\u0301x}\n{sov}\nA\n{end_of_\u0301x}\nB", nullptr,
@@ -365,8 +370,9 @@ TEST(ChordProReader, CustomSectionsAreSungPrintedAndWrittenBackAsTheyCame)
         EXPECT_EQ(written.toStdString(), row.written ? row.written : row.text);
         EXPECT_EQ(shownOutline(ChordPro::parse(written).document), row.outline);
     }
-    // Never closed: the section runs to the end, and is written closed by the end of its own kind, for a
-    // custom block as for one with a selector.
+    // Never closed: the section runs to the end. A custom block is written open, as it came: an end added to
+    // it would read back as a kept end of its own. One with a selector is closed by the plain end of its kind,
+    // which closes it for any selector and reads back as nothing more.
     struct Unclosed {
         const char* text;
         const char* outline;
@@ -374,9 +380,13 @@ TEST(ChordProReader, CustomSectionsAreSungPrintedAndWrittenBackAsTheyCame)
     };
     const Unclosed unclosed[] = {
         {"{start_of_guitar_solo}\n[E]x", R"(raw "{start_of_guitar_solo}" / custom "Guitar solo": "[E]x")",
-         "{start_of_guitar_solo}\n[E]x\n{end_of_guitar_solo}\n"},
-        {"{soc-guitar}\nLa", R"(raw "{soc-guitar}" / chorus "Chorus": "La")",
-         "{soc-guitar}\nLa\n{end_of_chorus-guitar}\n"},
+         "{start_of_guitar_solo}\n[E]x\n"},
+        {"{start_of_solo}\na\n\n{start_of_solo}\nb\n\n",
+         R"(raw "{start_of_solo}" / custom "Solo": "a" "" / raw "{start_of_solo}" / custom "Solo": "b" "")",
+         "{start_of_solo}\na\n\u200B\n{start_of_solo}\nb\n\u200B\n"},
+        {"{soc-guitar}\nLa", R"(raw "{soc-guitar}" / chorus "Chorus": "La")", "{soc-guitar}\nLa\n{end_of_chorus}\n"},
+        {"{start_of_chorus-guitar}\nLa\n{end_of_chorus}\n", R"(raw "{start_of_chorus-guitar}" / chorus "Chorus": "La")",
+         "{start_of_chorus-guitar}\nLa\n{end_of_chorus}\n"},
     };
     for (const Unclosed& row : unclosed) {
         SCOPED_TRACE(row.text);
@@ -525,7 +535,7 @@ TEST(ChordProReader, LiteralBlocksInsideASectionAreWrittenOutsideIt)
          "{start_of_hook}\nA\n{end_of_hook}\n{sot}\nx\n{eot}\n{start_of_hook}\nB\n{end_of_hook}\n",
          "HOOK\nA\n\nTAB\nx\n\nHOOK\nB\n"},
         {"{start_of_chorus-guitar}\nA\n{sog}\n| C |\n{eog}\nB\n{end_of_chorus-guitar}\n",
-         "{start_of_chorus-guitar}\nA\n{end_of_chorus-guitar}\n{sog}\n| C |\n{eog}\n{start_of_chorus-guitar}\nB\n"
+         "{start_of_chorus-guitar}\nA\n{end_of_chorus}\n{sog}\n| C |\n{eog}\n{start_of_chorus-guitar}\nB\n"
          "{end_of_chorus-guitar}\n",
          "CHORUS\nA\n\nGRID\n| C |\n\nCHORUS\nB\n"},
         // Two sections apart, by a blank line or by their labels, stay two.
@@ -558,4 +568,44 @@ TEST(ChordProReader, AStartLineOfManyAttributesReadsItsLabel)
     for (int i = 0; i < 40'000; ++i) line += QStringLiteral(" a%1='x'").arg(i);
     const ZoduzeSongDocumentV1 document = ChordPro::parse(line + QStringLiteral(" label=\"Verse 9\"}\nLa")).document;
     EXPECT_EQ(outline(document).toStdString(), R"(verse "Verse 9": "La")");
+}
+
+// A file that is to become a song is read only as far as the song's limits allow: the first one passed ends
+// the reading with the refusal that names it, and a file within them reads as the plain reader reads it.
+TEST(ChordProReader, ReadingASongStopsAtTheFirstLimitPassed)
+{
+    const auto repeated = [](const QString& piece, int times) { return piece.repeated(times); };
+    struct Row {
+        const char* name;
+        QString text;
+        const char* refusal;
+    };
+    const Row rows[] = {
+        {"blocks", repeated(QStringLiteral("{comment: x}\n"), 501) + repeated(QStringLiteral("La\n"), 100'000),
+         "A song can contain at most 500 blocks."},
+        {"lines of a section", QStringLiteral("{sov}\n") + repeated(QStringLiteral("La\n"), 2'001),
+         "Every section needs 1\u20132,000 lines."},
+        {"lines after a kept line", QStringLiteral("{sov}\nA\n{c: x}\n") + repeated(QStringLiteral("\n"), 2'000) + u'B',
+         "Every section needs 1\u20132,000 lines."},
+        {"chords of a line", repeated(QStringLiteral("[C]a"), 129), "Every lyric line needs 1\u2013128 segments."},
+        {"a lyric", repeated(QStringLiteral("a"), 10'001), "A lyric or chord token exceeds its size limit."},
+        {"a label", QStringLiteral("{start_of_verse: ") + repeated(QStringLiteral("v"), 181) + u'}',
+         "Every section needs a short label."},
+        {"a kept block",
+         QStringLiteral("{sot}\n") + repeated(QStringLiteral("e|--0--|\n"), 12'000) + QStringLiteral("{eot}"),
+         "A preserved ChordPro block is too large."},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        try {
+            ChordPro::parseWithinLimits(row.text);
+            ADD_FAILURE() << "read whole";
+        } catch (const StudioDomainError& error) {
+            EXPECT_EQ(error.message(),
+                      QStringLiteral("The song document is invalid: ") + QString::fromUtf8(row.refusal));
+        }
+    }
+    const QString within = QStringLiteral("{title: T}\n{sov}\nA\n{c: x}\n\nB\n{eov}\n{sot}\ne|--|\n{eot}\n");
+    EXPECT_EQ(shownOutline(ChordPro::parseWithinLimits(within).document),
+              shownOutline(ChordPro::parse(within).document));
 }

@@ -39,9 +39,11 @@ std::string written(const ZoduzeSongDocumentV1& document, std::optional<QString>
 
 TEST(ChordProWriter, GoldenTexts)
 {
+    // An empty first line is written as a zero-width space, so that it is not taken for the room before the
+    // first sung line.
     EXPECT_EQ(written(ZoduzeSongDocumentV1::blank()),
-              "{time: 4/4}\n\n{start_of_verse: Verse 1}\n\n\n\n\n{end_of_verse}\n\n"
-              "{start_of_chorus: Chorus}\n\n\n\n\n{end_of_chorus}\n");
+              "{time: 4/4}\n\n{start_of_verse: Verse 1}\n\u200B\n\n\n\n{end_of_verse}\n\n"
+              "{start_of_chorus: Chorus}\n\u200B\n\n\n\n{end_of_chorus}\n");
     EXPECT_EQ(written(documentOf({})), "\n");
     EXPECT_EQ(written(documentOf({}), QString()), "\n");
     EXPECT_EQ(written(documentOf({}, SongProperties{QString(), {}, {}, {}, {}}), QString()), "{key: }\n");
@@ -107,21 +109,21 @@ TEST(ChordProRoundTrip, EverySectionTypeKeepsItsTypeAndLabel)
         ASSERT_TRUE(read);
         EXPECT_EQ(read->sectionType, type);
         EXPECT_EQ(read->label, QStringLiteral("Part One"));
-        // The leading empty line is absorbed; everything after it comes back.
+        // Every line comes back, the empty first one too.
         QStringList texts;
         for (const SongLine& l : read->lines) texts << l.inlineChordText();
-        EXPECT_EQ(texts, (QStringList{QStringLiteral("[G]Hold [D/F#]on"), QString()}));
+        EXPECT_EQ(texts, (QStringList{QString(), QStringLiteral("[G]Hold [D/F#]on"), QString()}));
     }
 }
 
-TEST(ChordProRoundTrip, BlankDocumentKeepsOneEmptyLinePerSection)
+TEST(ChordProRoundTrip, BlankDocumentKeepsItsEmptyLines)
 {
     const ChordProParseResult back = ChordPro::parse(ChordPro::serialize(ZoduzeSongDocumentV1::blank(), {}));
     const QList<SongSection> sections = back.document.sections();
     ASSERT_EQ(sections.size(), 2);
     for (const SongSection& read : sections) {
-        ASSERT_EQ(read.lines.size(), 1);
-        EXPECT_TRUE(read.lines[0].inlineChordText().isEmpty());
+        ASSERT_EQ(read.lines.size(), 4);
+        for (const SongLine& l : read.lines) EXPECT_TRUE(l.inlineChordText().isEmpty());
     }
     EXPECT_EQ(sections[0].label, QStringLiteral("Verse 1"));
     EXPECT_EQ(back.document.properties.timeSignature, QStringLiteral("4/4"));

@@ -419,8 +419,9 @@ TEST(LyricSheets, MarkdownReadsAsWrittenInEveryCommonReader)
 TEST(LyricSheets, HeaderAndTempoForms)
 {
     EXPECT_EQ(plainText(document({}), std::nullopt), QStringLiteral("\n"));
-    EXPECT_EQ(plainText(document({}), QString()), QStringLiteral("\n"));
-    EXPECT_EQ(markdown(document({}), QString()), QStringLiteral("# \n"));
+    // A title with nothing to show reads as every title without one does.
+    EXPECT_EQ(plainText(document({}), QString()), QStringLiteral("Untitled song\n"));
+    EXPECT_EQ(markdown(document({}), QString()), QStringLiteral("# Untitled song\n"));
     EXPECT_EQ(plainText(document({section(1, "", {line(2, {{"", ""}})})}), std::nullopt), QStringLiteral("\n"));
 
     struct Row {

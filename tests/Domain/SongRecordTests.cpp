@@ -1,17 +1,14 @@
 #include "Domain/Song/SongRecord.h"
+#include "ProjectTestSupport.h"
 
 #include <gtest/gtest.h>
 
 #include <functional>
 
 using namespace zoduze;
+using fixtures::at;
 
 namespace {
-
-QDateTime at(const char* iso)
-{
-    return *Json::parseIso8601(QString::fromLatin1(iso));
-}
 
 QByteArray compactSong(const Json::Value& value)
 {

@@ -1,4 +1,5 @@
 #include "Domain/Song/SongTitle.h"
+#include "common/TitleCases.h"
 
 #include <gtest/gtest.h>
 
@@ -38,4 +39,25 @@ TEST(SongTitle, FittedCutsWholeClustersToBothLimits)
         SCOPED_TRACE(row.name);
         EXPECT_EQ(SongTitle::fitted(row.text), row.expected);
     }
+}
+
+// One rule for every place a title is shown or written: one line, no controls or direction overrides, a
+// right-to-left title isolated, "Untitled song" when nothing shows; its plain form names files.
+TEST(SongTitle, ShownByOneRule)
+{
+    for (const zoduze::testing::ShownTitleCase& row : zoduze::testing::shownTitleCases()) {
+        SCOPED_TRACE(row.name);
+        EXPECT_EQ(SongTitle::shown(row.title), row.shown);
+        EXPECT_EQ(SongTitle::shown(SongTitle::shown(row.title)), row.shown);
+        const QString plain = SongTitle::plain(row.title);
+        EXPECT_EQ(plain.isEmpty(), row.shown == SongTitle::untitled);
+        if (!plain.isEmpty()) {
+            EXPECT_TRUE(row.shown.contains(plain));
+        }
+    }
+    EXPECT_EQ(SongTitle::shown(QString()), SongTitle::untitled);
+    EXPECT_EQ(SongTitle::shown(QStringLiteral("e\u0301t\u00E9")), QStringLiteral("e\u0301t\u00E9"));
+    EXPECT_EQ(SongTitle::fileName(QStringLiteral("Demo \u202Eevil.exe\u202C/2"), QStringLiteral("x")),
+              QStringLiteral("Demo evil.exe-2"));
+    EXPECT_EQ(SongTitle::fileName(QStringLiteral("\u200B"), QStringLiteral("Untitled")), QStringLiteral("Untitled"));
 }

@@ -1,14 +1,23 @@
 #include "ExportPackSupport.h"
 #include "LyricSheetFixtures.h"
 
+#include "Domain/Coding/FileName.h"
+#include "Domain/Song/SongDocumentLogic.h"
 #include "Domain/Song/SongTitle.h"
 #include "Exports/ExportNames.h"
 #include "Exports/LocalReviewPack.h"
 #include "Exports/ProducerPack.h"
 #include "Exports/SongExporter.h"
+#include "Exports/internal/LyricSheetText.h"
+#include "Exports/internal/ZipArchive.h"
+#include "common/TitleCases.h"
 
 #include <QDirIterator>
 #include <QTemporaryDir>
+
+#include <poppler-document.h>
+
+#include <memory>
 
 namespace zoduze {
 namespace {
@@ -67,10 +76,9 @@ TEST(EveryTitleExport, EveryScriptAndDirectionExportsInEveryFormatAndPack)
         ZoduzeProjectV1 project = test::packProject();
         project.song.title = titleCase.title;
         // A take named as long as the audio store lets a name be, after the title.
-        const SongTake take = test::addTake(project, audioRoot,
-                                            ExportNames::portable(titleCase.title, QStringLiteral("Take"), 214)
-                                                + QStringLiteral(".m4a"),
-                                            project.song.createdAt, QByteArray(2048, 'a'), TakeIntent::alternate);
+        const SongTake take = test::addTake(
+            project, audioRoot, FileName::safe(titleCase.title, QStringLiteral("Take")) + QStringLiteral(".m4a"),
+            project.song.createdAt, QByteArray(2048, 'a'), TakeIntent::alternate);
 
         SerialExecutor worker(QStringLiteral("every title"));
         for (const StudioExportFormat format : allCases<StudioExportFormat>()) {
@@ -106,6 +114,75 @@ TEST(EveryTitleExport, EveryScriptAndDirectionExportsInEveryFormatAndPack)
     }
 }
 
+// The first line of a text file.
+QString firstLine(const QString& path)
+{
+    return QString::fromUtf8(test::readFile(path)).section(u'\n', 0, 0);
+}
+
+// Every title a song can hold is written by the one title rule in every sheet and in both packs (one line, no
+// controls or overrides, right-to-left letters in an isolate, "Untitled song" when nothing of it shows), and
+// every name made of it holds none of what the rule takes out.
+TEST(EveryTitleExport, EveryTitleIsWrittenByTheTitleRuleInEverySheetAndPack)
+{
+    SerialExecutor worker(QStringLiteral("every shown title"));
+    const QDateTime exportedAt = QDateTime::fromSecsSinceEpoch(1765400000, Qt::UTC);
+    for (const testing::ShownTitleCase& row : testing::shownTitleCases()) {
+        SCOPED_TRACE(row.name);
+        QTemporaryDir dir;
+        const QString audioRoot = dir.filePath(QStringLiteral("audio"));
+        const QString out = dir.filePath(QStringLiteral("out"));
+        QDir().mkpath(out);
+        ZoduzeProjectV1 project = test::packProject();
+        project.song.title = row.title;
+        const SongTake take = test::addTake(project, audioRoot, QStringLiteral("Take.m4a"), project.song.createdAt,
+                                            QByteArray(2048, 'a'), TakeIntent::keeper);
+        const auto exported = [&](StudioExportFormat format) {
+            const QString path = out + u'/' + ExportFormat::id(format) + u'.' + ExportFormat::fileExtension(format);
+            try {
+                DefaultSongExporter(format, worker).exportNow(project, audioRoot, path, false, false);
+            } catch (const StudioError& error) {
+                ADD_FAILURE() << ExportFormat::id(format).toStdString() << ": " << error.message().toStdString();
+            }
+            return path;
+        };
+        EXPECT_EQ(firstLine(exported(StudioExportFormat::plainText)), row.shown);
+        EXPECT_EQ(firstLine(exported(StudioExportFormat::markdown)),
+                  QStringLiteral("# ") + SongDocumentLogic::markdownTitle(row.shown));
+        EXPECT_EQ(firstLine(exported(StudioExportFormat::chordPro)), QStringLiteral("{title: ") + row.shown + u'}');
+        EXPECT_EQ(firstLine(exported(StudioExportFormat::zoduzeSong) + QStringLiteral("/song.cho")),
+                  QStringLiteral("{title: ") + row.shown + u'}');
+        const QByteArray pdf = test::readFile(exported(StudioExportFormat::pdf));
+        std::unique_ptr<poppler::document> document(
+            poppler::document::load_from_raw_data(pdf.constData(), int(pdf.size())));
+        ASSERT_TRUE(document);
+        const poppler::byte_array stated = document->info_key("Title").to_utf8();
+        EXPECT_EQ(QString::fromUtf8(stated.data(), qsizetype(stated.size())), row.shown);
+        const QString docx = QString::fromUtf8(
+            ZipArchive::Reader(exported(StudioExportFormat::docx)).extract(QStringLiteral("word/document.xml")));
+        EXPECT_TRUE(docx.contains(u'>' + LyricSheetText::xmlEscaped(row.shown) + QStringLiteral("</w:t>")));
+
+        const QString producer = ProducerPackExporter().exportPack(project, audioRoot, out, std::nullopt, {take.id},
+                                                                   exportedAt);
+        EXPECT_EQ(Json::decode<ProducerPackManifestV1>(test::readFile(producer + u'/' + ProducerPack::manifestName),
+                                                       StudioExportService::dateCoding())
+                      .title,
+                  row.shown);
+        const QString review = LocalReviewPackExporter().exportPack(project, audioRoot, out, project.versions[0].id,
+                                                                    {take.id}, exportedAt);
+        EXPECT_EQ(Json::decode<LocalReviewPackManifestV1>(test::readFile(review + u'/' + LocalReviewPack::manifestName),
+                                                          LocalReviewPack::dateCoding())
+                      .title,
+                  row.shown);
+        // Both packs name the title alike, by the file-name rule, with nothing the title rule takes out.
+        const QString titleName = QFileInfo(producer).fileName().section(QStringLiteral(" - "), 0, 0);
+        EXPECT_EQ(QFileInfo(review).fileName().section(QStringLiteral(" - "), 0, 0), titleName);
+        for (const QString& name : test::folderEntries(out)) {
+            for (const char32_t c : name.toUcs4()) EXPECT_TRUE(FileName::isPortable(c)) << name.toStdString();
+        }
+    }
+}
+
 // Whether `name` is `expected`, where an expected name ending in "#" stands for a fallback followed by the
 // eight hex digits of the title's digest.
 bool isNamed(const QString& name, const QString& expected)
@@ -117,7 +194,7 @@ bool isNamed(const QString& name, const QString& expected)
         .hasMatch();
 }
 
-// Each name a title gives (a file's, the producer pack's, the review pack's) begins with a character that
+// Each name a title gives (a file's, and the one name both packs give it) begins with a character that
 // shows and never with a dot, keeps every character whole (an emoji with its selector, a family joined by
 // joiners) or drops it whole, and the exports of a blank title are made like any other.
 TEST(EveryTitleExport, NamesBeginWithAVisibleCharacterAndKeepCharactersWhole)
@@ -126,25 +203,19 @@ TEST(EveryTitleExport, NamesBeginWithAVisibleCharacterAndKeepCharactersWhole)
         const char* name;
         QString title;
         QString file;
-        QString producerPack;
-        QString reviewPack;
+        QString pack;
     };
     const QString family = QStringLiteral("\U0001F468\u200D\U0001F469\u200D\U0001F467\u200D\U0001F466");
     const Row rows[] = {
         {"emoji with a variation selector", QStringLiteral("\u2764\uFE0F"), QStringLiteral("song-#"),
-         QStringLiteral("\u2764\uFE0F"), QStringLiteral("Untitled-#")},
-        {"joined emoji", family + QStringLiteral(" Home"), QStringLiteral("home"), family + QStringLiteral(" Home"),
-         QStringLiteral("Home")},
-        {"a lone selector first", QStringLiteral("\uFE0FEcho"), QStringLiteral("echo"), QStringLiteral("Echo"),
-         QStringLiteral("Echo")},
-        {"a leading dot", QStringLiteral(".38 Special"), QStringLiteral("38-special"), QStringLiteral("38 Special"),
-         QStringLiteral("38 Special")},
-        {"dots only", QStringLiteral("..."), QStringLiteral("song-#"), QStringLiteral("Untitled-#"),
-         QStringLiteral("Untitled-#")},
-        {"a filler letter", QStringLiteral("\u3164"), QStringLiteral("song-#"), QStringLiteral("Untitled-#"),
-         QStringLiteral("Untitled-#")},
-        {"spaces only", QStringLiteral("   "), QStringLiteral("song"), QStringLiteral("Untitled"),
-         QStringLiteral("Untitled")},
+         QStringLiteral("\u2764\uFE0F")},
+        {"joined emoji", family + QStringLiteral(" Home"), QStringLiteral("home"), family + QStringLiteral(" Home")},
+        {"a lone selector first", QStringLiteral("\uFE0FEcho"), QStringLiteral("echo"), QStringLiteral("Echo")},
+        {"a leading dot", QStringLiteral(".38 Special"), QStringLiteral("38-special"), QStringLiteral("38 Special")},
+        {"a comma", QStringLiteral("Love, Hate"), QStringLiteral("love-hate"), QStringLiteral("Love, Hate")},
+        {"dots only", QStringLiteral("..."), QStringLiteral("song-#"), QStringLiteral("Untitled-#")},
+        {"a filler letter", QStringLiteral("\u3164"), QStringLiteral("song-#"), QStringLiteral("Untitled-#")},
+        {"spaces only", QStringLiteral("   "), QStringLiteral("song"), QStringLiteral("Untitled")},
     };
     const QDateTime exportedAt = QDateTime::fromSecsSinceEpoch(1765400000, Qt::UTC);
     SerialExecutor worker(QStringLiteral("every name"));
@@ -162,14 +233,13 @@ TEST(EveryTitleExport, NamesBeginWithAVisibleCharacterAndKeepCharactersWhole)
             const QString producer = QFileInfo(ProducerPackExporter().exportPack(project, dir.path(), dir.path(),
                                                                                  std::nullopt, {}, exportedAt))
                                          .fileName();
-            EXPECT_TRUE(isNamed(producer.chopped(QStringLiteral(" - Working Draft r12").size()), row.producerPack))
+            EXPECT_TRUE(isNamed(producer.chopped(QStringLiteral(" - Working Draft r12").size()), row.pack))
                 << producer.toStdString();
             const QString review = QFileInfo(LocalReviewPackExporter().exportPack(project, dir.path(), dir.path(),
                                                                                   project.versions[0].id, {},
                                                                                   exportedAt))
                                        .fileName();
-            EXPECT_TRUE(
-                isNamed(review.chopped(QStringLiteral(" - First complete pass - Review").size()), row.reviewPack))
+            EXPECT_TRUE(isNamed(review.chopped(QStringLiteral(" - First complete pass - Review").size()), row.pack))
                 << review.toStdString();
         } catch (const StudioError& error) {
             ADD_FAILURE() << error.message().toStdString();

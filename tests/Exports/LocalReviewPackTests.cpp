@@ -1,6 +1,7 @@
 #include "ExportPackSupport.h"
 #include "ExportSupport.h"
 
+#include "Domain/Coding/FileName.h"
 #include "Domain/StudioDomainError.h"
 #include "Exports/LocalReviewPack.h"
 #include "Exports/internal/ExportPackFolder.h"
@@ -20,7 +21,8 @@ using test::expectThrowsEqual;
 using test::fileBytes;
 using test::putFile;
 
-const QString packName = QStringLiteral("Northbound -Demo - First complete pass - Review");
+// The title is named as the producer pack names it.
+const QString packName = QStringLiteral("Northbound (Demo) - First complete pass - Review");
 
 struct ReviewPackFixture : ::testing::Test {
     QTemporaryDir dir;
@@ -56,25 +58,6 @@ struct ReviewPackFixture : ::testing::Test {
     }
 };
 
-TEST(ReviewPackNames, SafeNameFoldsAndReplaces)
-{
-    const std::pair<const char*, const char*> rows[] = {
-        {"Northbound (Demo)", "Northbound -Demo-"},
-        {"Love & Hate!!", "Love - Hate-"},
-        {"Café Niño", "Cafe Nino"},
-        {"Take 1 (final).m4a", "Take 1 -final-.m4a"},
-        {"   ", "Untitled"},
-        {"../../etc/passwd", "..-..-etc-passwd"},
-        {"Песня «Ночь»", "Песня -Ночь-"},
-        {"مرحبا", "مرحبا"},
-    };
-    for (const auto& [text, expected] : rows) {
-        SCOPED_TRACE(text);
-        EXPECT_EQ(LocalReviewPack::safeName(QString::fromUtf8(text)), QString::fromUtf8(expected));
-    }
-    EXPECT_EQ(LocalReviewPack::safeName(QString(130, u'a')).size(), 120);
-}
-
 TEST_F(ReviewPackFixture, WritesTheVersionWithItsTakesInTakeOrder)
 {
     const QDateTime early = exportedAt.addDays(-3);
@@ -95,7 +78,7 @@ TEST_F(ReviewPackFixture, WritesTheVersionWithItsTakesInTakeOrder)
     for (const auto& record : written.files) paths.append(record.path);
     QStringList audio;
     for (qsizetype i = 0; i < expectedOrder.size(); ++i)
-        audio.append(QStringLiteral("Audio/00%1-").arg(i + 1) + LocalReviewPack::safeName(expectedOrder[i].fileName));
+        audio.append(QStringLiteral("Audio/00%1-").arg(i + 1) + FileName::safe(expectedOrder[i].fileName, QString()));
     EXPECT_EQ(paths, (audio + QStringList{QStringLiteral("Open Review.html"), QStringLiteral("README.txt")}));
     EXPECT_EQ(written.format, QStringLiteral("com.zoduze.studio.local-review-pack"));
     EXPECT_EQ(written.exportedAt, exportedAt);

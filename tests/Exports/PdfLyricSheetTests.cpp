@@ -396,10 +396,11 @@ TEST(PdfLyricSheet, AWrappedTitleAndAnEmptySheetStillReadBack)
         QStringLiteral("The Longest Title Anyone Ever Gave A Song About Rivers"));
     EXPECT_NO_THROW(StudioExportValidator::validate(StudioExportFormat::pdf, pdfData(wrapped), wrapped.title));
 
+    // An empty song without a title: one page under the title every untitled song shows.
     SongRecord empty = test::lyricSheetSong(QString());
     empty.document.blocks.clear();
     empty.document.properties = {};
-    EXPECT_EQ(readBack(pdfData(empty)).pages, QStringList{QStringLiteral("1")});
+    EXPECT_EQ(readBack(pdfData(empty)).pages, QStringList{QStringLiteral("Untitled song 1")});
 }
 
 }  // namespace

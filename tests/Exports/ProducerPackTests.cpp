@@ -52,7 +52,7 @@ struct ProducerPackFixture : ::testing::Test {
     }
 };
 
-TEST(ProducerPackTexts, HandoffNoteNamesAndIntentLabels)
+TEST(ProducerPackTexts, HandoffNoteAndIntentLabels)
 {
     const QByteArray note = ProducerPack::handoffText().toUtf8();
     EXPECT_EQ(note.size(), 1039);
@@ -60,28 +60,6 @@ TEST(ProducerPackTexts, HandoffNoteNamesAndIntentLabels)
     EXPECT_FALSE(note.endsWith('\n'));
     EXPECT_TRUE(std::all_of(note.begin(), note.end(), [](char c) { return uchar(c) < 0x80; }));
 
-    const std::pair<const char*, const char*> names[] = {
-        {"AC/DC: Live", "AC-DC- Live"},
-        {"Demo \\ take two", "Demo - take two"},
-        {"   ", "Untitled"},
-        {"mix/final:2.wav", "mix-final-2.wav"},
-        {" Café (demo) ", "Café (demo)"},
-        // Characters other systems refuse, and the runs of separators they leave, collapse to one "-".
-        {"What? \"Yes\" <no> | *", "What-Yes-no"},
-        {"Tab\tand\nline", "Tab-and-line"},
-        {"Demo v1.", "Demo v1"},
-        {"nul.wav", "nul_.wav"},
-        {"夜の歌", "夜の歌"},
-    };
-    for (const auto& [text, expected] : names) {
-        SCOPED_TRACE(text);
-        EXPECT_EQ(ProducerPack::safeName(QString::fromUtf8(text)), QString::fromUtf8(expected));
-    }
-    EXPECT_EQ(ProducerPack::safeName(QString(130, u'a')).size(), 120);
-    // Names are cut by their bytes too, between characters, and a file keeps its extension.
-    EXPECT_EQ(ProducerPack::safeName(QString(100, QChar(0x591C))), QString(40, QChar(0x591C)));
-    EXPECT_EQ(ProducerPack::safeName(QString(100, QChar(0x591C)) + QStringLiteral(".m4a")),
-              QString(38, QChar(0x591C)) + QStringLiteral(".m4a"));
     EXPECT_EQ(ProducerPack::intentLabel(TakeIntent::keeper), QStringLiteral("Keeper"));
     EXPECT_EQ(ProducerPack::intentLabel(TakeIntent::alternate), QStringLiteral("Alternate"));
     EXPECT_EQ(ProducerPack::intentLabel(TakeIntent::reference), QStringLiteral("Reference"));

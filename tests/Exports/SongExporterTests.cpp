@@ -4,7 +4,9 @@
 #include "LyricSheetFixtures.h"
 
 #include "Domain/StudioDomainError.h"
+#include "Foundation/FileError.h"
 
+#include <QDir>
 #include <QFileInfo>
 #include <QTemporaryDir>
 
@@ -71,22 +73,24 @@ TEST(DefaultSongExporter, RefusesAProjectBeforeWritingAnything)
     EXPECT_TRUE(test::folderEntries(dir.path()).isEmpty());
 }
 
-// An export that fails its read-back is not left where it was asked for, and an earlier file there stays.
-// A title holding a lone surrogate, which UTF-8 cannot carry, writes a text sheet in which the check finds no
-// title.
-TEST(DefaultSongExporter, AnExportThatFailsItsCheckIsNotLeftInPlace)
+// An export that fails once written (here, a folder stands where the file goes) is not left beside its
+// destination, and what was there stays. A title holding a lone surrogate, which UTF-8 cannot carry, is
+// written as the title rule shows it and passes its check.
+TEST(DefaultSongExporter, AnExportThatFailsIsNotLeftInPlace)
 {
     QTemporaryDir dir;
     ZoduzeProjectV1 unwritable = project();
     unwritable.song.title = QString(QChar(0xD800));
-    const QString fresh = dir.filePath(QStringLiteral("fresh.txt"));
-    const QString earlier = dir.filePath(QStringLiteral("earlier.txt"));
-    test::writeFile(earlier, "Earlier\n");
-    for (const QString& destination : {fresh, earlier}) {
-        EXPECT_THROW(exportWith(StudioExportFormat::plainText, unwritable, destination), ExportValidationError);
-    }
+    const QString folder = dir.filePath(QStringLiteral("earlier.txt"));
+    QDir().mkpath(folder);
+    test::writeFile(folder + QStringLiteral("/inside"), "Earlier\n");
+    EXPECT_THROW(exportWith(StudioExportFormat::plainText, unwritable, folder), FileError);
     EXPECT_EQ(test::folderEntries(dir.path()), QStringList{QStringLiteral("earlier.txt")});
-    EXPECT_EQ(test::readFile(earlier), "Earlier\n");
+    EXPECT_EQ(test::readFile(folder + QStringLiteral("/inside")), "Earlier\n");
+
+    const QString fresh = dir.filePath(QStringLiteral("fresh.txt"));
+    exportWith(StudioExportFormat::plainText, unwritable, fresh);
+    EXPECT_TRUE(test::readFile(fresh).startsWith("\xEF\xBF\xBD\n"));
 }
 
 // Exporters handed the same worker run their exports there one after another, so whoever owns the worker

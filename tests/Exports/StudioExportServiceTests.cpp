@@ -137,7 +137,8 @@ TEST(StudioExportService, SuggestedFileNames)
         {QStringLiteral("नमस्ते"), StudioExportFormat::plainText, QStringLiteral("नमस्ते.txt")},
         // Names some systems refuse.
         {QStringLiteral("CON"), StudioExportFormat::pdf, QStringLiteral("con_.pdf")},
-        {QStringLiteral("a\u202Egpj.exe"), StudioExportFormat::pdf, QStringLiteral("a-gpj-exe.pdf")},
+        // The title as it shows: the override that would turn its letters around goes.
+        {QStringLiteral("a\u202Egpj.exe"), StudioExportFormat::pdf, QStringLiteral("agpj-exe.pdf")},
         {QStringLiteral("a_b-c"), StudioExportFormat::metadataJSON, QStringLiteral("a_b-c.json")},
         {QStringLiteral("a_b-c"), StudioExportFormat::songJSON, QStringLiteral("a_b-c.json")},
     };

@@ -1,5 +1,6 @@
 #include "Domain/Song/ChordPro.h"
 #include "Domain/Song/SongDocumentLogic.h"
+#include "Domain/Song/SongTitle.h"
 #include "Exports/StudioExportValidator.h"
 #include "Exports/internal/DocxLyricSheet.h"
 #include "Exports/internal/SongPackage.h"
@@ -82,13 +83,17 @@ TEST(StudioExportValidator, ChecksExportBytesByFormat)
     EXPECT_THROW(validate(StudioExportFormat::metadataJSON, QByteArray("{nope"), title), Json::DecodingError);
 }
 
-TEST(StudioExportValidator, AnEmptyTitleIsNeverFound)
+// An empty title is written, and looked for, as "Untitled song"; a sheet of another title does not carry it.
+TEST(StudioExportValidator, AnEmptyTitleIsFoundOnlyAsUntitledSong)
 {
-    const StudioHandoff h = test::sampleHandoff(QString());
+    const StudioHandoff untitled = test::sampleHandoff(QString());
+    const StudioHandoff titled = test::sampleHandoff(title);
     for (const StudioExportFormat format : {StudioExportFormat::chordPro, StudioExportFormat::pdf,
                                             StudioExportFormat::plainText, StudioExportFormat::markdown}) {
         SCOPED_TRACE(ExportFormat::id(format).toStdString());
-        EXPECT_THROW(validate(format, StudioExportService::data(format, h, false), QString()), ExportValidationError);
+        EXPECT_NO_THROW(validate(format, StudioExportService::data(format, untitled, false), QString()));
+        EXPECT_THROW(validate(format, StudioExportService::data(format, titled, false), QString()),
+                     ExportValidationError);
     }
 }
 
@@ -120,10 +125,12 @@ TEST(StudioExportValidator, ChordProCheckAcceptsWhatReadingBackExplains)
         {"trailing space", ChordPro::serialize(plain, title + u' ').toUtf8(), title + u' ', std::nullopt},
         {"blanks around", ChordPro::serialize(plain, QStringLiteral("\t Northbound  ")).toUtf8(),
          QStringLiteral("\t Northbound  "), std::nullopt},
-        {"only blanks", ChordPro::serialize(plain, QStringLiteral("   ")).toUtf8(), QStringLiteral("   "),
-         std::nullopt},
-        {"title over two lines", ChordPro::serialize(plain, QStringLiteral("North\nbound")).toUtf8(),
+        // The sheet carries the title as the title rule shows it.
+        {"only blanks", ChordPro::serialize(plain, SongTitle::untitled).toUtf8(), QStringLiteral("   "), std::nullopt},
+        {"title over two lines", ChordPro::serialize(plain, QStringLiteral("North bound")).toUtf8(),
          QStringLiteral("North\nbound"), std::nullopt},
+        {"title over two lines, as stored", ChordPro::serialize(plain, QStringLiteral("North\nbound")).toUtf8(),
+         QStringLiteral("North\nbound"), mismatch},
         {"lyric reads as a title", ChordPro::serialize(titleLyric, title).toUtf8(), title, std::nullopt},
         {"raw block reads as a title", ChordPro::serialize(titleRaw, title).toUtf8(), title, std::nullopt},
         {"other song's title", written, QStringLiteral("Southbound"), mismatch},

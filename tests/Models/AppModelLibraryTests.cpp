@@ -104,7 +104,8 @@ TEST(AppModelLibrary, AFailingIdeaReadKeepsTheNewSongsAndShowsTheError)
     // The locations were not read: the new package is not in the sets yet.
     EXPECT_TRUE(model.projectFileSongIDs().isEmpty());
     ASSERT_TRUE(model.errorMessage());
-    EXPECT_TRUE(model.errorMessage()->contains(QStringLiteral("ideas"))) << model.errorMessage()->toStdString();
+    EXPECT_TRUE(model.errorMessage()->startsWith(QStringLiteral("The library ran into a problem")))
+        << model.errorMessage()->toStdString();
 }
 
 TEST(AppModelLibrary, ABurstOfQueryChangesRefreshesOnceWithTheLastQuery)

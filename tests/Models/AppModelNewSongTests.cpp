@@ -15,6 +15,8 @@
 #include <QFileInfo>
 #include <QSet>
 
+#include <SQLiteCpp/Database.h>
+
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -183,6 +185,67 @@ TEST(AppModelNewSongs, AFailedCreationWritesNothing)
         EXPECT_FALSE(QFileInfo::exists(destination));
         EXPECT_TRUE(model.repository()->listSongs(SongLibraryQuery{}).result().isEmpty());
         EXPECT_TRUE(model.repository()->projectLocations().result().isEmpty());
+    }
+}
+
+// An import that fails once it has written leaves nothing behind on disk: not its package beside the
+// library, not the originals it brought into the audio store. The library was locked by another program (and
+// says so in a sentence), or refused a split proposal the package holds.
+TEST(AppModelNewSongs, AFailedImportLeavesNothingBehind)
+{
+    struct Row {
+        const char* name;
+        bool locked;
+        QString message;
+    };
+    const Row rows[] = {
+        {"the library locked by another program", true,
+         QStringLiteral("The library is in use by another program and stayed locked. Quit any other copy of Zazadu "
+                        "Vodoro and any program that has the library open, then try again.")},
+        {"a split proposal the library refuses", false,
+         QStringLiteral("The library cannot keep this song: one of its split proposals is damaged.")},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        StudioTestFixture fixture;
+        StudioAppModel& model = fixture.loadedAppModel();
+        const QString package = fixture.home.filePath(QStringLiteral("Imported.vtr"));
+        QString source;
+        std::optional<QUuid> packagedID;
+        std::unique_ptr<SQLite::Database> other;
+        if (row.locked) {
+            source = StudioTestFixture::placeFile(fixture.home.filePath(QStringLiteral("Song.cho")),
+                                                  "{title: Locked Out}\n[C]Hello\n");
+            other = std::make_unique<SQLite::Database>(
+                (StudioTestFixture::applicationSupportPath() + QStringLiteral("/studio.sqlite")).toStdString(),
+                SQLite::OPEN_READWRITE);
+            other->exec("BEGIN EXCLUSIVE");
+        } else {
+            source = fixture.home.filePath(QStringLiteral("Exchange/Refused.zoduzesong"));
+            StudioHandoff handoff = writeSongPackageExport(source, sharedSong(QStringLiteral("Refused")), "original");
+            packagedID = handoff.song.id;
+            // A digest the package keeps but the library does not: it keeps only whole ones.
+            handoff.splitProposals.front().proposalHash = QStringLiteral("short");
+            QDir(source).removeRecursively();
+            StudioExportService::write(StudioExportFormat::zoduzeSong, handoff,
+                                       QFileInfo(source).path() + QStringLiteral("/Elsewhere Audio"), source, true,
+                                       true);
+        }
+
+        EXPECT_EQ(StudioTestFixture::run(model.importSong(source, package)), std::nullopt);
+        other.reset();
+
+        EXPECT_EQ(model.errorMessage(), row.message);
+        EXPECT_FALSE(QFileInfo::exists(package));
+        EXPECT_TRUE(model.repository()->listSongs(SongLibraryQuery{}).result().isEmpty());
+        EXPECT_TRUE(model.repository()->projectLocations().result().isEmpty());
+        if (packagedID) {
+            const QDir songAudio(model.audioStore()->rootPath() + u'/' + Text::uuidText(*packagedID));
+            EXPECT_TRUE(songAudio.entryList(QDir::Files | QDir::Hidden).isEmpty())
+                << songAudio.entryList(QDir::Files | QDir::Hidden).join(u' ').toStdString();
+        }
+        EXPECT_TRUE(
+            QDir(fixture.home.path()).entryList({QStringLiteral(".*.tmp")}, QDir::AllEntries | QDir::Hidden).isEmpty());
     }
 }
 

@@ -85,7 +85,7 @@ TEST(AppModelRecovery, WithoutAContextOnlySavingAsANewIdeaWorks)
     ASSERT_EQ(idea.audioAssets.size(), 1);
     EXPECT_EQ(idea.audioAssets[0].source, IdeaAudioSource::recording);
     // The package keeps the file under a safe name, and the list shows that.
-    EXPECT_TRUE(idea.displayTitle().startsWith(QStringLiteral("Voice-Sketch-2026-01-02")))
+    EXPECT_TRUE(idea.displayTitle().startsWith(QStringLiteral("Voice Sketch 2026-01-02")))
         << idea.displayTitle().toStdString();
     EXPECT_TRUE(QFileInfo::exists(model.ideaStore()->audioPath(idea.audioAssets[0], idea.id)));
 }

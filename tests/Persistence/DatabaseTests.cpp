@@ -159,3 +159,20 @@ TEST(DatabaseMigrator, ChecksForeignKeysBeforeCommitAndEnforcesThemAgainAfterwar
         EXPECT_EQ(db.execAndGet("PRAGMA foreign_keys").getInt(), 1);
     });
 }
+
+// What the writer reads of a failure of the catalogue is a sentence that says what to do, never SQLite's own
+// words or numbers alone, whatever the failure.
+TEST(DatabaseError, EveryFailureReadsAsASentence)
+{
+    for (const int code : {SQLITE_ERROR,   SQLITE_INTERNAL,   SQLITE_PERM,          SQLITE_ABORT,      SQLITE_BUSY,
+                           SQLITE_LOCKED,  SQLITE_NOMEM,      SQLITE_READONLY,      SQLITE_INTERRUPT,  SQLITE_IOERR,
+                           SQLITE_CORRUPT, SQLITE_FULL,       SQLITE_CANTOPEN,      SQLITE_PROTOCOL,   SQLITE_SCHEMA,
+                           SQLITE_TOOBIG,  SQLITE_CONSTRAINT, SQLITE_MISMATCH,      SQLITE_MISUSE,     SQLITE_AUTH,
+                           SQLITE_RANGE,   SQLITE_NOTADB,     SQLITE_BUSY_SNAPSHOT, SQLITE_IOERR_WRITE}) {
+        SCOPED_TRACE(code);
+        const QString message = DatabaseError(code, QStringLiteral("database is locked")).message();
+        EXPECT_TRUE(message.startsWith(u"The ") || message.startsWith(u"There ")) << message.toStdString();
+        EXPECT_TRUE(message.endsWith(u'.')) << message.toStdString();
+        EXPECT_FALSE(message.contains(u"SQLite") || message.contains(u"database is locked")) << message.toStdString();
+    }
+}

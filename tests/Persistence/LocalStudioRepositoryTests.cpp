@@ -357,6 +357,9 @@ TEST(LocalStudioRepository, LeavesALockedOrOtherwiseFailingCatalogueInPlace)
         FAIL() << "opened a locked catalogue";
     } catch (const DatabaseError& error) {
         EXPECT_EQ(error.resultCode(), SQLITE_BUSY);
+        EXPECT_EQ(error.message(),
+                  QStringLiteral("The library is in use by another program and stayed locked. Quit any other copy of "
+                                 "Zazadu Vodoro and any program that has the library open, then try again."));
     }
     other.exec("ROLLBACK");
 

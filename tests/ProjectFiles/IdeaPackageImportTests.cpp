@@ -133,8 +133,8 @@ TEST(IdeaPackageImport, AnotherWritersLayoutIsRewrittenToTheStoresOwn)
     ASSERT_EQ(first.kind, Kind::imported);
     const IdeaAudioAsset& asset = first.idea.audioAssets.first();
     EXPECT_EQ(asset.id, disk.idea.audioAssets.first().id);
-    EXPECT_EQ(asset.fileName, "take-one.m4a");
-    EXPECT_EQ(asset.relativePath, "audio/" + Text::uuidText(asset.id) + "/take-one.m4a");
+    EXPECT_EQ(asset.fileName, "take one.m4a");
+    EXPECT_EQ(asset.relativePath, "audio/" + Text::uuidText(asset.id) + "/take one.m4a");
     EXPECT_EQ(readFile(store.audioPath(asset, disk.idea.id)), QByteArray(800, '1'));
 
     // The store's copy now differs from the outside one in its asset entries.

@@ -35,7 +35,7 @@ TEST(IdeaPackageStore, WritesTheLayoutAndReadsItBack)
     IdeaOnDisk disk;
     const QUuid first = disk.addAudio("Take 1 (final).m4a", QByteArray(5000, 'a')).id;
     const QUuid questions = disk.addAudio("???", QByteArray(300, 'q')).id;
-    // Three question marks and an extension make a hidden name: outside the checksum record, still checked.
+    // Three question marks and an extension: the store's own name with the extension, never a hidden one.
     const QUuid dotted = disk.addAudio("???.m4a", QByteArray(200, 'd')).id;
     const QUuid lyrics = disk.addSource("lyrics draft.txt", "la la").id;
     ZoduzeIdeaPackageStore store(disk.root);
@@ -45,13 +45,13 @@ TEST(IdeaPackageStore, WritesTheLayoutAndReadsItBack)
     const QString package = store.packagePath(disk.idea.id);
     EXPECT_EQ(package, disk.root + "/" + Text::uuidText(disk.idea.id) + ".zoduzeidea");
     EXPECT_EQ(entriesOf(disk.root), QStringList{QFileInfo(package).fileName()});
-    const QString firstPath = assetPath("audio", first, "Take-1-final-.m4a");
+    const QString firstPath = assetPath("audio", first, "Take 1 (final).m4a");
     const QString questionsPath = assetPath("audio", questions, "original-audio");
-    const QString dottedPath = assetPath("audio", dotted, ".m4a");
-    const QString lyricsPath = assetPath("sources", lyrics, "lyrics-draft.txt");
+    const QString dottedPath = assetPath("audio", dotted, "original-audio.m4a");
+    const QString lyricsPath = assetPath("sources", lyrics, "lyrics draft.txt");
     const auto record = PackageFolder::decodeJSON<ZoduzeProjectChecksumsV1, ZoduzeIdeaPackageError>(
         package, "checksums.json", PackageFolder::maximumChecksumsBytes);
-    QStringList listed = {"idea.json", "manifest.json", firstPath, questionsPath, lyricsPath};
+    QStringList listed = {"idea.json", "manifest.json", firstPath, questionsPath, dottedPath, lyricsPath};
     listed.sort();
     EXPECT_EQ(record.files.keys(), listed);
     EXPECT_EQ(readFile(package + "/" + firstPath), QByteArray(5000, 'a'));
@@ -59,13 +59,13 @@ TEST(IdeaPackageStore, WritesTheLayoutAndReadsItBack)
 
     // The returned idea names the package's copies; nothing else of it changed.
     IdeaRecordV1 expected = disk.idea;
-    expected.audioAssets[0].fileName = "Take-1-final-.m4a";
+    expected.audioAssets[0].fileName = "Take 1 (final).m4a";
     expected.audioAssets[0].relativePath = firstPath;
     expected.audioAssets[1].fileName = "original-audio";
     expected.audioAssets[1].relativePath = questionsPath;
-    expected.audioAssets[2].fileName = ".m4a";
+    expected.audioAssets[2].fileName = "original-audio.m4a";
     expected.audioAssets[2].relativePath = dottedPath;
-    (*expected.sourceAssets)[0].fileName = "lyrics-draft.txt";
+    (*expected.sourceAssets)[0].fileName = "lyrics draft.txt";
     (*expected.sourceAssets)[0].relativePath = lyricsPath;
     EXPECT_TRUE(written == expected);
     EXPECT_TRUE(await(store.read(disk.idea.id)) == written);

@@ -1,5 +1,6 @@
 #include "PackageTestSupport.h"
 
+#include "Domain/Coding/FileName.h"
 #include "Foundation/FileError.h"
 #include "ProjectFiles/internal/PackageFolder.h"
 #include "ProjectFiles/internal/PackageStaging.h"
@@ -117,29 +118,22 @@ TEST(PackageRelativePaths, BrokenRuleRaisesTheStoresUnsafePath)
     }
 }
 
-TEST(PackageSafeNames, DifferPerStoreOnlyInTheirEnds)
+// A package names a file by the one rule every store and pack uses; each store has its own name for one
+// whose name leaves nothing.
+TEST(PackageSafeNames, FollowTheOneRuleWithEachStoresFallback)
 {
-    const QString letters159(159, 'a');
-    const struct {
-        QString name;
-        QString project;
-        QString idea;
-    } rows[] = {
-        {"Take 1 (final).m4a", "Take-1-final-.m4a", "Take-1-final-.m4a"},
-        {"???", "original", "original-audio"},
-        {"-x-", "x", "x"},
-        {"Grüße aus Köln.wav", "Grüße-aus-Köln.wav", "Grüße-aus-Köln.wav"},
-        {"..", "..", ".."},
-        {"日本 語_1.aiff", "日本-語_1.aiff", "日本-語_1.aiff"},
-        {"e\u0301te.m4a", "e\u0301te.m4a", "e\u0301te.m4a"},
-        {QString(170, 'b'), QString(160, 'b'), QString(160, 'b')},
-        {letters159 + "!b", letters159 + "-", letters159},
-    };
-    for (const auto& row : rows) {
-        SCOPED_TRACE(row.name.toStdString());
-        EXPECT_EQ(PackageFolder::safeFileName(row.name, PackageFolder::SafeNameStyle::project), row.project);
-        EXPECT_EQ(PackageFolder::safeFileName(row.name, PackageFolder::SafeNameStyle::idea), row.idea);
+    for (const QString& name : {QStringLiteral("Take 1 (final).m4a"), QStringLiteral("Grüße aus Köln.wav"),
+                                QString(170, 'b'), QStringLiteral("éte.m4a")}) {
+        SCOPED_TRACE(name.toStdString());
+        EXPECT_EQ(PackageFolder::safeFileName(name, PackageFolder::SafeNameStyle::project),
+                  FileName::safe(name, QString()));
+        EXPECT_EQ(PackageFolder::safeFileName(name, PackageFolder::SafeNameStyle::idea),
+                  FileName::safe(name, QString()));
     }
+    EXPECT_EQ(PackageFolder::safeFileName(QStringLiteral("???"), PackageFolder::SafeNameStyle::project),
+              QStringLiteral("original"));
+    EXPECT_EQ(PackageFolder::safeFileName(QStringLiteral(".."), PackageFolder::SafeNameStyle::idea),
+              QStringLiteral("original-audio"));
 }
 
 TEST(PackageJson, WritesSortedIndentedUnescapedAndReportsMissingFiles)

@@ -54,7 +54,7 @@ TEST(ProjectPackageStore, WritesTheLayoutAndReadsBackInCanonicalOrder)
                             "takes",
                             takeA,
                             takeA + "/original",
-                            takeA + "/original/Take-1-final-.m4a",
+                            takeA + "/original/Take 1 (final).m4a",
                             takeA + "/take.json",
                             takeB,
                             takeB + "/original",
@@ -64,7 +64,7 @@ TEST(ProjectPackageStore, WritesTheLayoutAndReadsBackInCanonicalOrder)
                             "versions/" + Text::uuidText(disk.ids.version) + ".json"};
     expected.sort();
     EXPECT_EQ(layoutOf(disk.destination), expected);
-    EXPECT_EQ(readFile(disk.destination + "/" + takeA + "/original/Take-1-final-.m4a"), QByteArray(5000, 'a'));
+    EXPECT_EQ(readFile(disk.destination + "/" + takeA + "/original/Take 1 (final).m4a"), QByteArray(5000, 'a'));
 
     // The checksum record agrees with an independent tool, file by file.
     const auto record = PackageFolder::decodeJSON<ZoduzeProjectChecksumsV1, ZoduzeProjectPackageError>(
@@ -88,7 +88,7 @@ TEST(ProjectPackageStore, WritesTheLayoutAndReadsBackInCanonicalOrder)
     const ZoduzeProjectV1 read = await(store.read(disk.destination));
     const ZoduzeProjectV1 expectedProject = asStored(disk.project, disk.destination);
     EXPECT_TRUE(read == expectedProject);
-    EXPECT_EQ(read.takes[0].fileName == "Take-1-final-.m4a" || read.takes[1].fileName == "Take-1-final-.m4a", true);
+    EXPECT_EQ(read.takes[0].fileName == "Take 1 (final).m4a" || read.takes[1].fileName == "Take 1 (final).m4a", true);
     EXPECT_EQ(read.takes[0].relativeLocalPath,
               "takes/" + Text::uuidText(read.takes[0].id) + "/original/" + read.takes[0].fileName);
 

@@ -2,6 +2,7 @@
 
 #include "DesignSystem/StudioMeasures.h"
 #include "Domain/Coding/Text.h"
+#include "Foundation/UserDefaults.h"
 #include "Models/AppModel/StudioAppModel.h"
 #include "Models/Workspace/SongWorkspaceModel.h"
 #include "Models/Workspace/WorkspaceMode.h"
@@ -19,9 +20,14 @@
 #include "common/StudioTestFixture.h"
 
 #include <QApplication>
+#include <QDialog>
+#include <QGuiApplication>
+#include <QLineEdit>
 #include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPushButton>
+#include <QScreen>
 #include <QScrollBar>
 #include <QTest>
 #include <QTextEdit>
@@ -31,6 +37,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -97,6 +104,20 @@ protected:
         return line;
     }
 
+    // "Harbour", of `verses` verses of four lines, and a second song in the library; Harbour is given back.
+    SongRecord addVersesAndAnotherSong(int verses)
+    {
+        QString text;
+        for (int verse = 1; verse <= verses; ++verse) {
+            text += QStringLiteral("{start_of_verse: Verse %1}\n").arg(verse);
+            for (int line = 1; line <= 4; ++line) text += QStringLiteral("Line %1 of verse %2\n").arg(line).arg(verse);
+            text += QStringLiteral("{end_of_verse}\n");
+        }
+        const SongRecord song = fixture.addChordProSong(QStringLiteral("Harbour"), text);
+        fixture.addSong(QStringLiteral("Lantern"));
+        return song;
+    }
+
     // The windows of the song open now.
     QList<SongWindowRoot*> songWindows(QUuid songID) const
     {
@@ -108,7 +129,7 @@ protected:
     }
 };
 
-TEST_F(KeyboardPlaceTest, LeavingTheMenuBarByEscapeGivesTheKeyboardBackToTheLyricLine)
+TEST_F(KeyboardPlaceTest, AltAndF10PutTheKeyboardOnTheMenuBarAndEscapeGivesItBackToTheLyricLine)
 {
     const SongRecord song = fixture.addChordProSong(
         QStringLiteral("Harbour"),
@@ -117,32 +138,58 @@ TEST_F(KeyboardPlaceTest, LeavingTheMenuBarByEscapeGivesTheKeyboardBackToTheLyri
     QTextEdit* line = enterSong(song);
     ASSERT_NE(line, nullptr);
     QMainWindow* songWindow = app->openSongWindow(ProjectWindowRequest{QUuid::createUuid(), song.id});
+    // Each way onto the menu bar, and the menu it opens: Alt held down, E, Alt let go (the menu bar watches Alt
+    // on its own); F10, which opens the first menu, the keyboard then walking the bar.
+    struct Way {
+        const char* name;
+        std::function<void()> press;
+        const char* opens;
+    };
+    const Way ways[] = {
+        {"Alt+E",
+         [] {
+             QTest::keyPress(QApplication::focusWidget(), Qt::Key_Alt, Qt::AltModifier);
+             pressKey(Qt::Key_E, Qt::AltModifier);
+             QTest::keyRelease(QApplication::activePopupWidget() ? QApplication::activePopupWidget()
+                                                                 : QApplication::focusWidget(),
+                               Qt::Key_Alt);
+         },
+         "menu-edit"},
+        {"F10", [] { QTest::keyClick(QGuiApplication::focusWindow(), Qt::Key_F10); }, "menu-file"},
+    };
     for (QMainWindow* window : {static_cast<QMainWindow*>(&primary), songWindow}) {
-        SCOPED_TRACE(window->objectName().toStdString());
-        window->activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(window));
-        ASSERT_TRUE(QTest::qWaitFor([&] {
-            line = qobject_cast<QTextEdit*>(QApplication::focusWidget());
-            return line && line->window() == window;
-        }));
-        const QString before = line->toPlainText();
-        QMenu* edit = window->findChild<QMenu*>(QStringLiteral("menu-edit"));
-        // Alt held down, E, Alt let go: the menu bar watches Alt on its own.
-        QTest::keyPress(QApplication::focusWidget(), Qt::Key_Alt, Qt::AltModifier);
-        pressKey(Qt::Key_E, Qt::AltModifier);
-        QTest::keyRelease(QApplication::activePopupWidget() ? QApplication::activePopupWidget()
-                                                            : QApplication::focusWidget(),
-                          Qt::Key_Alt);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return edit->isVisible(); }));
-        pressKey(Qt::Key_Escape);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return !edit->isVisible(); }));
-        pressKey(Qt::Key_Escape);
-        EXPECT_EQ(QApplication::focusWidget(), line) << focusName(QApplication::focusWidget()).toStdString();
-        pressKey(Qt::Key_Q);
-        EXPECT_TRUE(QTest::qWaitFor([&] { return line->toPlainText() == u'q' + before; }))
-            << line->toPlainText().toStdString();
-        saveScreenshot(window, QStringLiteral("typed-after-menu-") + window->objectName());
-        pressKey(Qt::Key_Backspace);
+        for (const Way& way : ways) {
+            SCOPED_TRACE(window->objectName().toStdString() + " " + way.name);
+            window->activateWindow();
+            ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+            ASSERT_TRUE(QTest::qWaitFor([&] {
+                line = qobject_cast<QTextEdit*>(QApplication::focusWidget());
+                return line && line->window() == window;
+            }));
+            const QString before = line->toPlainText();
+            QMenu* opened = window->findChild<QMenu*>(QString::fromLatin1(way.opens));
+            ASSERT_NE(opened, nullptr);
+            way.press();
+            ASSERT_TRUE(QTest::qWaitFor([&] { return opened->isVisible(); })) << "no menu opened";
+            if (QByteArray(way.name) == "F10") {
+                pressKey(Qt::Key_Right);
+                EXPECT_TRUE(QTest::qWaitFor([&] {
+                    return QApplication::activePopupWidget()
+                        && QApplication::activePopupWidget()->objectName() == QStringLiteral("menu-edit");
+                }));
+                saveScreenshot(window, QStringLiteral("menu-bar-by-f10-") + window->objectName());
+            }
+            pressKey(Qt::Key_Escape);
+            ASSERT_TRUE(QTest::qWaitFor([] { return !QApplication::activePopupWidget(); }));
+            pressKey(Qt::Key_Escape);
+            EXPECT_EQ(QApplication::focusWidget(), line) << focusName(QApplication::focusWidget()).toStdString();
+            pressKey(Qt::Key_Q);
+            EXPECT_TRUE(QTest::qWaitFor([&] { return line->toPlainText() == u'q' + before; }))
+                << line->toPlainText().toStdString();
+            if (QByteArray(way.name) != "F10")
+                saveScreenshot(window, QStringLiteral("typed-after-menu-") + window->objectName());
+            pressKey(Qt::Key_Backspace);
+        }
     }
     EXPECT_TRUE(waitForIdle(*app->primaryWindow().shell().workspaceModel()));
 }
@@ -364,6 +411,57 @@ TEST_F(KeyboardPlaceTest, TheModeKeysPutTheKeyboardInTheModesPageWhereTheWriterL
     saveScreenshot(&primary, QStringLiteral("library-after-song"));
 }
 
+TEST_F(KeyboardPlaceTest, ASongOpenedAgainInHandoffAndLeftFromTheToolbarKeepTheKeyboardInPlace)
+{
+    const SongRecord song = fixture.addChordProSong(
+        QStringLiteral("Harbour"), QStringLiteral("{start_of_verse}\nSalt on the window\n{end_of_verse}\n"));
+    fixture.addSong(QStringLiteral("Lantern"));
+    PrimaryWindow& primary = makeApp();
+    AppShellView& shell = primary.shell();
+    ASSERT_NE(enterSong(song), nullptr);
+    const auto inPage = [&] {
+        auto* workspace = primary.findChild<SongWorkspaceView*>();
+        QWidget* focused = QApplication::focusWidget();
+        return workspace && workspace->modeView() && focused && workspace->modeView()->isAncestorOf(focused);
+    };
+    const QString card = QStringLiteral("project-row-") + Text::uuidText(song.id);
+    const auto onCard = [&] {
+        return shell.navigation().route().isLibrary() && QApplication::focusWidget()
+            && QApplication::focusWidget()->objectName() == card;
+    };
+
+    // Handoff, its second control, then back to the library and into the song again by its card.
+    pressKey(Qt::Key_6, Qt::ControlModifier);
+    ASSERT_TRUE(QTest::qWaitFor(inPage)) << focusName(QApplication::focusWidget()).toStdString();
+    pressKey(Qt::Key_Tab);
+    ASSERT_TRUE(inPage());
+    const QString left = QApplication::focusWidget()->objectName();
+    pressKey(Qt::Key_BracketLeft, Qt::ControlModifier);
+    ASSERT_TRUE(QTest::qWaitFor(onCard)) << focusName(QApplication::focusWidget()).toStdString();
+    pressKey(Qt::Key_Return);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return shell.navigation().route().isProject(); }));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return inPage() && QApplication::focusWidget()->objectName() == left; }))
+        << focusName(QApplication::focusWidget()).toStdString();
+    saveScreenshot(&primary, QStringLiteral("handoff-opened-again"));
+
+    // From the toolbar, by its Back to Library button and by the keys: onto the song's card each time.
+    for (const char* way : {"button", "keys"}) {
+        SCOPED_TRACE(way);
+        if (!shell.navigation().route().isProject()) {
+            pressKey(Qt::Key_Return);
+            ASSERT_TRUE(QTest::qWaitFor([&] { return shell.navigation().route().isProject(); }));
+        }
+        auto* back = primary.findChild<QWidget*>(QStringLiteral("back-to-library"));
+        ASSERT_NE(back, nullptr);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return back->isVisible(); }));
+        back->setFocus(Qt::TabFocusReason);
+        ASSERT_EQ(QApplication::focusWidget(), back);
+        if (QByteArray(way) == "button") pressKey(Qt::Key_Space);
+        else pressKey(Qt::Key_BracketLeft, Qt::ControlModifier);
+        EXPECT_TRUE(QTest::qWaitFor(onCard)) << focusName(QApplication::focusWidget()).toStdString();
+    }
+}
+
 // Presses Tab round `window` from where the keyboard is, at most `presses` times, and names every stop that
 // does not show once it holds the keyboard.
 QStringList stopsNotShown(QWidget& window, int presses)
@@ -383,14 +481,7 @@ QStringList stopsNotShown(QWidget& window, int presses)
 
 TEST_F(KeyboardPlaceTest, AWindowAsSmallAsALaptopAtLargeScaleShowsEveryControlTheKeyboardReaches)
 {
-    QString text;
-    for (int section = 1; section <= 8; ++section) {
-        text += QStringLiteral("{start_of_verse: Verse %1}\n").arg(section);
-        for (int line = 1; line <= 4; ++line) text += QStringLiteral("Line %1 of verse %2\n").arg(line).arg(section);
-        text += QStringLiteral("{end_of_verse}\n");
-    }
-    const SongRecord song = fixture.addChordProSong(QStringLiteral("Harbour"), text);
-    fixture.addSong(QStringLiteral("Lantern"));
+    const SongRecord song = addVersesAndAnotherSong(8);
     PrimaryWindow& primary = makeApp();
     AppShellView& shell = primary.shell();
     const QSize small(1024, 600);
@@ -451,6 +542,126 @@ TEST_F(KeyboardPlaceTest, AWindowAsSmallAsALaptopAtLargeScaleShowsEveryControlTh
         workspace->model().setMode(WorkspaceMode::write);
     }
     EXPECT_TRUE(waitForIdle(*shell.workspaceModel()));
+}
+
+// A laptop's screen at a large scale: 1366 x 768 at 150 % (910 x 512) and 1920 x 1080 at 200 % (960 x 540). The
+// suite runs on such screens by CTest entries of its own (tests/CMakeLists.txt); on a larger screen it is skipped.
+class SmallScreenTest : public KeyboardPlaceTest {
+protected:
+    void SetUp() override
+    {
+        KeyboardPlaceTest::SetUp();
+        available = QGuiApplication::primaryScreen()->availableGeometry().size();
+        if (available.width() > 960 || available.height() > 540)
+            GTEST_SKIP() << "needs a screen of at most 960 x 540, which its own CTest entries give it";
+    }
+
+    // The window asks for no more than the screen has, and is no larger than it.
+    void expectFits(const QWidget& window) const
+    {
+        EXPECT_LE(window.minimumSize().width(), available.width());
+        EXPECT_LE(window.minimumSize().height(), available.height());
+        EXPECT_LE(window.frameGeometry().width(), available.width());
+        EXPECT_LE(window.frameGeometry().height(), available.height());
+    }
+
+    QSize available;
+};
+
+TEST_F(SmallScreenTest, TheWindowsFitAndEveryControlTheKeyboardReachesInTheLibraryAndEachModeShows)
+{
+    const SongRecord song = addVersesAndAnotherSong(6);
+    PrimaryWindow& primary = makeApp();
+    AppShellView& shell = primary.shell();
+    ASSERT_TRUE(waitForIdle(fixture.loadedAppModel()));
+    {
+        SCOPED_TRACE("library");
+        expectFits(primary);
+        const QStringList hidden = stopsNotShown(primary, 200);
+        EXPECT_TRUE(hidden.isEmpty()) << hidden.join(u", ").toStdString();
+        saveScreenshot(&primary, QStringLiteral("small-screen-library"));
+    }
+    ASSERT_NE(enterSong(song), nullptr);
+    auto* songWindow = qobject_cast<SongWindowRoot*>(
+        app->openSongWindow(ProjectWindowRequest{QUuid::createUuid(), song.id}));
+    ASSERT_NE(songWindow, nullptr);
+    for (QMainWindow* window : {static_cast<QMainWindow*>(&primary), static_cast<QMainWindow*>(songWindow)}) {
+        SCOPED_TRACE(window->objectName().toStdString());
+        window->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+        expectFits(*window);
+        auto* workspace = window->findChild<SongWorkspaceView*>();
+        ASSERT_NE(workspace, nullptr);
+        for (std::size_t position = 0; position < EnumTexts<WorkspaceMode>::names.size(); ++position) {
+            const auto mode = static_cast<WorkspaceMode>(position);
+            SCOPED_TRACE(rawValue(mode).toStdString());
+            workspace->model().setMode(mode);
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+            QCoreApplication::processEvents();
+            const QStringList hidden = stopsNotShown(*window, 200);
+            EXPECT_TRUE(hidden.isEmpty()) << hidden.join(u", ").toStdString();
+            saveScreenshot(window, QStringLiteral("small-screen-%1-%2").arg(window->objectName(), rawValue(mode)));
+        }
+        workspace->model().setMode(WorkspaceMode::write);
+    }
+    EXPECT_TRUE(waitForIdle(*shell.workspaceModel()));
+}
+
+TEST_F(SmallScreenTest, EverySheetFitsTheScreenAndShowsEveryControlTheKeyboardReaches)
+{
+    // A first start: the writer-profile sheet stands over the library.
+    UserDefaults().setBoolean(StudioAppModel::profileOnboardingSeenKey, false);
+    PrimaryWindow& primary = makeApp();
+    AppShellView& shell = primary.shell();
+    // The sheet in front, with the keyboard; every control it has shows as Tab reaches it.
+    // `first` acts on the sheet as it opens, before the walk.
+    const auto walkSheet = [&](const QString& name, std::function<void(QDialog*)> first = {}) -> QDialog* {
+        QDialog* sheet = nullptr;
+        EXPECT_TRUE(QTest::qWaitFor([&] {
+            sheet = primary.findChild<QDialog*>(name);
+            return sheet && sheet->isVisible() && QApplication::activeWindow() == sheet;
+        })) << name.toStdString()
+            << " is not in front";
+        if (!sheet) return nullptr;
+        expectFits(*sheet);
+        // It opens with the keyboard on one of its controls, as it does on a large screen.
+        EXPECT_TRUE(sheet->isAncestorOf(QApplication::focusWidget()))
+            << "the keyboard is on " << focusName(QApplication::focusWidget()).toStdString();
+        if (first) first(sheet);
+        const QStringList hidden = stopsNotShown(*sheet, 80);
+        EXPECT_TRUE(hidden.isEmpty()) << hidden.join(u", ").toStdString();
+        saveScreenshot(sheet, QStringLiteral("small-screen-") + name);
+        return sheet;
+    };
+    {
+        SCOPED_TRACE("profile");
+        // It opens on the name: what is typed lands there.
+        QDialog* sheet = walkSheet(QStringLiteral("profile-onboarding-sheet"), [](QDialog* opened) {
+            for (const QChar letter : QStringLiteral("Ana"))
+                QTest::keyClick(QGuiApplication::focusWindow(), letter.toLatin1());
+            EXPECT_EQ(opened->findChild<QLineEdit*>(QStringLiteral("profile-name"))->text(), u"Ana");
+        });
+        ASSERT_NE(sheet, nullptr);
+        auto* later = sheet->findChild<QPushButton*>(QStringLiteral("profile-onboarding-later"));
+        ASSERT_NE(later, nullptr);
+        later->setFocus(Qt::TabFocusReason);
+        EXPECT_TRUE(showsFocused(later));
+        pressKey(Qt::Key_Space);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !sheet->isVisible(); }));
+    }
+    {
+        SCOPED_TRACE("sign-in");
+        shell.setSigningIn(true);
+        walkSheet(QStringLiteral("authentication-sheet"));
+        shell.setSigningIn(false);
+    }
+    {
+        SCOPED_TRACE("quick capture");
+        primary.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&primary));
+        QTest::keyClick(primary.windowHandle(), Qt::Key_R, Qt::ControlModifier | Qt::ShiftModifier);
+        walkSheet(QStringLiteral("quick-capture-sheet"));
+    }
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "ReturningWriterAppTest.h"
 
 #include "DesignSystem/StudioAppearance.h"
+#include "DesignSystem/StudioMeasures.h"
 #include "Domain/Song/ChordPro.h"
 #include "Models/AppModel/StudioAppModel.h"
 #include "Models/Workspace/SongWorkspaceModel.h"
@@ -164,6 +165,9 @@ TEST_F(KeyboardWalkTest, TabReachesEveryControlOfEachWindowWithANameAndAVisibleF
     app = std::make_unique<ZazaduVodoroApp>(fixture.loadedAppModel(), QVariantMap{},
                                             std::make_shared<MemoryNavigationStore>());
     PrimaryWindow& primary = app->primaryWindow();
+    // At the smallest a window gets, where the toolbar has no room for every button.
+    const QSize smallest(StudioWindowSize::minimumWidth, StudioWindowSize::minimumHeight);
+    primary.resize(smallest);
     {
         SCOPED_TRACE("library");
         walkWithTab(primary);
@@ -194,7 +198,9 @@ TEST_F(KeyboardWalkTest, TabReachesEveryControlOfEachWindowWithANameAndAVisibleF
     }
     {
         SCOPED_TRACE("song window");
-        walkWithTab(*app->openSongWindow(ProjectWindowRequest{QUuid::createUuid(), song.id}));
+        QMainWindow* songWindow = app->openSongWindow(ProjectWindowRequest{QUuid::createUuid(), song.id});
+        songWindow->resize(smallest);
+        walkWithTab(*songWindow);
     }
     {
         SCOPED_TRACE("settings window");

@@ -7,10 +7,13 @@
 #include "common/Screenshot.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
+
+#include <SQLiteCpp/Database.h>
 
 #include <gtest/gtest.h>
 
@@ -180,6 +183,32 @@ TEST_F(ShellAlertsTest, BlockedStorageShowsNeitherTheRecoveryNoticeNorTheOnboard
     ASSERT_TRUE(fixture.appModel().storageRecoveryMessage().has_value());
     ASSERT_TRUE(waitForIdle(fixture.appModel()));
     EXPECT_EQ(presentedNames(), QStringList());
+}
+
+// Another program holding the library: the import waits its while, then the alert says so in a sentence
+// that says what to do, and nothing of the import is left beside the library.
+TEST_F(ShellAlertsTest, ALockedLibraryIsToldInASentence)
+{
+    makeLoadedShell();
+    StudioAppModel& model = fixture.appModel();
+    const QString source = StudioTestFixture::placeFile(fixture.home.filePath(QStringLiteral("Song.cho")),
+                                                        "{title: Locked Out}\n[C]Hello\n");
+    const QString package = fixture.home.filePath(QStringLiteral("Locked Out.vtr"));
+    {
+        SQLite::Database other(
+            (StudioTestFixture::applicationSupportPath() + QStringLiteral("/studio.sqlite")).toStdString(),
+            SQLite::OPEN_READWRITE);
+        other.exec("BEGIN EXCLUSIVE");
+        EXPECT_EQ(StudioTestFixture::run(model.importSong(source, package)), std::nullopt);
+    }
+    ASSERT_TRUE(StudioTestFixture::waitFor([&] { return errorAlert() != nullptr; }));
+    EXPECT_EQ(errorAlert()->windowTitle(), u"Zazadu Vodoro");
+    EXPECT_EQ(errorAlert()->text(),
+              QStringLiteral("The library is in use by another program and stayed locked. Quit any other copy of "
+                             "Zazadu Vodoro and any program that has the library open, then try again."));
+    saveScreenshot(errorAlert(), QStringLiteral("shell-library-locked-alert"));
+    EXPECT_FALSE(QFileInfo::exists(package));
+    EXPECT_EQ(acknowledgeEveryError().size(), 1);
 }
 
 class RecordingDecisionTest : public ShellAlertsTest {

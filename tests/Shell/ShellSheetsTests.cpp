@@ -3,6 +3,7 @@
 #include "Navigation/AppNavigationModel.h"
 #include "Shell/AppShellView.h"
 #include "Shell/ShellPresentationTest.h"
+#include "Shell/ZazaduVodoroApp.h"
 #include "Views/Accounts/CollaborationSheet.h"
 #include "Views/Accounts/LocalProfileOnboardingView.h"
 #include "Views/Capture/IdeaAttachmentSheet.h"
@@ -10,8 +11,14 @@
 #include "Views/Capture/QuickCaptureView.h"
 #include "Views/Library/ArchiveIntakeReviewSheet.h"
 #include "Views/Library/LibraryView.h"
+#include "common/MemoryNavigationStore.h"
 #include "common/Screenshot.h"
+#include "common/ScriptedFilePanel.h"
+#include "common/StudioTestFixture.h"
 
+#include <QApplication>
+#include <QDialog>
+#include <QGuiApplication>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
@@ -347,6 +354,65 @@ TEST_F(ShellSheetsTest, AnOpenCaptureWithTypedWorkIsBroughtForwardAndNeverReplac
         const QuickCaptureView* opened = presented<QuickCaptureView>(QStringLiteral("quick-capture-sheet"));
         return opened && opened->idea() && opened->idea()->id == stored.id;
     }));
+}
+
+// The first start, with a ChordPro file named on the command line: the file is imported into a project the save
+// panel places, and the writer-profile sheet waits over the window. The panel takes the keyboard while it is
+// open; as it closes, a window manager gives the keyboard back to the window under it, which the sheet blocks,
+// or nothing has it. Either way the sheet takes it, so the name typed next lands in the sheet.
+TEST(FirstStart, TheProfileSheetTakesTheKeyboardOnceTheSavePanelOfACommandLineSongCloses)
+{
+    for (const bool windowManager : {true, false}) {
+        SCOPED_TRACE(windowManager ? "the window under the panel is given the keyboard" : "nothing is");
+        StudioTestFixture fixture;
+        ScriptedFilePanel panels;
+        const QString chordPro = StudioTestFixture::placeFile(fixture.home.filePath(QStringLiteral("Harbour.cho")),
+                                                              "{title: Harbour}\n[G]Salt on the window\n");
+        std::unique_ptr<ZazaduVodoroApp> app;
+        panels.answerSave = [&](const SavePanelRequest&) -> std::optional<QString> {
+            // The sheet is up by the time the panel opens, as the song waits for the library to load.
+            EXPECT_TRUE(StudioTestFixture::waitFor([&] {
+                const auto* sheet = app->primaryWindow().findChild<QDialog*>(
+                    QStringLiteral("profile-onboarding-sheet"));
+                return sheet && sheet->isVisible();
+            }));
+            QWidget* under = &app->primaryWindow();
+            QDialog panel(under);
+            panel.setWindowModality(Qt::ApplicationModal);
+            panel.show();
+            panel.activateWindow();
+            EXPECT_TRUE(QTest::qWaitForWindowActive(&panel));
+            panel.close();
+            if (windowManager) {
+                under->activateWindow();
+                EXPECT_TRUE(QTest::qWaitForWindowActive(under));
+            } else {
+                QApplication::setActiveWindow(nullptr);
+            }
+            return fixture.home.filePath(QStringLiteral("Harbour.vtr"));
+        };
+        app = std::make_unique<ZazaduVodoroApp>(fixture.appModel(), QVariantMap{},
+                                                std::make_shared<MemoryNavigationStore>());
+        PrimaryWindow& primary = app->primaryWindow();
+        primary.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&primary));
+        app->openURLs({QUrl::fromLocalFile(chordPro)});
+        ASSERT_TRUE(StudioTestFixture::waitFor([&] { return !panels.saveRequests.isEmpty(); }));
+        QDialog* sheet = nullptr;
+        ASSERT_TRUE(StudioTestFixture::waitFor([&] {
+            sheet = primary.findChild<QDialog*>(QStringLiteral("profile-onboarding-sheet"));
+            return sheet && sheet->isVisible() && QApplication::activeWindow() == sheet;
+        })) << "the keyboard stays with "
+            << (QApplication::activeWindow() ? QApplication::activeWindow()->objectName().toStdString() : "nothing");
+        // Typed as the window system hands keys on: to the window that has the keyboard.
+        for (const QChar letter : QStringLiteral("Ana"))
+            QTest::keyClick(QGuiApplication::focusWindow(), letter.toLatin1());
+        auto* name = sheet->findChild<QLineEdit*>(QStringLiteral("profile-name"));
+        ASSERT_NE(name, nullptr);
+        EXPECT_EQ(name->text(), u"Ana");
+        if (windowManager) saveScreenshot(sheet, QStringLiteral("profile-sheet-after-save-panel"));
+        app.reset();
+    }
 }
 
 }  // namespace

@@ -2,6 +2,8 @@
 #include "DesignSystem/StudioAccessibility.h"
 #include "DesignSystem/StudioAppearance.h"
 #include "Foundation/NotificationCenter.h"
+#include "Foundation/UserDefaults.h"
+#include "Models/AppModel/StudioAppModel.h"
 #include "Models/Workspace/WorkspaceMode.h"
 #include "Navigation/AppNavigationModel.h"
 #include "Shell/AppShellView.h"
@@ -37,6 +39,13 @@ protected:
     {
         StudioAccessibility::setReduceMotion(false);
         DarkAppearanceTest::TearDown();
+    }
+
+    // A returning writer's: no profile sheet blocks the window and takes its keyboard.
+    void SetUp() override
+    {
+        DarkAppearanceTest::SetUp();
+        UserDefaults().setBoolean(StudioAppModel::profileOnboardingSeenKey, true);
     }
 
     AppShellView& makeShell()

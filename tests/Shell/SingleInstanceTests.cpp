@@ -5,6 +5,7 @@
 #include "ProjectFiles/ZoduzeIdeaPackageStore.h"
 #include "ProjectFiles/ZoduzeProjectPackageStore.h"
 #include "Shell/AppShellView.h"
+#include "Shell/RealProgram.h"
 #include "Shell/ShellController.h"
 #include "Shell/SingleInstance.h"
 #include "Shell/ZazaduVodoroApp.h"
@@ -29,19 +30,6 @@
 namespace zoduze::testing {
 namespace {
 
-// The environment of a real program started by a test: its own runtime folder (where it listens for later
-// launches) and its own data, settings and home in `data`, on the offscreen platform.
-QProcessEnvironment programEnvironment(const QTemporaryDir& runtime, const QTemporaryDir& data)
-{
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime.path());
-    environment.insert(QStringLiteral("XDG_DATA_HOME"), data.path());
-    environment.insert(QStringLiteral("XDG_CONFIG_HOME"), data.path());
-    environment.insert(QStringLiteral("HOME"), data.path());
-    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-    return environment;
-}
-
 TEST(LaunchArguments, PathsAndURLsBecomeTheURLsToOpen)
 {
     const QString folder = QStringLiteral("/home/writer/Songs");
@@ -57,6 +45,16 @@ TEST(LaunchArguments, PathsAndURLsBecomeTheURLsToOpen)
                            QUrl::fromLocalFile(QStringLiteral("/tmp/Notes.zuvezidozirari")),
                            QUrl::fromLocalFile(QStringLiteral("/tmp/Old Song.zoduze")),
                            QUrl(QStringLiteral("zoduze-studio://auth/callback?code=1"))}));
+
+    // After "--" every argument is a file: one that starts with a dash, "--" itself, one that reads as a URL.
+    EXPECT_EQ(LaunchArguments::openedURLs({QStringLiteral("ZazaduVodoro"), QStringLiteral("-x.cho"),
+                                           QStringLiteral("--"), QStringLiteral("-dash.cho"), QStringLiteral("--"),
+                                           QStringLiteral("--help"), QStringLiteral("a:b.cho")},
+                                          folder),
+              (QList<QUrl>{QUrl::fromLocalFile(QStringLiteral("/home/writer/Songs/-dash.cho")),
+                           QUrl::fromLocalFile(QStringLiteral("/home/writer/Songs/--")),
+                           QUrl::fromLocalFile(QStringLiteral("/home/writer/Songs/--help")),
+                           QUrl::fromLocalFile(QStringLiteral("/home/writer/Songs/a:b.cho"))}));
 }
 
 TEST(LaunchArguments, HelpAndVersionAreAnsweredAndNothingElseIs)
@@ -222,97 +220,6 @@ TEST(QuitSignals, TheProgramEndsNormallyOnEachSignalToEnd)
     }
 }
 
-// A private X server for a test that works the real program's windows as a person would, through xdotool:
-// keystrokes go to the window that has the input focus. No window manager runs, so windows are focused
-// directly.
-class PrivateDisplay {
-public:
-    PrivateDisplay()
-    {
-        const QString server = QStandardPaths::findExecutable(QStringLiteral("Xvfb"));
-        m_xdotool = QStandardPaths::findExecutable(QStringLiteral("xdotool"));
-        if (server.isEmpty() || m_xdotool.isEmpty()) return;
-        // The server picks a free display and writes its number to its standard output.
-        m_server.start(server,
-                       {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
-                        QStringLiteral("0"), QStringLiteral("1600x1000x24"), QStringLiteral("-nolisten"),
-                        QStringLiteral("tcp")});
-        if (!m_server.waitForStarted()) return;
-        while (!m_server.canReadLine() && m_server.waitForReadyRead(30000)) {
-        }
-        const QByteArray number = m_server.readLine().trimmed();
-        if (!number.isEmpty()) m_name = u':' + QString::fromLatin1(number);
-    }
-    ~PrivateDisplay()
-    {
-        m_server.terminate();
-        m_server.waitForFinished();
-    }
-
-    bool isRunning() const { return !m_name.isEmpty(); }
-    const QString& name() const { return m_name; }
-
-    // What xdotool prints, trimmed.
-    QString xdotool(const QStringList& arguments) const
-    {
-        QProcess tool;
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert(QStringLiteral("DISPLAY"), m_name);
-        tool.setProcessEnvironment(environment);
-        tool.start(m_xdotool, arguments);
-        tool.waitForFinished(30000);
-        return QString::fromUtf8(tool.readAllStandardOutput()).trimmed();
-    }
-
-    // Starts the real program with `arguments` on this display, as a writer past the first start: no profile
-    // sheet stands in front of the library.
-    void startProgram(QProcess& program, const QTemporaryDir& runtime, const QTemporaryDir& data,
-                      const QStringList& arguments) const
-    {
-        {
-            QSettings defaults(data.filePath(QStringLiteral("Zazadu Vodoro.conf")), QSettings::IniFormat);
-            defaults.setValue(QStringLiteral("com.zoduze.studio.local-profile-onboarding-seen-v1"), true);
-        }
-        QProcessEnvironment environment = programEnvironment(runtime, data);
-        environment.insert(QStringLiteral("DISPLAY"), m_name);
-        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
-        environment.remove(QStringLiteral("WAYLAND_DISPLAY"));
-        environment.remove(QStringLiteral("QT_SCALE_FACTOR"));
-        program.setProcessEnvironment(environment);
-        program.start(QStringLiteral(ZV_PROGRAM_PATH), arguments);
-    }
-
-    // Types `text` as a writer does, a key every 20 ms.
-    void type(const QString& text) const
-    {
-        xdotool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("20"), text});
-    }
-
-    // Gives the keyboard to the program's visible window whose title matches `pattern`, once it shows; false
-    // when none does within `attempts` tenths of a second.
-    bool focusWindow(qint64 pid, const QString& pattern, int attempts = 300) const
-    {
-        for (int attempt = 0; attempt < attempts; ++attempt) {
-            const QStringList found = xdotool({QStringLiteral("search"), QStringLiteral("--onlyvisible"),
-                                               QStringLiteral("--pid"), QString::number(pid), QStringLiteral("--name"),
-                                               pattern})
-                                          .split(u'\n', Qt::SkipEmptyParts);
-            if (!found.isEmpty()) {
-                xdotool({QStringLiteral("windowfocus"), found.last()});
-                QThread::msleep(200);  // the server hands the focus over
-                return true;
-            }
-            QThread::msleep(100);
-        }
-        return false;
-    }
-
-private:
-    QProcess m_server;
-    QString m_xdotool;
-    QString m_name;
-};
-
 // The files under `folder` whose bytes hold `text`.
 QStringList filesHolding(const QString& folder, const QByteArray& text)
 {
@@ -323,15 +230,6 @@ QStringList filesHolding(const QString& folder, const QByteArray& text)
         if (file.open(QIODevice::ReadOnly) && file.readAll().contains(text)) holding.append(file.fileName());
     }
     return holding;
-}
-
-// Ends the program as a session does, and expects it to end normally.
-void endAsTheSessionDoes(QProcess& program)
-{
-    ASSERT_EQ(::kill(pid_t(program.processId()), SIGTERM), 0);
-    ASSERT_TRUE(program.waitForFinished(60000)) << program.readAllStandardError().toStdString();
-    EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
-    EXPECT_EQ(program.exitCode(), 0) << program.readAllStandardError().toStdString();
 }
 
 // A run of the real program under a private X server, with its own runtime and data folders.

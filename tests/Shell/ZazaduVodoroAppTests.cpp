@@ -1,8 +1,10 @@
 #include "DesignSystem/ContentUnavailableView.h"
 #include "DesignSystem/StudioAppearance.h"
+#include "DesignSystem/StudioWindowFit.h"
 #include "Foundation/AppInfo.h"
 #include "Foundation/UserDefaults.h"
 #include "Models/AppModel/StudioAppEnvironment.h"
+#include "Models/AppModel/StudioAppModel.h"
 #include "Models/Workspace/SongWorkspaceModel.h"
 #include "Shell/AppShellView.h"
 #include "Shell/StudioAppDelegate.h"
@@ -55,7 +57,7 @@ TEST(FittedWindowSize, AWindowStartsWithinTheScreensFreeArea)
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.available.height());
-        EXPECT_EQ(fittedWindowSize(QSize(1180, 760), row.available), row.expected);
+        EXPECT_EQ(StudioWindowFit::fittedWindowSize(QSize(1180, 760), row.available), row.expected);
     }
 }
 
@@ -69,9 +71,10 @@ TEST_F(ZazaduVodoroAppTest, ShowsThePrimaryWindowAtLaunch)
     EXPECT_EQ(primary.windowTitle(), u"Zazadu Vodoro");
     EXPECT_EQ(PrimaryWindow::defaultSize, QSize(1180, 760));
     // The window starts no larger than the screen's free area allows, and never smaller than its content.
-    EXPECT_EQ(primary.size(),
-              fittedWindowSize(PrimaryWindow::defaultSize, primary.screen()->availableGeometry().size())
-                  .expandedTo(primary.minimumSize()));
+    EXPECT_EQ(
+        primary.size(),
+        StudioWindowFit::fittedWindowSize(PrimaryWindow::defaultSize, primary.screen()->availableGeometry().size())
+            .expandedTo(primary.minimumSize()));
     // Small enough for a laptop screen at a large scale.
     EXPECT_EQ(primary.minimumSize(), QSize(980, 560));
     EXPECT_EQ(&primary.shell().appModel(), &fixture.appModel());
@@ -111,7 +114,7 @@ TEST_F(ZazaduVodoroAppTest, SongWindowsOfOneSongShareItsModelBeyondTheirLives)
     EXPECT_EQ(app->openSongWindow(first), firstWindow) << "a request already open is brought forward";
     EXPECT_EQ(firstWindow->windowTitle(), u"Song");
     EXPECT_EQ(firstWindow->size(),
-              fittedWindowSize(QSize(1440, 900), firstWindow->screen()->availableGeometry().size())
+              StudioWindowFit::fittedWindowSize(QSize(1440, 900), firstWindow->screen()->availableGeometry().size())
                   .expandedTo(firstWindow->minimumSize()));
     const std::shared_ptr<SongWorkspaceModel> model = firstWindow->model();
     EXPECT_EQ(secondWindow->model(), model);
@@ -281,6 +284,8 @@ TEST_F(ZazaduVodoroAppTest, EverySongWindowShowsItsSongsErrorInTheErrorAlert)
 
 TEST_F(ZazaduVodoroAppTest, TheSettingsWindowIsNamedClosesByItsKeysAndStartsTheKeyboardOnAControl)
 {
+    // A returning writer's: the profile sheet of a first start would hold the keyboard, the settings included.
+    UserDefaults().setBoolean(StudioAppModel::profileOnboardingSeenKey, true);
     makeApp();
     for (const QKeySequence& keys : {QKeySequence(Qt::Key_Escape), QKeySequence(Qt::CTRL | Qt::Key_W)}) {
         SCOPED_TRACE(keys.toString().toStdString());

@@ -38,6 +38,11 @@ const QHash<QString, SongSectionType>& sectionAliases();
 // Never fails: what cannot be used becomes a raw block, a lyric line or a warning.
 ChordProParseResult parse(const QString& text);
 
+// The same reading of a file that is to become a song: the song's limits (blocks, lines, sizes) are checked
+// as it is read, and reading stops at the first one passed with the StudioDomainError that says which, so a
+// huge file is refused before it is read whole.
+ChordProParseResult parseWithinLimits(const QString& text);
+
 // The tab or grid a raw block holds (from its start directive to its end directive), or nothing.
 std::optional<ChordProLiteralBlock> literalBlock(const RawChordProBlock& raw);
 

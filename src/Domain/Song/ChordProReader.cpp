@@ -1,9 +1,10 @@
 #include "Domain/Song/ChordPro.h"
 
 #include "Domain/Coding/Text.h"
+#include "Domain/Song/SongDocumentLogic.h"
 #include "Domain/Song/internal/ChordProSyntax.h"
 
-#include <algorithm>
+#include <array>
 #include <vector>
 
 namespace zoduze {
@@ -19,24 +20,27 @@ using namespace Syntax;
 
 namespace {
 
+// One line of the text: where it starts and ends, and where the line after it starts.
+struct Line {
+    qsizetype start = 0;
+    qsizetype end = 0;
+    qsizetype next = 0;
+};
+
 class Reader {
 public:
-    ChordProParseResult read(const QString& text)
+    // `bounded`: the song's limits are checked as it is built, and reading stops at the first one passed.
+    Reader(const QString& text, bool bounded)
+        : m_text(text)
+        , m_bounded(bounded)
     {
-        qsizetype start = 0;
-        const qsizetype size = text.size();
-        qsizetype braced = 0;  // lines that start with a brace: about as many as the directives
-        while (true) {
-            qsizetype end = start;
-            while (end < size && text.at(end) != u'\n' && text.at(end) != u'\r') ++end;
-            if (end > start && text.at(start) == u'{') ++braced;
-            m_lines.append(text.mid(start, end - start));
-            if (end == size) break;
-            start = end + ((text.at(end) == u'\r' && end + 1 < size && text.at(end + 1) == u'\n') ? 2 : 1);
-        }
-        m_directives.reserve(std::size_t(braced));
-        indexDirectives();
-        for (qsizetype index = 0; index < m_lines.size(); ++index) index = readLine(index);
+        m_noEndFrom.fill(-1);
+    }
+
+    ChordProParseResult read()
+    {
+        qsizetype position = 0;
+        while (position < m_text.size()) position = readLine(lineAt(position));
         flushRaw();
         for (SongBlock& block : m_result.document.blocks) {
             if (SongSection* section = block.section()) section->lines.squeeze();
@@ -48,70 +52,95 @@ public:
     }
 
 private:
-    // Every line's directive is read once, here; where each kind of block ends is noted on the way, so
-    // that finding the end of a kept block costs a lookup whatever the text holds.
-    void indexDirectives()
+    // The line that starts at `position`. A line break ends the line before it and starts none: a text that
+    // ends with one has no empty last line.
+    Line lineAt(qsizetype position) const
     {
-        m_directiveOfLine.assign(std::size_t(m_lines.size()), -1);
-        for (qsizetype index = 0; index < m_lines.size(); ++index) {
-            const QString& line = m_lines.at(index);
-            if (line.startsWith(u'#')) continue;
-            auto directive = directiveParts(Text::trimmedHorizontalSpace(line));
-            if (!directive) continue;
-            if (const qsizetype kind = literalKindIndex(endKind(directive->name)); kind >= 0)
-                m_ends[std::size_t(kind)].push_back(index);
-            m_directiveOfLine[std::size_t(index)] = qsizetype(m_directives.size());
-            m_directives.push_back(std::move(*directive));
+        const qsizetype size = m_text.size();
+        qsizetype end = position;
+        while (end < size && m_text.at(end) != u'\n' && m_text.at(end) != u'\r') ++end;
+        qsizetype next = end;
+        if (end < size) next += (m_text.at(end) == u'\r' && end + 1 < size && m_text.at(end + 1) == u'\n') ? 2 : 1;
+        return Line{position, end, next};
+    }
+
+    QString textOf(const Line& line) const { return m_text.mid(line.start, line.end - line.start); }
+
+    // The text from the start of `first` to the end of `last`, line breaks written as LF.
+    QString linesFrom(const Line& first, const Line& last) const
+    {
+        QString joined = m_text.mid(first.start, last.end - first.start);
+        if (joined.contains(u'\r')) joined.replace(QStringLiteral("\r\n"), QStringLiteral("\n")).replace(u'\r', u'\n');
+        return joined;
+    }
+
+    std::optional<Directive> directiveOf(const QString& line) const
+    {
+        if (line.startsWith(u'#')) return std::nullopt;
+        return directiveParts(Text::trimmedHorizontalSpace(line));
+    }
+
+    // The line that ends the literal block of the kind `kind` (its place in `literalKinds`) whose start line
+    // is `start`, or nothing when no later line ends one. The lines of a block found are taken whole, so
+    // each is looked at once; and once no end of a kind is found to the end of the text, no later start of
+    // that kind looks again.
+    std::optional<Line> literalEnd(qsizetype kind, const Line& start)
+    {
+        qsizetype& noEndFrom = m_noEndFrom[std::size_t(kind)];
+        if (noEndFrom >= 0 && start.next >= noEndFrom) return std::nullopt;
+        for (qsizetype position = start.next; position < m_text.size();) {
+            const Line line = lineAt(position);
+            // Only a line that starts and ends with a brace can be a directive: the others cost no more
+            // than finding their end.
+            if (mayBeDirective(line)) {
+                if (const auto directive = directiveOf(textOf(line));
+                    directive && literalKindIndex(endKind(directive->name)) == kind)
+                    return line;
+            }
+            position = line.next;
         }
-        // A directive adds at most two blocks (a kept line and a section); growing the list step by step
-        // would move every block read so far again and again.
-        m_result.document.blocks.reserve(qsizetype(2 * m_directives.size() + 1));
+        noEndFrom = start.next;
+        return std::nullopt;
     }
 
-    const Directive* directiveAt(qsizetype index) const
+    bool mayBeDirective(const Line& line) const
     {
-        const qsizetype at = m_directiveOfLine[std::size_t(index)];
-        return at < 0 ? nullptr : &m_directives[std::size_t(at)];
+        qsizetype first = line.start;
+        qsizetype last = line.end - 1;
+        while (first <= last && Text::isHorizontalSpace(m_text.at(first).unicode())) ++first;
+        while (last >= first && Text::isHorizontalSpace(m_text.at(last).unicode())) --last;
+        return last > first && m_text.at(first) == u'{' && m_text.at(last) == u'}';
     }
 
-    // The first line after `index` that ends a block of the literal kind `kind` (its place in `literalKinds`).
-    std::optional<qsizetype> nextEnd(qsizetype kind, qsizetype index) const
+    // Reads `current` and answers where the line after the last line it took starts.
+    qsizetype readLine(const Line& current)
     {
-        const std::vector<qsizetype>& ends = m_ends[std::size_t(kind)];
-        const auto next = std::upper_bound(ends.begin(), ends.end(), index);
-        if (next == ends.end()) return std::nullopt;
-        return *next;
-    }
-
-    // Reads the line at `index` and answers the index of the last line it took.
-    qsizetype readLine(qsizetype index)
-    {
-        const QString& line = m_lines.at(index);
+        const QString line = textOf(current);
         if (line.startsWith(u'#')) {
             // A comment: kept, never sung or printed.
             keepRaw(line);
             m_paragraphBreak = true;
-            return index;
+            return current.next;
         }
-        if (const Directive* directive = directiveAt(index)) {
+        if (auto directive = mayBeDirective(current) ? directiveOf(line) : std::nullopt) {
             const QStringView kind = startKind(directive->name);
             // A tab, a grid or another block whose lines are not song lines is kept whole, from its start to
             // its end, so that its lines are never read as lyrics or directives and it is written back
             // closed. A block that is never closed is read line by line instead.
             if (const qsizetype literal = literalKindIndex(kind); literal >= 0) {
-                if (const auto end = nextEnd(literal, index)) {
-                    keepBlock(m_lines.mid(index, *end - index + 1).join(u'\n'));
+                if (const auto end = literalEnd(literal, current)) {
+                    keepBlock(linesFrom(current, *end));
                     m_paragraphBreak = true;
-                    return *end;
+                    return end->next;
                 }
             }
-            if (const auto reopened = reopenedAfterLiteralBlocks(*directive, index)) {
+            if (const auto reopened = reopenedAfterLiteralBlocks(*directive, current)) {
                 m_paragraphBreak = true;
-                return *reopened;
+                return reopened->next;
             }
-            applyDirective(*directive, line, kind);
+            applyDirective(std::move(*directive), line);
             m_paragraphBreak = true;
-            return index;
+            return current.next;
         }
         // Inside a section its directives enclose, a line ending in ":" is a lyric like any other. Inside one
         // a heading opened, it is a heading when it names a section type or follows a blank line, so that
@@ -121,26 +150,32 @@ private:
                 heading && (!m_openSection || m_paragraphBreak || heading->known)) {
                 startSection(heading->type, heading->label, false);
                 m_paragraphBreak = false;
-                return index;
+                return current.next;
             }
         }
         const bool blank = Text::trimmedHorizontalSpace(line).isEmpty();
         m_paragraphBreak = blank;
         if (!m_openSection) {
-            if (!blank) appendLine(lyricLine(line));
+            if (!blank) appendLine(lyricLine(line), line.startsWith(lineGuard));
         } else if (m_interrupted && blank) {
             // Blank lines after a kept line join the section that goes on after it, if one does.
             ++m_heldBlankLines;
         } else {
-            appendLine(lyricLine(line));
+            appendLine(lyricLine(line), line.startsWith(lineGuard));
         }
-        return index;
+        return current.next;
     }
 
-    // One lyric line, with the guards that writing adds taken away.
+    // One lyric line, with the guards that writing adds taken away. A "[" that opens no chord starts no
+    // segment of its own: its text goes on with the segment before it, as it reads back once written.
     static SongLine lyricLine(const QString& line)
     {
         SongLine read = parseInlineLine(line.startsWith(lineGuard) ? line.mid(1) : line, newIdentifier());
+        for (qsizetype i = read.segments.size() - 1; i > 0; --i) {
+            if (read.segments.at(i).chord) continue;
+            read.segments[i - 1].lyric += read.segments.at(i).lyric;
+            read.segments.removeAt(i);
+        }
         for (SongSegment& segment : read.segments) {
             if (segment.lyric.contains(bracketGuard))
                 segment.lyric.replace(QStringLiteral("[\u034F"), QStringLiteral("["));
@@ -148,18 +183,18 @@ private:
         return read;
     }
 
-    // `kind` is the kind of block the directive starts, as `startKind` gives it.
-    void applyDirective(const Directive& directive, const QString& line, QStringView kind)
+    void applyDirective(Directive directive, const QString& line)
     {
         const QString& name = directive.name;
         const std::optional<QString>& value = directive.value;
+        const QStringView kind = startKind(name);
         SongProperties& properties = m_result.document.properties;
         // Starts and ends first: a file may hold thousands of them, and no property is named like one.
         if (auto type = startType(name)) {
             // A start with a selector is kept as written before its section, like a custom block's.
             if (!directive.selector.isEmpty() && !isLiteralKind(kind)) keepRaw(line);
             startSection(*type, startedLabel(directive, *type, kind), true);
-            m_openStart = &directive;
+            m_openStart = std::move(directive);
         } else if (!kind.isEmpty() && !isLiteralKind(kind)) {
             // A start of a kind that names no section type (the name is «start_of_» and the kind, and starts
             // none) is a custom block: the start line is kept as written; the lines after it are sung in a
@@ -167,7 +202,7 @@ private:
             keepRaw(line);
             const QString label = labelOf(directive);
             startSection(SongSectionType::custom, Text::isBlank(label) ? customKindLabel(kind) : label, true);
-            m_openStart = &directive;
+            m_openStart = std::move(directive);
         } else if (startsWithCharacters(name, endPrefix) || isShortEndDirective(name)) {
             // The end of a custom block, or one with a selector, is kept as written, like its start.
             if (isKeptEnd(directive)) keepRaw(line);
@@ -199,41 +234,53 @@ private:
 
     // A tab, a grid or another literal block inside a section is written outside it, as other readers end a
     // section there: the section's end line comes right before the blocks and its start line again right
-    // after them. Read back, the section goes on past the blocks as when they stood inside it. Answers the
-    // index of that start line when `end`, at `index`, is such an end line.
-    std::optional<qsizetype> reopenedAfterLiteralBlocks(const Directive& end, qsizetype index)
+    // after them. Read back, the section goes on past the blocks as when they stood inside it. Answers that
+    // start line when `end`, the line `current`, is such an end line.
+    std::optional<Line> reopenedAfterLiteralBlocks(const Directive& end, const Line& current)
     {
         if (!m_openSection || !m_openStart || endKind(end.name).isEmpty()) return std::nullopt;
-        std::vector<std::pair<qsizetype, qsizetype>> literals;  // the first and last line of each block
-        qsizetype next = index + 1;
-        while (next < m_lines.size()) {
-            const Directive* start = directiveAt(next);
-            const qsizetype literal = start ? literalKindIndex(startKind(start->name)) : -1;
-            const auto last = literal >= 0 ? nextEnd(literal, next) : std::nullopt;
-            if (!last) break;
-            literals.emplace_back(next, *last);
-            next = *last + 1;
-        }
-        if (literals.empty() || next == m_lines.size()) return std::nullopt;
-        const Directive* reopen = directiveAt(next);
-        if (!reopen) return std::nullopt;
         const auto openKey = blockKey(startKind(m_openStart->name), m_openStart->selector);
-        if (!openKey || blockKey(endKind(end.name), end.selector) != openKey) return std::nullopt;
+        if (!openKey || !closes(blockKey(endKind(end.name), end.selector), *openKey)) return std::nullopt;
+        std::vector<std::pair<Line, Line>> literals;  // the first and last line of each block
+        qsizetype next = current.next;
+        std::optional<Directive> reopen;
+        while (next < m_text.size()) {
+            const Line line = lineAt(next);
+            reopen = mayBeDirective(line) ? directiveOf(textOf(line)) : std::nullopt;
+            const qsizetype literal = reopen ? literalKindIndex(startKind(reopen->name)) : -1;
+            const auto last = literal >= 0 ? literalEnd(literal, line) : std::nullopt;
+            if (!last) break;
+            literals.emplace_back(line, *last);
+            next = last->next;
+        }
+        if (literals.empty() || next == m_text.size() || !reopen) return std::nullopt;
         const QStringView kind = startKind(reopen->name);
         if (blockKey(kind, reopen->selector) != openKey) return std::nullopt;
         const SongSection& open = *m_result.document.blocks.at(*m_openSection).section();
         if (startedLabel(*reopen, open.sectionType, kind) != open.label) return std::nullopt;
-        for (const auto& [first, last] : literals) keepBlock(m_lines.mid(first, last - first + 1).join(u'\n'));
-        return next;
+        for (const auto& [first, last] : literals) keepBlock(linesFrom(first, last));
+        return lineAt(next);
     }
 
     void closeSection()
     {
-        m_openStart = nullptr;
+        m_openStart.reset();
         m_openSection.reset();
         m_openedByDirective = false;
         m_interrupted = false;
         m_heldBlankLines = 0;
+    }
+
+    // Every block goes into the document here, where a bounded read checks it.
+    void appendBlock(SongBlock block)
+    {
+        QList<SongBlock>& blocks = m_result.document.blocks;
+        if (m_bounded) {
+            SongDocumentLogic::validateBlockCount(blocks.size() + 1);
+            if (const RawChordProBlock* raw = block.raw()) SongDocumentLogic::validateRawBlock(*raw);
+            if (const SongSection* section = block.section()) SongDocumentLogic::validateSectionLabel(section->label);
+        }
+        blocks.append(std::move(block));
     }
 
     // A line kept verbatim as a block of its own. Inside a section it keeps its place: the lines after it go
@@ -249,7 +296,7 @@ private:
     void keepBlock(QString content)
     {
         flushRaw();
-        m_result.document.blocks.append(RawChordProBlock{newIdentifier(), std::move(content)});
+        appendBlock(RawChordProBlock{newIdentifier(), std::move(content)});
         if (m_openSection) m_interrupted = true;
     }
 
@@ -265,9 +312,10 @@ private:
         closeSection();
         m_openedByDirective = byDirective;
         // An attribute label keeps its outer spaces; one of nothing but spaces names nothing.
-        m_result.document.blocks.append(
+        appendBlock(
             SongSection{newIdentifier(), type, Text::isBlank(label) ? displayName(type) : label, {placeholderLine()}});
         m_openSection = m_result.document.blocks.size() - 1;
+        m_holdsPlaceholder = true;
     }
 
     // The section that goes on after kept lines inside the open one: same type and label, an identifier
@@ -275,17 +323,23 @@ private:
     void continueSection()
     {
         flushRaw();
+        // The held lines and the line that ends the wait.
+        if (m_bounded) SongDocumentLogic::validateSectionLineCount(m_heldBlankLines + 1);
         const SongSection& open = *m_result.document.blocks.at(*m_openSection).section();
         SongSection continued{continuationIdentifier(open.id), open.sectionType, open.label, {}};
         for (qsizetype i = 0; i < m_heldBlankLines; ++i) continued.lines.append(placeholderLine());
-        m_result.document.blocks.append(std::move(continued));
+        appendBlock(std::move(continued));
         m_openSection = m_result.document.blocks.size() - 1;
         m_interrupted = false;
         m_heldBlankLines = 0;
+        m_holdsPlaceholder = false;
     }
 
-    void appendLine(SongLine line)
+    // `typed` says that the line was written with a guard in front: an empty one is a line of the song, not
+    // the room before its first sung line.
+    void appendLine(SongLine line, bool typed = false)
     {
+        if (m_bounded) SongDocumentLogic::validateLine(line);
         // A song names the same few chords over and over: each line shares the text of a chord read before
         // instead of keeping a copy of its own.
         for (SongSegment& segment : line.segments) {
@@ -304,9 +358,11 @@ private:
             return;
         }
         QList<SongLine>& lines = m_result.document.blocks[*m_openSection].section()->lines;
-        if (lines.size() == 1 && isPlaceholder(lines.front())) {
+        if (m_holdsPlaceholder) {
+            m_holdsPlaceholder = !typed && isPlaceholder(line);
             lines.front() = std::move(line);
         } else {
+            if (m_bounded) SongDocumentLogic::validateSectionLineCount(lines.size() + 1);
             lines.append(std::move(line));
         }
     }
@@ -322,23 +378,25 @@ private:
     void flushRaw()
     {
         if (!m_pendingRaw) return;
-        m_result.document.blocks.append(RawChordProBlock{newIdentifier(), std::move(*m_pendingRaw)});
+        QString content = std::move(*m_pendingRaw);
         m_pendingRaw.reset();
+        appendBlock(RawChordProBlock{newIdentifier(), std::move(content)});
     }
 
-    QStringList m_lines;
-    std::vector<Directive> m_directives;                             // the directive lines, in order
-    std::vector<qsizetype> m_directiveOfLine;                        // per line: its index in m_directives, or -1
-    std::array<std::vector<qsizetype>, literalKinds.size()> m_ends;  // per literal kind: the lines that end one
+    const QString& m_text;
+    const bool m_bounded;
+    // Per literal kind: a place in the text from which on no line ends a block of that kind, or -1.
+    std::array<qsizetype, literalKinds.size()> m_noEndFrom;
     ChordProParseResult m_result;
     std::optional<QString> m_pendingRaw;
     std::optional<qsizetype> m_openSection;
-    const Directive* m_openStart = nullptr;  // the start line that opened the open section, if one did
-    bool m_openedByDirective = false;        // the open section was started by a directive, not by a heading
-    bool m_interrupted = false;              // a line or block was kept inside the open section since its last line
-    qsizetype m_heldBlankLines = 0;          // blank lines read since then
-    bool m_paragraphBreak = true;            // the line before was blank, a directive or a comment, or there was none
-    QSet<QString> m_chords;                  // every chord read so far, once
+    std::optional<Directive> m_openStart;  // the start line that opened the open section, if one did
+    bool m_openedByDirective = false;      // the open section was started by a directive, not by a heading
+    bool m_interrupted = false;            // a line or block was kept inside the open section since its last line
+    qsizetype m_heldBlankLines = 0;        // blank lines read since then
+    bool m_holdsPlaceholder = false;       // the open section holds nothing but the line its start made
+    bool m_paragraphBreak = true;          // the line before was blank, a directive or a comment, or there was none
+    QSet<QString> m_chords;                // every chord read so far, once
 };
 
 void appendSegment(QList<SongSegment>& segments, std::optional<QString>& pendingChord, QString lyric)
@@ -351,7 +409,12 @@ void appendSegment(QList<SongSegment>& segments, std::optional<QString>& pending
 
 ChordProParseResult parse(const QString& text)
 {
-    return Reader().read(text);
+    return Reader(text, false).read();
+}
+
+ChordProParseResult parseWithinLimits(const QString& text)
+{
+    return Reader(text, true).read();
 }
 
 std::optional<ChordProLiteralBlock> literalBlock(const RawChordProBlock& raw)

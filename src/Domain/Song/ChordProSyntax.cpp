@@ -466,6 +466,12 @@ bool isKeptEnd(const Directive& directive)
     return isCustomKind(kind) || (!directive.selector.isEmpty() && blockKey(kind, directive.selector));
 }
 
+bool closes(const std::optional<BlockKey>& end, const BlockKey& open)
+{
+    return end && end->type == open.type && end->customKind == open.customKind
+        && (end->selector.isEmpty() || end->selector == open.selector);
+}
+
 // A kept line's directive, when the line holds one.
 std::optional<Directive> keptDirective(const QString& line)
 {
@@ -481,7 +487,7 @@ std::optional<KeptStart> keptStart(const QString& line)
     if (!isKeptStart(*directive, kind)) return std::nullopt;
     const BlockKey key = *blockKey(kind, directive->selector);
     const QString suffix = directive->selector.isEmpty() ? QString() : u'-' + directive->selector;
-    return KeptStart{directive->name + suffix, endPrefix + kind.toString() + suffix, key,
+    return KeptStart{directive->name + suffix, endPrefix + kind.toString(), key,
                      startedLabel(*directive, key.type, kind)};
 }
 

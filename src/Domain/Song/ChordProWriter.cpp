@@ -3,6 +3,9 @@
 #include "Domain/Coding/Text.h"
 #include "Domain/Song/internal/ChordProSyntax.h"
 
+#include <QHash>
+
+#include <algorithm>
 #include <array>
 #include <charconv>
 #include <cmath>
@@ -43,6 +46,16 @@ bool continues(const SongSection& before, const SongSection& after)
 
 namespace {
 
+// `line` with its closing brace kept a character of its own: a value that ends in a mark that joins what
+// follows (a prepended mark) would take the brace into its last character, and the line would read back as
+// no directive. A space, which reading trims from a value, stands between them instead.
+QString closedDirective(QString line)
+{
+    if (line.size() < 2 || line.at(line.size() - 2).unicode() < 0x300) return line;
+    if (!Characters(line).isSingle(line.size() - 1)) line.insert(line.size() - 1, u' ');
+    return line;
+}
+
 // A section's start line. The label is written as the value unless reading it back that way would change
 // it (outer white space, or a text that reads as a label attribute): then it is written as a quoted label
 // attribute.
@@ -59,7 +72,19 @@ QString startLine(const QString& name, QString label)
             if (!label.contains(quote)) return u'{' + name + QStringLiteral(" label=") + quote + label + quote + u'}';
         }
     }
-    return u'{' + name + QStringLiteral(": ") + label + u'}';
+    return closedDirective(u'{' + name + QStringLiteral(": ") + label + u'}');
+}
+
+// A chord in brackets. A chord whose first character would join the "[" (a combining mark, a joiner) or
+// whose last would join the "]" (a prepended mark) would leave no bracket standing alone, and read back as
+// lyric text: a space, which reading trims from a chord, keeps each bracket a character of its own.
+QString bracketedChord(const QString& chord)
+{
+    QString text = u'[' + chord + u']';
+    if (chord.isEmpty() || (chord.front().unicode() < 0x300 && chord.back().unicode() < 0x300)) return text;
+    if (!Characters(text).isSingle(0)) text.insert(1, u' ');
+    if (!Characters(text).isSingle(text.size() - 1)) text.insert(text.size() - 1, u' ');
+    return text;
 }
 
 // A lyric line in inline-chord form, guarded where it would read back as something else.
@@ -67,7 +92,7 @@ QString typedLine(const SongLine& line)
 {
     QString text;
     for (const SongSegment& segment : line.segments) {
-        if (segment.chord) text += u'[' + *segment.chord + u']';
+        if (segment.chord) text += bracketedChord(*segment.chord);
         if (segment.lyric.contains(u'[')) {
             text += QString(segment.lyric).replace(QStringLiteral("["), QStringLiteral("[\u034F"));
         } else {
@@ -88,10 +113,13 @@ QString typedLine(const SongLine& line)
 // (its section was given another type, or removed) is left out with its end line: the section it held is
 // written under a start line of its own.
 struct BlockJoins {
-    std::vector<char> bareStart, bareEnd, joinedToNext, continuation, omitted, closesBefore, reopensAfter;
+    std::vector<char> bareStart, bareEnd, joinedToNext, continuation, omitted, closesBefore, reopensAfter, unclosed;
     std::vector<std::optional<QString>> rewritten;
     std::vector<qsizetype> keptStartOf;  // per section: the kept start line that opens its block, or -1
     std::vector<qsizetype> enclosing;    // per literal block written outside a section: that section, or -1
+    // Per raw block: what it opens or closes when it is a kept start or end line, read once.
+    std::vector<std::optional<KeptStart>> keptStarts;
+    std::vector<std::optional<BlockKey>> keptEnds;
 };
 
 // Whether `block` is a literal block kept whole: its first line starts a literal kind and its last ends it.
@@ -108,31 +136,22 @@ bool isLiteralBlock(const SongBlock& block)
     return end && endKind(end->name) == startKind(start->name);
 }
 
-// Per block key: whether the last kept start line of that block was left out.
-using OmittedStarts = std::vector<std::pair<BlockKey, bool>>;
-
 // Marks the kept start lines that open no section of their type, and the end line of each one's block.
 void omitEmptiedKeptBlocks(const QList<SongBlock>& blocks, BlockJoins& joins)
 {
-    OmittedStarts open;
-    const auto found = [&](const BlockKey& key) {
-        return std::find_if(open.begin(), open.end(), [&](const auto& entry) { return entry.first == key; });
-    };
+    // Per block key: whether the last kept start line of that block was left out. A file may open thousands
+    // of kinds of block and close none, so each is found by its key, not by going through the others.
+    QHash<BlockKey, bool> open;
     for (qsizetype i = 0; i < blocks.size(); ++i) {
-        const RawChordProBlock* raw = blocks.at(i).raw();
-        if (!raw) continue;
-        if (const auto start = keptStart(raw->content)) {
+        if (!blocks.at(i).raw()) continue;
+        if (const auto& start = joins.keptStarts[std::size_t(i)]) {
             const SongSection* next = i + 1 < blocks.size() ? blocks.at(i + 1).section() : nullptr;
             const bool omitted = !next || next->sectionType != start->key.type;
             joins.omitted[std::size_t(i)] = omitted;
-            if (const auto entry = found(start->key); entry != open.end()) {
-                entry->second = omitted;
-            } else {
-                open.emplace_back(start->key, omitted);
-            }
-        } else if (const auto end = keptEnd(raw->content)) {
-            if (const auto entry = found(*end); entry != open.end()) {
-                joins.omitted[std::size_t(i)] = entry->second;
+            open.insert(start->key, omitted);
+        } else if (const auto& end = joins.keptEnds[std::size_t(i)]) {
+            if (const auto entry = open.constFind(*end); entry != open.cend()) {
+                joins.omitted[std::size_t(i)] = *entry;
                 open.erase(entry);
             }
         }
@@ -142,11 +161,25 @@ void omitEmptiedKeptBlocks(const QList<SongBlock>& blocks, BlockJoins& joins)
 BlockJoins blockJoins(const QList<SongBlock>& blocks)
 {
     const std::size_t count = std::size_t(blocks.size());
-    BlockJoins joins{std::vector<char>(count),          std::vector<char>(count),
-                     std::vector<char>(count),          std::vector<char>(count),
-                     std::vector<char>(count),          std::vector<char>(count),
-                     std::vector<char>(count),          std::vector<std::optional<QString>>(count),
-                     std::vector<qsizetype>(count, -1), std::vector<qsizetype>(count, -1)};
+    BlockJoins joins{std::vector<char>(count),
+                     std::vector<char>(count),
+                     std::vector<char>(count),
+                     std::vector<char>(count),
+                     std::vector<char>(count),
+                     std::vector<char>(count),
+                     std::vector<char>(count),
+                     std::vector<char>(count),
+                     std::vector<std::optional<QString>>(count),
+                     std::vector<qsizetype>(count, -1),
+                     std::vector<qsizetype>(count, -1),
+                     std::vector<std::optional<KeptStart>>(count),
+                     std::vector<std::optional<BlockKey>>(count)};
+    for (qsizetype i = 0; i < blocks.size(); ++i) {
+        const RawChordProBlock* raw = blocks.at(i).raw();
+        if (!raw) continue;
+        joins.keptStarts[std::size_t(i)] = keptStart(raw->content);
+        if (!joins.keptStarts[std::size_t(i)]) joins.keptEnds[std::size_t(i)] = keptEnd(raw->content);
+    }
     omitEmptiedKeptBlocks(blocks, joins);
     std::vector<std::optional<BlockKey>> keptKey(count);  // of a section written inside a kept start line
     qsizetype previous = -1;                              // the last section, with only kept blocks after it
@@ -169,7 +202,7 @@ BlockJoins blockJoins(const QList<SongBlock>& blocks)
                 joins.reopensAfter[std::size_t(j)] = j + 1 == i || !isLiteralBlock(blocks.at(j + 1));
             }
         } else if (i > 0 && blocks.at(i - 1).raw() && !joins.omitted[std::size_t(i - 1)]) {
-            const auto start = keptStart(blocks.at(i - 1).raw()->content);
+            const auto& start = joins.keptStarts[std::size_t(i - 1)];
             if (start && start->key.type == section->sectionType) {
                 joins.bareStart[std::size_t(i)] = 1;
                 joins.joinedToNext[std::size_t(i - 1)] = 1;
@@ -184,10 +217,19 @@ BlockJoins blockJoins(const QList<SongBlock>& blocks)
     for (qsizetype i = 0; i + 1 < blocks.size(); ++i) {
         const std::size_t at = std::size_t(i);
         if (!keptKey[at] || joins.bareEnd[at] || !blocks.at(i + 1).raw() || joins.omitted[at + 1]) continue;
-        if (keptEnd(blocks.at(i + 1).raw()->content) == keptKey[at]) {
+        if (joins.keptEnds[at + 1] == keptKey[at]) {
             joins.bareEnd[at] = 1;
             joins.joinedToNext[at] = 1;
         }
+    }
+    // A custom block whose end was not kept was never closed, or was closed by a line the reader did not
+    // keep: any end added here would read back as a kept end of its own. It is written open, as it came, and
+    // what follows it goes on right after its last line, where an empty line would join it.
+    for (qsizetype i = 0; i < blocks.size(); ++i) {
+        const std::size_t at = std::size_t(i);
+        if (!keptKey[at] || keptKey[at]->customKind.isEmpty() || joins.bareEnd[at]) continue;
+        joins.unclosed[at] = 1;
+        joins.joinedToNext[at] = 1;
     }
     return joins;
 }
@@ -209,11 +251,10 @@ QString serialize(const ZoduzeSongDocumentV1& document, const std::optional<QStr
         endLine(text.isEmpty());
     };
     auto directive = [&](QStringView name, QStringView value) {
-        out += u'{';
-        out += name;
-        out += u": ";
-        out += value;
-        out += u'}';
+        QString line;
+        line.reserve(name.size() + value.size() + 4);
+        line.append(u'{').append(name).append(u": ").append(value).append(u'}');
+        out += closedDirective(std::move(line));
         endLine(false);
     };
 
@@ -234,11 +275,11 @@ QString serialize(const ZoduzeSongDocumentV1& document, const std::optional<QStr
         const SongSection& section = *document.blocks.at(index).section();
         return startLine(directiveName(section.sectionType), section.label);
     };
-    // The end line of the section at `index`. A section under a kept start line whose block has no kept end
-    // is closed by the end of the same kind and selector: other readers match an end to its start by name.
+    // The end line of the section at `index`. A section under a kept start line is closed by the plain end of
+    // its kind, which closes a block of that kind for any selector and is not kept when read back.
     const auto closing = [&](qsizetype index) {
         const qsizetype kept = joins.keptStartOf[std::size_t(index)];
-        if (kept >= 0) return u'{' + keptStart(document.blocks.at(kept).raw()->content)->endName + u'}';
+        if (kept >= 0) return u'{' + joins.keptStarts[std::size_t(kept)]->endName + u'}';
         const QString start = directiveName(document.blocks.at(index).section()->sectionType);
         return u'{' + endPrefix + start.mid(startPrefix.size()) + u'}';
     };
@@ -255,9 +296,26 @@ QString serialize(const ZoduzeSongDocumentV1& document, const std::optional<QStr
             // A section of one empty line, as reading a start line with nothing sung after it makes, is
             // written as its start line alone, which reads back the same.
             if (joins.continuation[at] || !holdsOnlyAnEmptyLine(*section)) {
-                for (const SongLine& songLine : section->lines) line(typedLine(songLine));
+                QStringList texts;
+                texts.reserve(section->lines.size());
+                for (const SongLine& songLine : section->lines) texts.append(typedLine(songLine));
+                // Empty lines right after a start line are read as the room before the first sung line, and
+                // after kept lines they wait for a sung line to join: an empty line where either would lose it
+                // is written as the guard alone, which reads back as that empty line.
+                if (!joins.continuation[at] && !texts.isEmpty() && texts.front().isEmpty()) {
+                    texts.front() = lineGuard;
+                } else if (joins.continuation[at] && !texts.isEmpty()) {
+                    // Blank lines after kept lines come back as empty lines once a line with text follows.
+                    const auto firstWithText = std::find_if(texts.begin(), texts.end() - 1,
+                                                            [](const QString& t) { return !t.isEmpty(); });
+                    if (Text::trimmedHorizontalSpace(*firstWithText).isEmpty()) firstWithText->prepend(lineGuard);
+                }
+                // The last line of a block written open is not followed by its end: were it empty, it would be
+                // cut with the empty lines at the end of the text.
+                if (joins.unclosed[at] && !texts.isEmpty() && texts.back().isEmpty()) texts.back() = lineGuard;
+                for (const QString& text : texts) line(text);
             }
-            if (!joins.bareEnd[at]) line(closing(i));
+            if (!joins.bareEnd[at] && !joins.unclosed[at]) line(closing(i));
         }
         if (!joins.joinedToNext[at]) endLine(true);
     }

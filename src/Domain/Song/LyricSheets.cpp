@@ -1,6 +1,7 @@
 #include "Domain/Song/SongDocumentLogic.h"
 
 #include "Domain/Song/ChordPro.h"
+#include "Domain/Song/SongTitle.h"
 
 #include <algorithm>
 #include <cmath>
@@ -98,7 +99,10 @@ QString sheet(const ZoduzeSongDocumentV1& document, const std::optional<QString>
     QStringList lines;
     const auto shown = [&](const QString& text) { return style.markdown ? markdownText(text) : text; };
     const SongProperties& properties = document.properties;
-    if (title) lines << style.titlePrefix + (style.markdown ? markdownTitle(*title) : *title);
+    if (title) {
+        const QString shownTitle = SongTitle::shown(*title);
+        lines << style.titlePrefix + (style.markdown ? markdownTitle(shownTitle) : shownTitle);
+    }
     if (properties.key) lines << style.propertyPrefix + QStringLiteral("Key: ") + shown(*properties.key);
     if (properties.capo) lines << style.propertyPrefix + QStringLiteral("Capo: ") + QString::number(*properties.capo);
     if (properties.tempoBPM) {

@@ -19,6 +19,18 @@ namespace zoduze::SongDocumentLogic {
 // found (unsupportedSchema, or invalidDocument with the reason); never repairs or changes the document.
 void validate(const ZoduzeSongDocumentV1& document);
 
+// The same rules a piece at a time, for a reader that checks a document as it builds it and stops at the
+// first rule it breaks instead of building all of a file first. Each throws as `validate` does.
+inline constexpr qsizetype maximumBlocks = 500;
+inline constexpr qsizetype maximumSectionLines = 2'000;
+// `count` blocks are more than a song may hold.
+void validateBlockCount(qsizetype count);
+// A section holding `count` lines holds more than a section may.
+void validateSectionLineCount(qsizetype count);
+void validateSectionLabel(const QString& label);
+void validateLine(const SongLine& line);
+void validateRawBlock(const RawChordProBlock& raw);
+
 // ---- Transposition ----
 
 // A note text moved by semitones and named from the sharp or flat table; text that is not a note comes back.

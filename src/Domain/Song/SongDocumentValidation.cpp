@@ -9,10 +9,8 @@ namespace zoduze::SongDocumentLogic {
 
 namespace {
 
-constexpr qsizetype maximumBlocks = 500;
 constexpr qsizetype maximumRawContent = 100'000;
 constexpr qsizetype maximumLabel = 180;
-constexpr qsizetype maximumLines = 2'000;
 constexpr qsizetype maximumSegments = 128;
 constexpr qsizetype maximumLyric = 10'000;
 constexpr qsizetype maximumChord = 64;
@@ -37,6 +35,8 @@ bool longerThan(const std::optional<QString>& text, qsizetype limit)
 {
     throw StudioDomainError::invalidDocument(QString::fromUtf8(reason));
 }
+
+}  // namespace
 
 void validateLine(const SongLine& line)
 {
@@ -68,27 +68,39 @@ void validateLine(const SongLine& line)
     }
 }
 
-void validateSection(const SongSection& section)
+void validateBlockCount(qsizetype count)
 {
-    if (Text::isBlank(section.label) || longerThan(section.label, maximumLabel))
-        refuse("Every section needs a short label.");
-    if (section.lines.isEmpty() || section.lines.size() > maximumLines)
-        refuse("Every section needs 1\u20132,000 lines.");
-    for (const SongLine& line : section.lines) validateLine(line);
+    if (count > maximumBlocks) refuse("A song can contain at most 500 blocks.");
 }
 
-}  // namespace
+void validateSectionLineCount(qsizetype count)
+{
+    if (count < 1 || count > maximumSectionLines) refuse("Every section needs 1\u20132,000 lines.");
+}
+
+void validateSectionLabel(const QString& label)
+{
+    if (Text::isBlank(label) || longerThan(label, maximumLabel)) refuse("Every section needs a short label.");
+}
+
+void validateRawBlock(const RawChordProBlock& raw)
+{
+    if (longerThan(raw.content, maximumRawContent)) refuse("A preserved ChordPro block is too large.");
+}
 
 void validate(const ZoduzeSongDocumentV1& document)
 {
     if (document.schemaVersion != zoduzeSongDocumentSchemaVersion)
         throw StudioDomainError::unsupportedSchema(document.schemaVersion);
-    if (document.blocks.size() > maximumBlocks) refuse("A song can contain at most 500 blocks.");
+    validateBlockCount(document.blocks.size());
     for (const SongBlock& block : document.blocks) {
         if (const RawChordProBlock* raw = block.raw()) {
-            if (longerThan(raw->content, maximumRawContent)) refuse("A preserved ChordPro block is too large.");
+            validateRawBlock(*raw);
         } else {
-            validateSection(*block.section());
+            const SongSection& section = *block.section();
+            validateSectionLabel(section.label);
+            validateSectionLineCount(section.lines.size());
+            for (const SongLine& line : section.lines) validateLine(line);
         }
     }
 }

@@ -22,10 +22,21 @@ inline const QString untitled = QStringLiteral("Untitled song");
 // `title`, or `untitled` when the title is blank.
 QString orUntitled(const QString& title);
 
-// The title as it reads among other text (a window's title, a list, a page's tab): in the order it was typed,
-// its explicit embeddings, overrides and isolates dropped, so that none of them shows letters in reverse or
-// turns the text after the title around; a title holding right-to-left letters is set in a first-strong
-// isolate, so that the text around it keeps its own order.
-QString isolated(const QString& title);
+// The one rule for a title that is shown or written anywhere: the window's title, a toolbar, the library,
+// menus and messages, every sheet an export writes, both packs and the review page. A line break or a tab
+// reads as a space, so the title stays one line; control characters and explicit embeddings, overrides and
+// isolates are dropped, so that none of them shows letters in reverse, draws a box or turns the text after
+// the title around; a title holding right-to-left letters is set in a first-strong isolate, so that the text
+// around it keeps its own order; and a title with nothing visible (blank, or only invisible characters or
+// marks without a letter) reads as `untitled`.
+QString shown(const QString& title);
+
+// The title by the same rule, without the isolate and without `untitled`: the text a file or folder is named
+// after. Empty when nothing of it is visible.
+QString plain(const QString& title);
+
+// The title as a file or folder name: `plain` through the one file-name rule (FileName::safe), `fallback`
+// when nothing of it can name a file.
+QString fileName(const QString& title, const QString& fallback);
 
 }  // namespace zoduze::SongTitle

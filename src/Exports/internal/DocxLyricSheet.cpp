@@ -2,6 +2,7 @@
 
 #include "Domain/Song/ChordPro.h"
 #include "Domain/Song/SongDocumentLogic.h"
+#include "Domain/Song/SongTitle.h"
 #include "Exports/StudioExportService.h"
 #include "Exports/internal/LyricSheetText.h"
 #include "Exports/internal/ZipArchive.h"
@@ -199,7 +200,7 @@ QString paragraph(const QString& text, const std::optional<QString>& style, bool
 
 QString documentXML(const SongRecord& song)
 {
-    QString body = paragraph(song.title, QStringLiteral("Title"), false);
+    QString body = paragraph(SongTitle::shown(song.title), QStringLiteral("Title"), false);
     const QString properties = docxPropertiesLine(song.document.properties);
     if (!properties.isEmpty()) body += paragraph(properties, QStringLiteral("Metadata"), false);
     const SongSection* previous = nullptr;  // the last section set, with only unprinted blocks after it

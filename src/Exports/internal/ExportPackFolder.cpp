@@ -1,6 +1,8 @@
 #include "Exports/internal/ExportPackFolder.h"
 
+#include "Domain/Coding/FileName.h"
 #include "Domain/Coding/Text.h"
+#include "Domain/Song/SongTitle.h"
 #include "Foundation/Files.h"
 #include "Foundation/FolderReplacement.h"
 
@@ -93,6 +95,16 @@ bool createdEarlier(const SongTake& a, const SongTake& b)
 {
     if (a.createdAt != b.createdAt) return a.createdAt < b.createdAt;
     return Text::uuidText(a.id) < Text::uuidText(b.id);
+}
+
+QString packName(const QString& text)
+{
+    return FileName::safe(text, ExportNames::distinguishingFallback(QStringLiteral("Untitled"), text));
+}
+
+QString packTitleName(const QString& title)
+{
+    return SongTitle::fileName(title, ExportNames::distinguishingFallback(QStringLiteral("Untitled"), title));
 }
 
 QString numberedAudioPath(qsizetype index, const QString& name)

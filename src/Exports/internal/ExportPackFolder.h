@@ -55,6 +55,13 @@ long long fileSize(const QString& path);
 // the file system's limit with the whole name in it.
 inline constexpr qsizetype maximumPackNameBytes = ExportNames::maximumNameBytes - 42;
 
+// A text as a pack or one of its files is named: the one file-name rule, "Untitled" when nothing of it can
+// name a file (with a part of the text's digest when it was not blank, so that two such texts still differ).
+QString packName(const QString& text);
+// A song's title as a pack is named after it: the title rule first (SongTitle::fileName), so that a title
+// is named alike in both packs, in a package and in the audio store.
+QString packTitleName(const QString& title);
+
 // "." + the destination's name + `suffix` beside `destination`, the name cut (between user-perceived
 // characters) so that the whole fits the file system's limit.
 QString besideWithin(const QString& destination, const QString& suffix);

@@ -2,6 +2,7 @@
 // of a cairo PDF surface.
 #include "Domain/Song/ChordPro.h"
 #include "Domain/Song/SongDocumentLogic.h"
+#include "Domain/Song/SongTitle.h"
 #include "Exports/StudioExportService.h"
 #include "Exports/internal/LyricSheetText.h"
 
@@ -229,7 +230,7 @@ SheetStyles sheetStyles()
 
 QList<Paragraph> lyricSheetText(const SongRecord& song, const SheetStyles& styles)
 {
-    QList<Paragraph> text = {{song.title, &styles.title, Role::header},
+    QList<Paragraph> text = {{SongTitle::shown(song.title), &styles.title, Role::header},
                              {pdfPropertiesLine(song.document.properties), &styles.properties, Role::header},
                              {QString(), &styles.properties, Role::separator}};
     const SongSection* previous = nullptr;  // the last section printed, with only unprinted blocks after it
@@ -619,7 +620,7 @@ QByteArray pdfData(const SongRecord& song)
     QByteArray pdf;
     Surface surface(cairo_pdf_surface_create_for_stream(appendToBuffer, &pdf, pageWidth, pageHeight));
     if (cairo_surface_status(surface.get()) != CAIRO_STATUS_SUCCESS) throw ExportError::pdfCreationFailed();
-    const QByteArray title = song.title.toUtf8();
+    const QByteArray title = SongTitle::shown(song.title).toUtf8();
     cairo_pdf_surface_set_metadata(surface.get(), CAIRO_PDF_METADATA_TITLE, title.constData());
     cairo_pdf_surface_set_metadata(surface.get(), CAIRO_PDF_METADATA_CREATOR, "Zazadu Vodoro");
     cairo_pdf_surface_set_metadata(surface.get(), CAIRO_PDF_METADATA_SUBJECT, "Song lyric and chord sheet");

@@ -236,7 +236,7 @@ void write(const StudioHandoff& handoff, const QString& audioRootPath, const QSt
     writeJsonFile(joined(staging, manifestPath), manifest);
     writeJsonFile(joined(staging, songPath), handoff.song);
     writeAtomically(joined(staging, chordProPath),
-                    ChordPro::serialize(handoff.song.document, handoff.song.title).toUtf8());
+                    ChordPro::serialize(handoff.song.document, SongTitle::shown(handoff.song.title)).toUtf8());
     writeJsonFile(joined(staging, versionsPath), handoff.versions);
     writeJsonFile(joined(staging, takesPath), handoff.takes);
     writeJsonFile(joined(staging, contributorsPath), handoff.contributors);

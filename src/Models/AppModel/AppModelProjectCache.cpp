@@ -1,5 +1,6 @@
 // A song lives in its project package, the source of truth, and in the catalogue, which caches it for the
 // library and the open song. These move a song between the two and hand out the one workspace of a song.
+#include "Domain/Song/SongTitle.h"
 #include "Models/AppModel/StudioAppEnvironment.h"
 #include "Models/AppModel/StudioAppModel.h"
 #include "Models/AppModel/internal/ContextAwait.h"
@@ -73,7 +74,7 @@ QCoro::Task<std::optional<QString>> StudioAppModel::saveOpenWorkspaces()
         QFuture<bool> saved = internal::completionOf(std::move(saving));
         const bool written = co_await internal::awaitWhileAlive(this, saved);
         if (!failure && !written) {
-            const QString title = workspace->song() ? workspace->song()->title : QStringLiteral("Untitled song");
+            const QString title = workspace->song() ? SongTitle::shown(workspace->song()->title) : SongTitle::untitled;
             failure = QStringLiteral("“%1” could not be saved: %2").arg(title, workspace->saveState().message);
         }
     }

@@ -441,8 +441,6 @@ private:
     // The cloud sign-in courses, which differ only in what they ask the service and in whether the screen
     // shows them as loading (a callback from the browser does not).
     QCoro::Task<> signInWithService(std::function<QFuture<StudioSession>()> request, bool showsLoading);
-    // After a new song's package is written: its location, a sync pass and the library.
-    QCoro::Task<> registerNewSong(QUuid songID, QString packagePath);
     std::shared_ptr<StudioCloudServiceFactory> m_cloudServices;
     SerialExecutor m_exportWorker{QStringLiteral("song exports")};
     // Moves packages to the Trash, which can take long on a slow disk, away from the main thread.

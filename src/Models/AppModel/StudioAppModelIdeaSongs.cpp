@@ -8,6 +8,7 @@
 #include "Domain/Song/SongTitle.h"
 #include "Models/AppModel/StudioAppModel.h"
 #include "Models/AppModel/internal/ContextAwait.h"
+#include "Models/AppModel/internal/NewSongLeftovers.h"
 #include "Models/AppModel/internal/TaskCompletion.h"
 #include "Models/Workspace/LocalProjectAccessError.h"
 #include "Models/internal/ErrorText.h"
@@ -237,11 +238,16 @@ QCoro::Task<std::optional<QUuid>> StudioAppModel::convertIdeaToSong(IdeaRecordV1
                                                                   {}, imported);
             const std::optional<QString> audioRoot = imported.isEmpty() ? std::nullopt
                                                                         : std::optional(m_audioStore->rootPath());
-            co_await internal::awaitWhileAlive(this, m_projectStore->write(project, audioRoot, destination));
-            QCoro::Task<> caching = cacheProject(project, imported);
-            co_await caching;
-            co_await internal::awaitWhileAlive(
-                this, m_repository->registerProjectLocation(songID, destination, std::nullopt));
+            internal::NewSongLeftovers leftovers(destination);
+            leftovers.newSong(songID);
+            QCoro::Task<> writing = leftovers.around(this, [&]() -> QCoro::Task<> {
+                co_await internal::awaitWhileAlive(this, m_projectStore->write(project, audioRoot, destination));
+                QCoro::Task<> caching = cacheProject(project, imported);
+                co_await caching;
+                co_await internal::awaitWhileAlive(
+                    this, m_repository->registerProjectLocation(songID, destination, std::nullopt));
+            });
+            co_await writing;
         },
         [&] { failure = internal::currentErrorText(); });
     co_await converting;

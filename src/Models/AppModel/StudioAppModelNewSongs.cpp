@@ -11,6 +11,7 @@
 #include "Models/AppModel/StudioAppModel.h"
 #include "Models/AppModel/StudioDemoProject.h"
 #include "Models/AppModel/internal/ContextAwait.h"
+#include "Models/AppModel/internal/NewSongLeftovers.h"
 #include "Models/internal/ErrorText.h"
 #include "Persistence/LocalStudioRepository.h"
 #include "ProjectFiles/ZoduzeProjectPackageStore.h"
@@ -60,7 +61,7 @@ ChordProParseResult parseSongText(const QString& sourcePath)
     const QByteArray bytes = readChosenFile(sourcePath, maximumSongTextBytes);
     std::optional<QString> text = Text::strictUtf8(bytes);
     if (!text) throw SongTextEncodingError(QFileInfo(sourcePath).fileName());
-    return ChordPro::parse(*text);
+    return ChordPro::parseWithinLimits(*text);
 }
 
 // The title directive's text, else the file's name without its last extension, cut to what the catalogue
@@ -107,12 +108,20 @@ QCoro::Task<std::optional<QUuid>> StudioAppModel::createSong(QString title, QStr
     auto creating = guarded([&]() -> QCoro::Task<std::optional<QUuid>> {
         // The title as the writer gave it: the package store refuses an empty one before writing anything.
         const SongRecord song = newSong(session.userID, std::move(title), ZoduzeSongDocumentV1::blank());
-        co_await internal::awaitWhileAlive(
-            this,
-            m_projectStore->write(ZoduzeProjectV1::make(zoduzeProjectSchemaVersion, song.id, song), std::nullopt,
-                                  packagePath));
-        co_await internal::awaitWhileAlive(this, m_repository->saveSong(song, !session.isLocalDevelopment));
-        co_await registerNewSong(song.id, packagePath);
+        internal::NewSongLeftovers leftovers(packagePath);
+        leftovers.newSong(song.id);
+        QCoro::Task<> writing = leftovers.around(this, [&]() -> QCoro::Task<> {
+            co_await internal::awaitWhileAlive(
+                this,
+                m_projectStore->write(ZoduzeProjectV1::make(zoduzeProjectSchemaVersion, song.id, song), std::nullopt,
+                                      packagePath));
+            co_await internal::awaitWhileAlive(this, m_repository->saveSong(song, !session.isLocalDevelopment));
+            co_await internal::awaitWhileAlive(
+                this, m_repository->registerProjectLocation(song.id, packagePath, std::nullopt));
+        });
+        co_await writing;
+        co_await synchronize();
+        co_await refreshLibrary();
         co_return song.id;
     });
     co_return co_await creating;
@@ -123,9 +132,17 @@ QCoro::Task<std::optional<QUuid>> StudioAppModel::createDemoSong(QString package
     if (!m_session || !m_repository) co_return std::nullopt;
     auto creating = guarded([&]() -> QCoro::Task<std::optional<QUuid>> {
         const ZoduzeProjectV1 project = StudioDemoProject::make(m_session->userID, localWriterCreditName());
-        co_await internal::awaitWhileAlive(this, m_projectStore->write(project, std::nullopt, packagePath));
-        co_await cacheProject(project, QList<SongTake>{});
-        co_await registerNewSong(project.song.id, packagePath);
+        internal::NewSongLeftovers leftovers(packagePath);
+        leftovers.newSong(project.song.id);
+        QCoro::Task<> writing = leftovers.around(this, [&]() -> QCoro::Task<> {
+            co_await internal::awaitWhileAlive(this, m_projectStore->write(project, std::nullopt, packagePath));
+            co_await cacheProject(project, QList<SongTake>{});
+            co_await internal::awaitWhileAlive(
+                this, m_repository->registerProjectLocation(project.song.id, packagePath, std::nullopt));
+        });
+        co_await writing;
+        co_await synchronize();
+        co_await refreshLibrary();
         co_return project.song.id;
     });
     co_return co_await creating;
@@ -146,53 +163,66 @@ QCoro::Task<std::optional<QUuid>> StudioAppModel::importSong(QString sourcePath,
         // string (the lambda) in the wrong place of the coroutine frame.
         QFuture<ImportSource> reading = m_exportWorker.run([source] { return readImportSource(source); });
         ImportSource read = co_await internal::awaitWhileAlive(this, reading);
+        internal::NewSongLeftovers leftovers(packagePath);
         ZoduzeProjectV1 project;
         QList<SongTake> restoredTakes;
-        if (auto* handoff = std::get_if<StudioHandoff>(&read)) {
-            restoredTakes = co_await internal::awaitWhileAlive(
-                this, m_audioStore->restorePackageOriginals(source, handoff->takes));
-            project = packageProject(std::move(*handoff), session.userID, restoredTakes);
-        } else {
-            ChordProParseResult& parsed = std::get<ChordProParseResult>(read);
-            const SongRecord song = newSong(session.userID, importedTitle(parsed.title, source),
-                                            std::move(parsed.document));
-            project = ZoduzeProjectV1::make(zoduzeProjectSchemaVersion, song.id, song);
-        }
         // A song package keeps its song's id, so importing one again updates the song it made. While that
         // song still lives in a package elsewhere, the import would take its place in the library and its
         // open windows would then write over the import: the import becomes a copy of its own instead.
         bool importedAsCopy = false;
-        if (std::holds_alternative<StudioHandoff>(read)) {
+        if (auto* handoff = std::get_if<StudioHandoff>(&read)) {
+            // Asked before anything is put on disk, so that a library out of reach stops the import here.
+            const QUuid packagedID = handoff->song.id;
             const std::optional<QString> existing = co_await internal::awaitWhileAlive(
-                this, m_repository->projectPath(project.song.id));
+                this, m_repository->projectPath(packagedID));
+            const bool known = existing
+                || (co_await internal::awaitWhileAlive(this, m_repository->song(packagedID))).has_value();
+            restoredTakes = co_await internal::awaitWhileAlive(
+                this, m_audioStore->restorePackageOriginals(source, handoff->takes));
+            if (!known) {
+                leftovers.newSong(packagedID);
+                leftovers.restored(restoredTakes);
+            }
+            project = packageProject(std::move(*handoff), session.userID, restoredTakes);
             if (existing && QFileInfo::exists(*existing)
                 && QFileInfo(*existing).absoluteFilePath() != QFileInfo(packagePath).absoluteFilePath()) {
                 project = ZoduzeProjectDuplicator::duplicate(project, session.userID, project.song.title,
                                                              QDateTime::currentDateTimeUtc());
                 importedAsCopy = true;
+                leftovers.newSong(project.song.id);
             }
+        } else {
+            ChordProParseResult& parsed = std::get<ChordProParseResult>(read);
+            const SongRecord song = newSong(session.userID, importedTitle(parsed.title, source),
+                                            std::move(parsed.document));
+            project = ZoduzeProjectV1::make(zoduzeProjectSchemaVersion, song.id, song);
+            leftovers.newSong(song.id);
         }
         const QUuid songID = project.song.id;
         const QString title = project.song.title;
         // An import of the same song over its own package replaces it under any open window of it: the
         // replacement takes the window's turn, and its unwritten edits go on from the imported song.
-        auto replacing = [this, songID, &project, &restoredTakes, &packagePath,
+        auto replacing = [this, songID, &project, &restoredTakes, &packagePath, &leftovers,
                           importedAsCopy]() -> QCoro::Task<SongWorkspaceModel::SongRecordChange> {
-            // The restored originals now lie in the audio store, which the package copies them from.
-            co_await internal::awaitWhileAlive(this,
-                                               m_projectStore->write(project, m_audioStore->rootPath(), packagePath));
-            if (importedAsCopy) {
-                // The copy's takes have new ids: their originals are brought into the store under those, from
-                // the package just written.
-                const ZoduzeProjectV1 written = co_await internal::awaitWhileAlive(this,
-                                                                                   m_projectStore->read(packagePath));
-                restoredTakes = co_await internal::awaitWhileAlive(
-                    this, m_audioStore->restoreProjectOriginals(packagePath, written.takes));
-            }
-            QCoro::Task<> caching = cacheProject(std::move(project), std::move(restoredTakes));
-            co_await caching;
-            co_await internal::awaitWhileAlive(
-                this, m_repository->registerProjectLocation(songID, packagePath, std::nullopt));
+            QCoro::Task<> writing = leftovers.around(this, [&]() -> QCoro::Task<> {
+                // The restored originals now lie in the audio store, which the package copies them from.
+                co_await internal::awaitWhileAlive(
+                    this, m_projectStore->write(project, m_audioStore->rootPath(), packagePath));
+                if (importedAsCopy) {
+                    // The copy's takes have new ids: their originals are brought into the store under those,
+                    // from the package just written.
+                    const ZoduzeProjectV1 written = co_await internal::awaitWhileAlive(
+                        this, m_projectStore->read(packagePath));
+                    restoredTakes = co_await internal::awaitWhileAlive(
+                        this, m_audioStore->restoreProjectOriginals(packagePath, written.takes));
+                    leftovers.restored(restoredTakes);
+                }
+                QCoro::Task<> caching = cacheProject(std::move(project), std::move(restoredTakes));
+                co_await caching;
+                co_await internal::awaitWhileAlive(
+                    this, m_repository->registerProjectLocation(songID, packagePath, std::nullopt));
+            });
+            co_await writing;
             co_return SongWorkspaceModel::SongRecordChange{};
         };
         QCoro::Task<bool> replaced = rewriteOpenSong(songID, replacing, false);
@@ -202,17 +232,10 @@ QCoro::Task<std::optional<QUuid>> StudioAppModel::importSong(QString sourcePath,
         if (importedAsCopy)
             setErrorMessage(QStringLiteral("“%1” is already in your library, so the import was added as a separate "
                                            "copy with its own identity.")
-                                .arg(title));
+                                .arg(SongTitle::shown(title)));
         co_return songID;
     });
     co_return co_await importing;
-}
-
-QCoro::Task<> StudioAppModel::registerNewSong(QUuid songID, QString packagePath)
-{
-    co_await internal::awaitWhileAlive(this, m_repository->registerProjectLocation(songID, packagePath, std::nullopt));
-    co_await synchronize();
-    co_await refreshLibrary();
 }
 
 }  // namespace zoduze

@@ -9,6 +9,7 @@
 #include "Models/AppModel/StudioAppEnvironment.h"
 #include "Models/AppModel/StudioAppModel.h"
 #include "Models/AppModel/internal/ContextAwait.h"
+#include "Models/AppModel/internal/NewSongLeftovers.h"
 #include "Models/AppModel/internal/TaskCompletion.h"
 #include "Models/internal/ErrorText.h"
 #include "Persistence/LocalStudioRepository.h"
@@ -316,10 +317,14 @@ QCoro::Task<std::optional<QUuid>> StudioAppModel::saveLegacyProject(QUuid songID
         // The catalogue rows stay as they are: the package is made from them.
         QCoro::Task<SongRecord> reading = catalogueSong(songID);
         ZoduzeProjectV1 snapshot = co_await projectSnapshot(co_await reading);
-        co_await internal::awaitWhileAlive(
-            this, m_projectStore->write(std::move(snapshot), m_audioStore->rootPath(), packagePath));
-        co_await internal::awaitWhileAlive(this,
-                                           m_repository->registerProjectLocation(songID, packagePath, std::nullopt));
+        internal::NewSongLeftovers leftovers(packagePath);
+        QCoro::Task<> writing = leftovers.around(this, [&]() -> QCoro::Task<> {
+            co_await internal::awaitWhileAlive(
+                this, m_projectStore->write(std::move(snapshot), m_audioStore->rootPath(), packagePath));
+            co_await internal::awaitWhileAlive(
+                this, m_repository->registerProjectLocation(songID, packagePath, std::nullopt));
+        });
+        co_await writing;
         co_await refreshLibrary();
         co_return songID;
     });
@@ -466,16 +471,22 @@ QCoro::Task<std::optional<QUuid>> StudioAppModel::duplicateProject(QUuid songID,
         // Each copied take still names where its original lies in the source.
         const ZoduzeProjectV1 copy = ZoduzeProjectDuplicator::duplicate(source, ownerID, std::nullopt,
                                                                         QDateTime::currentDateTimeUtc());
-        co_await internal::awaitWhileAlive(this, m_projectStore->write(copy, audioSource, destination));
-        // In the new package the originals lie under the copy's own take folders; its read-back takes say
-        // where, and restoring from those puts the originals into the audio store for the new song.
-        const ZoduzeProjectV1 written = co_await internal::awaitWhileAlive(this, m_projectStore->read(destination));
-        QList<SongTake> restoredTakes = co_await internal::awaitWhileAlive(
-            this, m_audioStore->restoreProjectOriginals(destination, written.takes));
         const QUuid copyID = copy.song.id;
-        co_await cacheProject(copy, std::move(restoredTakes));
-        co_await internal::awaitWhileAlive(this,
-                                           m_repository->registerProjectLocation(copyID, destination, std::nullopt));
+        internal::NewSongLeftovers leftovers(destination);
+        leftovers.newSong(copyID);
+        QCoro::Task<> writing = leftovers.around(this, [&]() -> QCoro::Task<> {
+            co_await internal::awaitWhileAlive(this, m_projectStore->write(copy, audioSource, destination));
+            // In the new package the originals lie under the copy's own take folders; its read-back takes say
+            // where, and restoring from those puts the originals into the audio store for the new song.
+            const ZoduzeProjectV1 written = co_await internal::awaitWhileAlive(this, m_projectStore->read(destination));
+            QList<SongTake> restoredTakes = co_await internal::awaitWhileAlive(
+                this, m_audioStore->restoreProjectOriginals(destination, written.takes));
+            leftovers.restored(restoredTakes);
+            co_await cacheProject(copy, std::move(restoredTakes));
+            co_await internal::awaitWhileAlive(
+                this, m_repository->registerProjectLocation(copyID, destination, std::nullopt));
+        });
+        co_await writing;
         co_await refreshLibrary();
         co_return copyID;
     });

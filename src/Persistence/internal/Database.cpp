@@ -36,7 +36,41 @@ QString DatabaseError::message() const
             return QStringLiteral("The library cannot keep this song: one of its split proposals is damaged.");
         return QStringLiteral("The library cannot keep this record: it holds a value the library does not allow.");
     }
-    return QStringLiteral("SQLite error %1: %2").arg(resultCode()).arg(m_sqliteMessage);
+    // Every other failure is said in the writer's words, with what to do about it; SQLite's own words are
+    // for the program's developers and stay in sqliteMessage().
+    switch (resultCode()) {
+    case SQLITE_BUSY:
+    case SQLITE_LOCKED:
+        return QStringLiteral("The library is in use by another program and stayed locked. Quit any other copy of "
+                              "Zazadu Vodoro and any program that has the library open, then try again.");
+    case SQLITE_FULL:
+        return QStringLiteral("The library couldn’t be saved because the disk is full. Free some space, then try "
+                              "again.");
+    case SQLITE_READONLY:
+    case SQLITE_PERM:
+    case SQLITE_AUTH:
+    case SQLITE_CANTOPEN:
+        return QStringLiteral("The library couldn’t be opened or changed because its file or folder can’t be "
+                              "written. Check that you may write to the Zazadu Vodoro folder in your data folder, "
+                              "then try again.");
+    case SQLITE_IOERR:
+        return QStringLiteral("The library couldn’t be read or written because of a disk error. Check the disk, "
+                              "then try again.");
+    case SQLITE_CORRUPT:
+    case SQLITE_NOTADB:
+        return QStringLiteral("The library file is damaged. Quit Zazadu Vodoro and open it again: it sets the "
+                              "damaged file aside and rebuilds the library from your projects.");
+    case SQLITE_NOMEM:
+        return QStringLiteral("There wasn’t enough memory to finish this change to the library. Close other "
+                              "programs, then try again.");
+    case SQLITE_CONSTRAINT:
+        return QStringLiteral("The library cannot keep this record: it clashes with a record the library already "
+                              "holds.");
+    default:
+        return QStringLiteral("The library ran into a problem it couldn’t get past (error %1). Try again; if it "
+                              "keeps happening, quit Zazadu Vodoro and open it again.")
+            .arg(resultCode());
+    }
 }
 
 namespace Sql {

@@ -1,5 +1,6 @@
 #include "ProjectFiles/internal/PackageFolder.h"
 
+#include "Domain/Coding/FileName.h"
 #include "Foundation/FileError.h"
 #include "Foundation/Files.h"
 #include "Foundation/RelativePath.h"
@@ -90,35 +91,8 @@ QMap<QString, QString> checksumInventory(const QString& root, void (*checkPath)(
 
 QString safeFileName(const QString& name, SafeNameStyle style)
 {
-    QString mapped;
-    mapped.reserve(name.size());
-    bool lastWasDash = false;
-    for (char32_t scalar : name.toUcs4()) {
-        const bool kept = QChar::isLetterOrNumber(scalar) || QChar::isMark(scalar) || scalar == U'.' || scalar == U'_'
-            || scalar == U'-';
-        const char32_t out = kept ? scalar : U'-';
-        if (out == U'-') {
-            if (lastWasDash) continue;
-            lastWasDash = true;
-        } else {
-            lastWasDash = false;
-        }
-        mapped.append(QString::fromUcs4(&out, 1));
-    }
-    const auto trimDashes = [](const QString& text) {
-        qsizetype start = 0;
-        qsizetype end = text.size();
-        while (start < end && text[start] == QLatin1Char('-')) ++start;
-        while (end > start && text[end - 1] == QLatin1Char('-')) --end;
-        return text.mid(start, end - start);
-    };
-    if (style == SafeNameStyle::project) {
-        QString trimmed = trimDashes(mapped);
-        if (trimmed.isEmpty()) trimmed = QStringLiteral("original");
-        return Text::graphemePrefix(trimmed, 160);
-    }
-    QString trimmed = trimDashes(Text::graphemePrefix(mapped, 160));
-    return trimmed.isEmpty() ? QStringLiteral("original-audio") : trimmed;
+    return FileName::safe(
+        name, style == SafeNameStyle::project ? QStringLiteral("original") : QStringLiteral("original-audio"));
 }
 
 qint64 fileSize(const QString& path)

@@ -95,8 +95,9 @@ void validateRelativePath(const QString& path)
 }
 
 enum class SafeNameStyle { project, idea };
-// Letters, marks, numbers, ".", "_" and "-" kept, every other character "-", runs of "-" made one; then
-// the store's own trimming, fallback name and cut to 160 characters.
+// A file's name as a package keeps it: the one file-name rule (FileName::safe), so that a file is named alike
+// here, in the audio store and in a pack; the store's own name ("original", "original-audio") when nothing of
+// it is left.
 QString safeFileName(const QString& name, SafeNameStyle style);
 
 // Size in bytes of the file (symbolic links followed). Throws FileError.

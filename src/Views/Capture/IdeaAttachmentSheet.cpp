@@ -4,6 +4,7 @@
 #include "DesignSystem/StudioMeasures.h"
 #include "DesignSystem/StudioPalette.h"
 #include "DesignSystem/StudioTypography.h"
+#include "Domain/Song/SongTitle.h"
 #include "Models/AppModel/StudioAppModel.h"
 #include "Views/Capture/internal/CaptureWidgets.h"
 #include "Views/Common/StudioLabels.h"
@@ -156,14 +157,15 @@ void IdeaAttachmentSheet::refreshSongs()
         } else {
             m_songs->takeItem(m_songs->row(item));
         }
-        item->setData(Qt::AccessibleTextRole, QStringLiteral("Attach to ") + song.title);
+        const QString title = SongTitle::shown(song.title);
+        item->setData(Qt::AccessibleTextRole, QStringLiteral("Attach to ") + title);
         m_songs->insertItem(index, item);
         auto* row = new QWidget;
         row->setObjectName(QStringLiteral("idea-attachment-row"));
         auto* texts = new QVBoxLayout(row);
         texts->setContentsMargins(StudioInsets::row, StudioInsets::compact, StudioInsets::row, StudioInsets::compact);
         texts->setSpacing(StudioSpacing::stack);
-        texts->addWidget(makeLine(song.title, StudioTypography::headline(), StudioPalette::manuscriptIvory(), row));
+        texts->addWidget(makeLine(title, StudioTypography::headline(), StudioPalette::manuscriptIvory(), row));
         texts->addWidget(makeLine(IdeaAttachmentText::rowCaption(song), StudioTypography::caption(),
                                   StudioPalette::manuscriptMuted(), row));
         item->setSizeHint(row->sizeHint());

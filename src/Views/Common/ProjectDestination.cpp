@@ -1,6 +1,6 @@
 #include "Views/Common/ProjectDestination.h"
 
-#include "Domain/Coding/Text.h"
+#include "Domain/Song/SongTitle.h"
 #include "Models/StudioContentTypes.h"
 #include "Views/Common/FilePanel.h"
 
@@ -16,33 +16,11 @@ QString packageSuffix()
     return u'.' + StudioContentTypes::projectPackageExtensions().constFirst();
 }
 
-constexpr qsizetype longestNameClusters = 120;
-// Linux limits one file name to 255 bytes, whatever the characters.
-constexpr qsizetype longestFileNameBytes = 255;
-
 }  // namespace
 
 QString safeProjectName(const QString& title)
 {
-    QString name = title;
-    name.replace(u'/', u'-').replace(u':', u'-');
-    name = Text::trimmedWhiteSpace(name);
-    // A leading dot would hide the package, and a character that shows nothing would make its name look
-    // empty: the name begins at the first character that shows.
-    const QList<qsizetype> boundaries = Text::graphemeBoundaries(name);
-    qsizetype start = 0;
-    for (qsizetype i = 1; i < boundaries.size(); ++i) {
-        const char32_t first = QStringView(name).mid(start, boundaries[i] - start).toUcs4().constFirst();
-        if (first != U'.' && !Text::isWhiteSpace(first) && Text::beginsVisibly(first)
-            && QChar::category(first) != QChar::Other_Format)
-            break;
-        start = boundaries[i];
-    }
-    name = name.mid(start);
-    if (name.isEmpty()) return QStringLiteral("Untitled Song");
-    // Cut after the trim, so a cut name may end in a space.
-    name = Text::graphemePrefix(name, longestNameClusters);
-    return Text::graphemePrefixWithinUtf8Bytes(name, longestFileNameBytes - packageSuffix().toUtf8().size());
+    return SongTitle::fileName(title, QStringLiteral("Untitled Song"));
 }
 
 std::optional<QString> chooseProjectDestination(QWidget* parent, const QString& suggestedTitle)

@@ -8,11 +8,9 @@ class QWidget;
 
 namespace zoduze {
 
-// A song title as the base of a project package's file name: "/" and ":" each become "-", white space and
-// line breaks go from both ends, and so do the dots, invisible formatting characters and characters that
-// show nothing (a stray combining mark) before the first that shows; nothing left gives "Untitled Song", and
-// the name keeps at most 120 user-perceived characters, fewer when the name with ".vtr" would pass the file
-// system's 255 bytes.
+// A song title as the base of a project package's file name, by the one rule a title names any file or folder
+// (SongTitle::fileName): the same title is named alike here, in the audio store and in both packs. Nothing
+// left gives "Untitled Song".
 QString safeProjectName(const QString& title);
 
 // Asks where a new project package goes, proposing the safe name of `suggestedTitle` with ".vtr". A package

@@ -4,12 +4,17 @@
 #include "DesignSystem/StudioMeasures.h"
 #include "DesignSystem/StudioPalette.h"
 #include "DesignSystem/StudioSymbols.h"
+#include "Views/Common/DialogPlacement.h"
+#include "Views/Common/FocusRegions.h"
 
 #include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QIcon>
 #include <QLabel>
 #include <QPainter>
+#include <QPointer>
+#include <QScrollArea>
+#include <QVBoxLayout>
 
 namespace zoduze {
 
@@ -113,6 +118,36 @@ StudioSheet::StudioSheet(const QString& title, const QString& objectName, QWidge
     QPalette palette = this->palette();
     palette.setColor(QPalette::Window, backdrop.isValid() ? backdrop : StudioPalette::scoreBlack());
     setPalette(palette);
+    DialogPlacement::follow();
+}
+
+void StudioSheet::scrollContent()
+{
+    if (m_scroll || !layout()) return;
+    // The control that is to have the keyboard once the sheet shows; moving it clears that.
+    const QPointer<QWidget> focused = focusWidget();
+    // Made in the sheet, so the layout goes over with every control it holds within the same window: their
+    // keyboard order stays.
+    auto* content = new QWidget(this);
+    content->setObjectName(QStringLiteral("sheet-content"));
+    content->setLayout(layout());
+    m_scroll = new QScrollArea(this);
+    m_scroll->setObjectName(QStringLiteral("sheet-scroll"));
+    m_scroll->setFrameShape(QFrame::NoFrame);
+    m_scroll->setFocusPolicy(Qt::NoFocus);
+    m_scroll->setWidgetResizable(true);
+    // The sheet's own backdrop shows through.
+    m_scroll->viewport()->setAutoFillBackground(false);
+    content->setAutoFillBackground(false);
+    // As tall as its content would be at ease: a sheet lower than that scrolls rather than squeezing its rows.
+    content->setMinimumHeight(content->sizeHint().height());
+    m_scroll->setWidget(content);
+    auto* frame = new QVBoxLayout(this);
+    frame->setContentsMargins(0, 0, 0, 0);
+    frame->addWidget(m_scroll);
+    // The control the keyboard reaches comes into view.
+    FocusInView::follow();
+    if (focused) focused->setFocus(Qt::OtherFocusReason);
 }
 
 }  // namespace zoduze

@@ -6,6 +6,7 @@
 #include <QString>
 
 class QLabel;
+class QScrollArea;
 class QWidget;
 
 namespace zoduze {
@@ -35,12 +36,22 @@ QWidget* makeSymbol(const QString& symbol, int size, const QColor& colour, QWidg
 QWidget* makeSymbolWithText(const QString& symbol, const QString& text, const QFont& font, const QColor& colour,
                             QWidget* parent, const QString& objectName = {});
 
-// A sheet of the application: a dialog on score black (or `backdrop`), titled and named, that a view fills.
+// A sheet of the application: a dialog on score black (or `backdrop`), titled and named, that a view fills. Like
+// every dialog of the program it fits the free area of its screen as it shows and takes the keyboard (see
+// DialogPlacement); where its content needs more room than that, the content scrolls inside it.
 class StudioSheet : public QDialog {
     Q_OBJECT
 public:
     StudioSheet(const QString& title, const QString& objectName, QWidget* parent = nullptr,
                 const QColor& backdrop = {});
+
+    // Puts the sheet's content in a scrolling area that fills it, once: the content keeps its layout and
+    // scrolls where the sheet is smaller than it.
+    void scrollContent();
+    bool scrollsContent() const { return m_scroll != nullptr; }
+
+private:
+    QScrollArea* m_scroll = nullptr;
 };
 
 }  // namespace zoduze

@@ -4,6 +4,7 @@
 #include "DesignSystem/StudioButtonStyle.h"
 #include "DesignSystem/StudioMeasures.h"
 #include "DesignSystem/StudioPalette.h"
+#include "Domain/Song/SongTitle.h"
 #include "Models/AppModel/StudioAppModel.h"
 #include "Models/StudioContentTypes.h"
 #include "Navigation/AppNavigationModel.h"
@@ -468,7 +469,7 @@ void LibraryView::makeConfirmations()
     m_songDeleteConfirmation = makeDeleteConfirmation<SongListingRow>(
         this, m_pendingDelete, QStringLiteral("delete-song-alert"), QStringLiteral("Move Project to Trash?"),
         [](const SongListingRow& song) {
-            return u'\u201C' + song.title
+            return u'\u201C' + SongTitle::shown(song.title)
                 + QStringLiteral("\u201D will be removed from the library. Its .vtr project will be moved to the "
                                  "Trash.");
         },
@@ -620,7 +621,7 @@ QMenu* LibraryView::songMenu(const SongListingRow& song, QWidget* parent)
 {
     auto* menu = new QMenu(parent);
     menu->setObjectName(QStringLiteral("song-menu"));
-    menu->setAccessibleName(song.title);
+    menu->setAccessibleName(SongTitle::shown(song.title));
     const auto add = [menu](const QString& text, std::function<void()> run) {
         QAction* action = menu->addAction(text);
         QObject::connect(action, &QAction::triggered, menu, std::move(run));
@@ -679,7 +680,7 @@ void LibraryView::locateProject(const SongListingRow& song)
 {
     const QString action = QStringLiteral("Locate Project");
     OpenPanelRequest request;
-    request.title = QStringLiteral("Locate ") + song.title;
+    request.title = QStringLiteral("Locate ") + SongTitle::shown(song.title);
     request.acceptLabel = QStringLiteral("Use This Project");
     // A package is a folder: chosen whole, as one item.
     request.kind = OpenPanelRequest::Kind::directories;

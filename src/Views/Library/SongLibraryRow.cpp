@@ -6,6 +6,7 @@
 #include "DesignSystem/StudioSymbols.h"
 #include "DesignSystem/StudioTypography.h"
 #include "Domain/Coding/Text.h"
+#include "Domain/Song/SongTitle.h"
 #include "Views/Library/LibraryCardPainter.h"
 
 #include <QAccessible>
@@ -149,7 +150,7 @@ QString SongLibraryRow::dateText() const
 
 QString SongLibraryRow::accessibleSentence() const
 {
-    QStringList parts{m_song.title, m_facts.status};
+    QStringList parts{SongTitle::shown(m_song.title), m_facts.status};
     if (m_facts.key) parts.append(*m_facts.key);
     if (m_facts.tempo) parts.append(*m_facts.tempo);
     if (m_facts.role) parts.append(*m_facts.role);
@@ -202,7 +203,8 @@ void SongLibraryRow::draw(QPainter& painter, const QString& date)
     const int nextHeight = std::max(captionMetrics.height(), StudioSymbolSize::small);
     const qreal columnHeight = titleMetrics.height() + lineSpacing + factsMetrics.height() + lineSpacing + nextHeight;
     qreal y = column.center().y() - columnHeight / 2;
-    paintTitle(painter, QRectF(column.left(), y, column.width(), titleMetrics.height()), m_song.title);
+    paintTitle(painter, QRectF(column.left(), y, column.width(), titleMetrics.height()),
+               SongTitle::shown(m_song.title));
     y += titleMetrics.height() + lineSpacing;
 
     painter.setFont(factsFont());

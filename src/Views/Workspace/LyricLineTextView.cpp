@@ -456,12 +456,14 @@ void LyricLineTextView::realiseEditor()
     if (m_face->width() > 0) m_textView->resize(m_face->width(), m_textView->height());
     QWidget::setTabOrder(m_face, m_textView);
     m_face->setFocusPolicy(Qt::NoFocus);
+    tellGoing(m_face);
     m_face->hide();
     // The editor speaks for the line from now on: a painted face left behind would go on giving assistive
     // technology the words it had, beside the editor's. Later, as the face's own event may have asked for this.
     m_face->deleteLater();
     m_face = nullptr;
     setConfiguration(m_configuration);
+    tellCame(m_textView);
 
     const QPointer<LyricLineTextView> self(this);
     m_textView->scaleDegreeHandler = [self](int index) {

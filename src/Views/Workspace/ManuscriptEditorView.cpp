@@ -472,6 +472,15 @@ void ManuscriptEditorView::refreshBlocks()
     QSet<QUuid> present;
     for (const SongBlock& block : blocks) present.insert(block.id());
     bool orderChanged = false;
+    // The blocks in reading order as they stood, for what assistive technology is told of the change.
+    QList<QWidget*> shownBefore;
+    if (QAccessible::isActive()) {
+        for (QObject* child : m_blockColumn->children())
+            if (auto* view = qobject_cast<QWidget*>(child);
+                view && !view->isWindow() && m_blockLayout->indexOf(view) >= 0)
+                shownBefore.append(view);
+    }
+    QList<QWidget*> made;
     for (auto it = m_blockViews.begin(); it != m_blockViews.end();) {
         if (present.contains(it.key())) {
             ++it;
@@ -479,6 +488,7 @@ void ManuscriptEditorView::refreshBlocks()
         }
         // Later: a section's own menu may have asked for its removal.
         if (QWidget* gone = it.value()) {
+            tellGoing(gone);
             gone->hide();
             m_blockLayout->removeWidget(gone);
             gone->deleteLater();
@@ -496,18 +506,22 @@ void ManuscriptEditorView::refreshBlocks()
             if (auto* shown = qobject_cast<ManuscriptSectionView*>(view.data())) {
                 shown->setSection(*section, chords, canEdit);
             } else {
+                tellGoing(view.data());
                 delete view.data();
                 // Made once it comes into view or something asks for it.
                 view = new ManuscriptSectionView(m_model, *section, m_editingSession, m_blockColumn,
                                                  ManuscriptSectionView::Making::deferred);
+                made.append(view);
                 orderChanged = true;
             }
         } else if (const RawChordProBlock* raw = block.raw()) {
             if (auto* shown = qobject_cast<PreservedDirectiveView*>(view.data())) {
                 shown->setRaw(*raw);
             } else {
+                tellGoing(view.data());
                 delete view.data();
                 view = new PreservedDirectiveView(*raw, m_blockColumn);
+                made.append(view);
                 orderChanged = true;
             }
         }
@@ -523,8 +537,13 @@ void ManuscriptEditorView::refreshBlocks()
     }
     if (!orderChanged) return;
     // Assistive technology reads the blocks in the order of their widgets, which a new block would end.
-    for (const SongBlock& block : blocks) m_blockViews.value(block.id())->raise();
-    tellChildrenReordered(m_blockColumn);
+    QList<QWidget*> shownAfter;
+    for (const SongBlock& block : blocks) {
+        shownAfter.append(m_blockViews.value(block.id()));
+        shownAfter.constLast()->raise();
+    }
+    tellMoved(shownBefore, shownAfter);
+    for (QWidget* view : std::as_const(made)) tellCame(view);
     realiseVisibleSections();
     // Tab follows the blocks as they are shown, after the header's controls.
     QWidget* previous = m_transposeUp;

@@ -4,7 +4,10 @@
 #include "DesignSystem/StudioPalette.h"
 #include "DesignSystem/StudioSymbols.h"
 #include "DesignSystem/StudioTypography.h"
+#include "Views/Common/CommandRegistry.h"
+#include "Views/Common/StudioCommandTable.h"
 #include "Views/Common/StudioLabels.h"
+#include "Views/Workspace/LyricEditingSession.h"
 #include "Views/Workspace/ManuscriptSectionButton.h"
 #include "Views/Workspace/internal/ManuscriptInk.h"
 #include "Views/Workspace/internal/ManuscriptMeasures.h"
@@ -88,6 +91,7 @@ ManuscriptSectionLineRow::ManuscriptSectionLineRow(LyricEditingSession& session,
                                                    QWidget* parent)
     : QWidget(parent)
     , m_content(content)
+    , m_session(&session)
 {
     setObjectName(QStringLiteral("manuscript-line"));
     auto* layout = new QHBoxLayout(this);
@@ -271,12 +275,54 @@ void ManuscriptSectionLineRow::fillAlternatives(QMenu* menu)
     }
 }
 
-QMenu* ManuscriptSectionLineRow::makeContextMenu(const QPoint& position)
+QMenu* ManuscriptSectionLineRow::makeContextMenu()
 {
-    QMenu* menu = m_editor->textView()->createStandardContextMenu(position);
+    // The menu acts on this line: its editor takes the keyboard, so the editing items and the caret's chord are
+    // this line's.
+    ZoduzeLyricTextView* editor = m_editor->textView();
+    if (!editor->hasFocus()) editor->setFocus(Qt::PopupFocusReason);
+    auto* menu = new QMenu(this);
     menu->setObjectName(QStringLiteral("manuscript-line-context-menu"));
+    // The song's Undo and Redo and the editing items are the Edit menu's own actions: the same history, titles
+    // and keys. The editor keeps no history of its own to offer.
+    CommandRegistry& commands = CommandRegistry::of(*this);
+    connect(menu, &QMenu::aboutToShow, &commands, &CommandRegistry::refresh);
+    commands.refresh();
+    for (const QString& id : {CommandID::undo, CommandID::redo, QString(), CommandID::cut, CommandID::copy,
+                              CommandID::paste, CommandID::selectAll}) {
+        if (id.isEmpty()) menu->addSeparator();
+        else menu->addAction(commands.action(id));
+    }
+
+    // The chords that apply where the caret stands.
+    const bool canEdit = m_content.canEdit && m_content.configuration.isEditable;
+    const QStringList& chords = m_content.configuration.scaleChords;
+    const std::optional<LyricEditingContext> caret = m_session && m_session->context()
+            && m_session->context()->lineID == m_content.line.id
+        ? m_session->context()
+        : std::nullopt;
+    if (canEdit && (!chords.isEmpty() || (caret && caret->selectedChordToken))) menu->addSeparator();
+    if (canEdit && !chords.isEmpty()) {
+        QMenu* insert = menu->addMenu(QStringLiteral("Insert Chord"));
+        insert->setObjectName(QStringLiteral("manuscript-line-insert-chord"));
+        for (const QString& chord : chords) {
+            QAction* action = insert->addAction(menuTitle(chord));
+            connect(action, &QAction::triggered, this, [this, chord] {
+                if (m_session) m_session->insertOrReplaceChord(chord);
+            });
+        }
+    }
+    if (canEdit && caret && caret->selectedChordToken) {
+        QAction* remove = menu->addAction(
+            QStringLiteral("Remove Chord %1").arg(menuTitle(caret->selectedChordToken->symbol)));
+        remove->setObjectName(QStringLiteral("manuscript-line-remove-chord"));
+        connect(remove, &QAction::triggered, this, [this] {
+            if (m_session) m_session->removeSelectedChord();
+        });
+    }
+
+    // The line's own commands. Offered whatever the editing right: the song ignores what it may not take.
     menu->addSeparator();
-    // Offered whatever the editing right: the song ignores what it may not take.
     QAction* preserve = menu->addAction(QStringLiteral("Preserve Current Line as Alternate"));
     preserve->setObjectName(QStringLiteral("manuscript-line-preserve"));
     preserve->setEnabled(!m_content.line.inlineChordText().trimmed().isEmpty());
@@ -285,6 +331,11 @@ QMenu* ManuscriptSectionLineRow::makeContextMenu(const QPoint& position)
         QMenu* use = menu->addMenu(QStringLiteral("Use Alternate"));
         use->setObjectName(QStringLiteral("manuscript-line-use-alternate"));
         fillAlternatives(use);
+    }
+    if (m_content.canDelete) {
+        QAction* remove = menu->addAction(QStringLiteral("Delete Line"));
+        remove->setObjectName(QStringLiteral("manuscript-line-delete"));
+        connect(remove, &QAction::triggered, this, &ManuscriptSectionLineRow::deleteRequested);
     }
     return menu;
 }
@@ -303,10 +354,7 @@ bool ManuscriptSectionLineRow::eventFilter(QObject* watched, QEvent* event)
 {
     if (event->type() != QEvent::ContextMenu) return QWidget::eventFilter(watched, event);
     auto* request = static_cast<QContextMenuEvent*>(event);
-    QWidget* viewport = m_editor->textView()->viewport();
-    const QPoint position = watched == viewport ? request->pos()
-                                                : viewport->mapFrom(m_editor->textView(), request->pos());
-    QMenu* menu = makeContextMenu(position);
+    QMenu* menu = makeContextMenu();
     const QPointer<QMenu> guard(menu);
     menu->exec(request->globalPos());
     delete guard.data();

@@ -4,6 +4,7 @@
 #include "Domain/Writing/WritingAids.h"
 #include "Views/Workspace/LyricLineTextView.h"
 
+#include <QPointer>
 #include <QWidget>
 
 #include <optional>
@@ -51,8 +52,10 @@ public:
     ManuscriptSectionButton* deleteButton() const { return m_delete; }
     ManuscriptSectionButton* alternatesButton() const { return m_alternates; }
 
-    // The editor's standard context menu followed by the line's own entries; the caller owns it.
-    QMenu* makeContextMenu(const QPoint& position = {});
+    // The line's context menu, which its editor takes the keyboard for: the song's Undo and Redo and the editing
+    // items (the Edit menu's actions), the chords that apply where the caret stands, and the line's own entries;
+    // the caller owns it.
+    QMenu* makeContextMenu();
 
     // Puts the row's keyboard stops right after `previous`, in the order they are shown; gives the last one.
     QWidget* chainTabOrder(QWidget* previous);
@@ -77,6 +80,7 @@ private:
     void editorTextEdited(const QString& text);
 
     Content m_content;
+    QPointer<LyricEditingSession> m_session;
     QLabel* m_number;
     LyricLineTextView* m_editor;
     QLabel* m_badge;

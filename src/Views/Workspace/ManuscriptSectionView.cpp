@@ -297,7 +297,10 @@ QAccessibleInterface* ManuscriptSectionView::deferredLineAccessible(const QUuid&
 
 void ManuscriptSectionView::dropDeferredLineAccessibles()
 {
-    for (const QAccessible::Id id : std::as_const(m_lineAccessibles)) QAccessible::deleteAccessibleInterface(id);
+    for (const QAccessible::Id id : std::as_const(m_lineAccessibles)) {
+        tellGoing(QAccessible::accessibleInterface(id));
+        QAccessible::deleteAccessibleInterface(id);
+    }
     m_lineAccessibles.clear();
 }
 
@@ -413,7 +416,8 @@ void ManuscriptSectionView::realise()
         setFocusPolicy(Qt::NoFocus);
     }
     updateGeometry();
-    tellChildrenReordered(this);
+    for (QWidget* child : findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+        if (!child->isWindow()) tellCame(child);
 }
 
 bool ManuscriptSectionView::release()
@@ -435,11 +439,16 @@ bool ManuscriptSectionView::release()
     m_linesLayout = nullptr;
     m_addLine = nullptr;
     delete layout();
-    qDeleteAll(findChildren<QWidget*>(Qt::FindDirectChildrenOnly));
+    const QList<QWidget*> controls = findChildren<QWidget*>(Qt::FindDirectChildrenOnly);
+    for (QWidget* control : controls)
+        if (!control->isWindow()) tellGoing(control);
+    qDeleteAll(controls);
     m_estimatedWidth = -1;
     m_estimate = 0;
     followEstimate();
-    tellChildrenReordered(this);
+    // The lines speak for themselves again, unmade.
+    if (QAccessible::isActive())
+        for (const SongLine& line : std::as_const(m_section.lines)) tellCame(deferredLineAccessible(line.id));
     return true;
 }
 
@@ -479,7 +488,8 @@ void ManuscriptSectionView::tellDeferredLineChanges(const SongSection& before)
         return lines;
     };
     // Only the lines a reader has asked for have anything to hear of.
-    if (!m_lineAccessibles.isEmpty()) {
+    const bool heard = !m_lineAccessibles.isEmpty();
+    if (heard) {
         QHash<QUuid, QString> was;
         for (const SongLine& line : before.lines) was.insert(line.id, line.inlineChordText());
         QHash<QUuid, QString> now;
@@ -487,7 +497,10 @@ void ManuscriptSectionView::tellDeferredLineChanges(const SongSection& before)
         for (auto it = m_lineAccessibles.begin(); it != m_lineAccessibles.end();) {
             QAccessibleInterface* line = QAccessible::accessibleInterface(it.value());
             if (!line || !now.contains(it.key())) {
-                if (line) QAccessible::deleteAccessibleInterface(it.value());
+                if (line) {
+                    tellGoing(line);
+                    QAccessible::deleteAccessibleInterface(it.value());
+                }
                 it = m_lineAccessibles.erase(it);
                 continue;
             }
@@ -500,7 +513,21 @@ void ManuscriptSectionView::tellDeferredLineChanges(const SongSection& before)
             ++it;
         }
     }
-    if (ids(before) != ids(m_section)) tellChildrenReordered(this);
+    if (!heard || ids(before) == ids(m_section)) return;
+    // The lines the reader knew that stayed, in their order before and after, then each line new to it.
+    QList<QAccessibleInterface*> heardBefore;
+    for (const SongLine& line : before.lines)
+        if (const auto known = m_lineAccessibles.constFind(line.id); known != m_lineAccessibles.cend())
+            heardBefore.append(QAccessible::accessibleInterface(*known));
+    QList<QAccessibleInterface*> heardAfter;
+    QList<QAccessibleInterface*> came;
+    for (const SongLine& line : m_section.lines) {
+        const bool known = m_lineAccessibles.contains(line.id);
+        QAccessibleInterface* accessible = deferredLineAccessible(line.id);
+        (known ? heardAfter : came).append(accessible);
+    }
+    tellMoved(heardBefore, heardAfter);
+    for (QAccessibleInterface* line : std::as_const(came)) tellCame(line);
 }
 
 void ManuscriptSectionView::showSection()
@@ -516,6 +543,16 @@ void ManuscriptSectionView::showSection()
     QSet<QUuid> present;
     for (const SongLine& line : section.lines) present.insert(line.id);
     bool orderChanged = false;
+    // The rows in reading order as they stood, for what assistive technology is told of the change.
+    QList<ManuscriptSectionLineRow*> shownBefore;
+    if (QAccessible::isActive()) {
+        const QList<ManuscriptSectionLineRow*> rows = m_rows.values();
+        const QSet<ManuscriptSectionLineRow*> current(rows.cbegin(), rows.cend());
+        for (QObject* child : m_lines->children())
+            if (auto* row = qobject_cast<ManuscriptSectionLineRow*>(child); row && current.contains(row))
+                shownBefore.append(row);
+    }
+    QList<ManuscriptSectionLineRow*> made;
     for (auto it = m_rows.begin(); it != m_rows.end();) {
         if (present.contains(it.key())) {
             ++it;
@@ -523,6 +560,7 @@ void ManuscriptSectionView::showSection()
         }
         // Later: the row may be the one whose button asked for its removal.
         ManuscriptSectionLineRow* row = it.value();
+        tellGoing(row);
         row->hide();
         m_linesLayout->removeWidget(row);
         row->deleteLater();
@@ -565,6 +603,7 @@ void ManuscriptSectionView::showSection()
             connect(row, &ManuscriptSectionLineRow::alternativeChosen, this,
                     [this, lineID](const QUuid& alternativeID) { useAlternative(alternativeID, lineID); });
             m_rows.insert(line.id, row);
+            made.append(row);
         } else {
             row->setContent(content);
         }
@@ -581,8 +620,13 @@ void ManuscriptSectionView::showSection()
     chainTabOrder(nullptr);
     // Assistive technology reads the rows in the order of their widgets: a row made for a new line would come
     // after every other.
-    for (const SongLine& line : section.lines) m_rows.value(line.id)->raise();
-    tellChildrenReordered(m_lines);
+    QList<ManuscriptSectionLineRow*> shownAfter;
+    for (const SongLine& line : section.lines) {
+        shownAfter.append(m_rows.value(line.id));
+        shownAfter.constLast()->raise();
+    }
+    tellMoved(shownBefore, shownAfter);
+    for (ManuscriptSectionLineRow* row : std::as_const(made)) tellCame(row);
 }
 
 LyricLineTextView* ManuscriptSectionView::lineView(const QUuid& lineID) const

@@ -96,16 +96,18 @@ std::optional<TypingRun> typingRun(const LineTextChange& change)
 }
 
 // Whether `next` goes on with `run`: typing on where it stopped within one word and the blanks before it, or
-// deleting on from where the deletion stopped, in either direction.
-bool continues(const TypingRun& run, const TypingRun& next, const QString& inserted)
+// deleting on from where the deletion stopped, in either direction. With `withinWord`, only typing on inside the
+// word the run stopped in.
+bool continues(const TypingRun& run, const TypingRun& next, const QString& inserted, bool withinWord)
 {
     if (run.lineID != next.lineID || run.inserts != next.inserts) return false;
     if (next.inserts) {
         // A blank typed after a word ends the word's entry: each word goes back by itself.
         const bool endsWord = !inserted.isEmpty() && inserted.front().isSpace() && !run.endsWithSpace;
+        if (withinWord && (run.endsWithSpace || inserted.isEmpty() || inserted.front().isSpace())) return false;
         return next.start == run.end && !endsWord;
     }
-    return next.end == run.start || next.start == run.start;
+    return !withinWord && (next.end == run.start || next.start == run.start);
 }
 
 }  // namespace
@@ -115,16 +117,16 @@ public:
     // Every run of typing has this id, so that the stack offers it the typing that follows.
     static constexpr int typingID = 1;
 
-    // `joinsTyping`: whether this entry may go into the run of typing before it, when it goes on with it.
+    // `joining`: how this entry may go into the run of typing before it, when it goes on with it.
     Entry(SongEditHistory& history, ZoduzeSongDocumentV1 before, ZoduzeSongDocumentV1 after, const QString& name,
-          std::optional<SongEditPlace> hint, std::optional<TypingRun> typing, QString inserted, bool joinsTyping)
+          std::optional<SongEditPlace> hint, std::optional<TypingRun> typing, QString inserted, Joining joining)
         : QUndoCommand(name)
         , m_before(std::move(before))
         , m_after(std::move(after))
         , m_hint(std::move(hint))
         , m_typing(std::move(typing))
         , m_inserted(std::move(inserted))
-        , m_joinsTyping(joinsTyping)
+        , m_joining(joining)
         , m_history(history)
     {
     }
@@ -140,8 +142,9 @@ public:
     bool mergeWith(const QUndoCommand* command) override
     {
         const auto& next = static_cast<const Entry&>(*command);
-        if (!next.m_joinsTyping || !m_typing || !next.m_typing || next.text() != text()
-            || !continues(*m_typing, *next.m_typing, next.m_inserted) || !(next.m_before == m_after))
+        if (next.m_joining == Joining::none || !m_typing || !next.m_typing || next.text() != text()
+            || !continues(*m_typing, *next.m_typing, next.m_inserted, next.m_joining == Joining::withinWord)
+            || !(next.m_before == m_after))
             return false;
         m_after = next.m_after;
         TypingRun run = *next.m_typing;
@@ -157,7 +160,7 @@ private:
     std::optional<TypingRun> m_typing;
     // The text the typing put in.
     QString m_inserted;
-    bool m_joinsTyping;
+    Joining m_joining;
     SongEditHistory& m_history;
     bool m_made = false;
 };
@@ -198,9 +201,8 @@ void SongEditHistory::documentChanged(const std::optional<ZoduzeSongDocumentV1>&
         }
     }
     const QString name = named.isEmpty() ? describeChange(*before, *after) : named;
-    // Typing joins the entry before it only while nothing else came between.
-    m_stack->push(new Entry(*this, *before, *after, name, hint, typing, inserted, m_mergeable));
-    m_mergeable = true;
+    m_stack->push(new Entry(*this, *before, *after, name, hint, typing, inserted, m_joining));
+    m_joining = Joining::any;
 }
 
 bool SongEditHistory::canUndo() const
@@ -231,7 +233,7 @@ int SongEditHistory::count() const
 bool SongEditHistory::undo()
 {
     if (!m_stack->canUndo()) return false;
-    m_mergeable = false;
+    m_joining = Joining::withinWord;
     m_stack->undo();
     return true;
 }
@@ -239,14 +241,14 @@ bool SongEditHistory::undo()
 bool SongEditHistory::redo()
 {
     if (!m_stack->canRedo()) return false;
-    m_mergeable = false;
+    m_joining = Joining::withinWord;
     m_stack->redo();
     return true;
 }
 
 void SongEditHistory::clear()
 {
-    m_mergeable = false;
+    m_joining = Joining::none;
     m_stack->clear();
     emit changed();
 }

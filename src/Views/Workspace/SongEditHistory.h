@@ -78,8 +78,11 @@ private:
     QString m_pendingName;
     // While Undo or Redo puts a document back, that change is no new entry.
     bool m_replaying = false;
-    // Typing joins the entry before it only while nothing else came between.
-    bool m_mergeable = false;
+    // Whether typing may join the entry before it: any typing that goes on with it while nothing else came
+    // between; after an Undo or a Redo, only typing that goes on inside the word where that entry stopped, so
+    // that no step ends inside a word; nothing after the history was cleared.
+    enum class Joining { none, withinWord, any };
+    Joining m_joining = Joining::none;
 };
 
 }  // namespace zoduze

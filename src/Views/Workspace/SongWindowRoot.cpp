@@ -1,7 +1,7 @@
 #include "Views/Workspace/SongWindowRoot.h"
 
 #include "DesignSystem/StudioAppearance.h"
-#include "DesignSystem/StudioMeasures.h"
+#include "DesignSystem/StudioWindowFit.h"
 #include "Models/Workspace/SongWorkspaceModel.h"
 #include "Views/Common/CommandRegistry.h"
 #include "Views/Common/ErrorPresenter.h"
@@ -23,7 +23,7 @@ SongWindowRoot::SongWindowRoot(std::shared_ptr<SongWorkspaceModel> model, QWidge
     setObjectName(QStringLiteral("song-window"));
     setPalette(StudioAppearance::darkPalette());
     m_workspace->setObjectName(QStringLiteral("song-window-workspace"));
-    setMinimumSize(StudioWindowSize::minimumWidth, StudioWindowSize::minimumHeight);
+    StudioWindowFit::keepMinimumOnScreen(*this);
     setCentralWidget(m_workspace);
     if (QToolBar* toolbar = m_workspace->studioToolbar()) addToolBar(toolbar);
     bind(m_workspace, &SongWorkspaceView::titleChanged, this, [this] { setWindowTitle(m_workspace->title()); });

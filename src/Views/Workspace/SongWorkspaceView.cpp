@@ -41,8 +41,10 @@
 #include <QDialog>
 #include <QFrame>
 #include <QHBoxLayout>
+#include <QHash>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMap>
 #include <QPropertyAnimation>
 #include <QResizeEvent>
 #include <QTextEdit>
@@ -183,8 +185,12 @@ SongWorkspaceView::SongWorkspaceView(SongWorkspaceModel& model, bool includesToo
         CommandRegistry::of(*this).refreshOnly({CommandID::undo, CommandID::redo});
         refreshHistoryTitles();
     });
-    m_focusFollower = connect(qApp, &QApplication::focusChanged, this, [this] {
+    m_focusFollower = connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {
         if (m_historyCommands) refreshHistoryTitles();
+        // The mode's page notes where the keyboard is as it goes, so that a page left by any way (the library, a
+        // closed window) takes it back there.
+        if (now && m_modeView && m_shownMode == m_model.mode() && m_modeView->isAncestorOf(now))
+            rememberModeFocus(*m_shownMode, now);
     });
 }
 
@@ -203,7 +209,7 @@ QToolBar* SongWorkspaceView::studioToolbar() const
 
 QString SongWorkspaceView::title() const
 {
-    return m_model.song() ? SongTitle::isolated(m_model.song()->title) : QStringLiteral("Song");
+    return m_model.song() ? SongTitle::shown(m_model.song()->title) : QStringLiteral("Song");
 }
 
 bool SongWorkspaceView::isWriting() const
@@ -473,14 +479,14 @@ void SongWorkspaceView::showEvent(QShowEvent* event)
 
 void SongWorkspaceView::placeFirstCaret()
 {
-    if (m_placedFirstCaret || m_state != State::content || !isWriting() || !isVisible()) return;
+    if (m_placedFirstCaret || m_state != State::content || !isVisible()) return;
     m_placedFirstCaret = true;
     // Once the page has its first layout.
     QTimer::singleShot(0, this, [this] {
         // Only while no field of the window holds the keyboard: nothing yet, or the first stop it was given.
         const QWidget* focused = window()->focusWidget();
         if (qobject_cast<const QLineEdit*>(focused) || qobject_cast<const QTextEdit*>(focused)) return;
-        placeCaretInLine();
+        focusModeView();
     });
 }
 
@@ -499,6 +505,18 @@ void SongWorkspaceView::placeCaretInLine()
     if (target) m_editingSession->focus(*target, LyricTextSelection{0, 0});
 }
 
+namespace {
+
+// Where the keyboard was left in each mode of each song, by name and place among the controls of that name: a
+// song opened again, in a view made anew, puts it back there.
+QHash<QUuid, QMap<WorkspaceMode, std::pair<QString, qsizetype>>>& modePlacesOfSongs()
+{
+    static QHash<QUuid, QMap<WorkspaceMode, std::pair<QString, qsizetype>>> places;
+    return places;
+}
+
+}  // namespace
+
 void SongWorkspaceView::rememberModeFocus(WorkspaceMode mode, QWidget* focused)
 {
     ModeFocus place{focused, focused->objectName(), 0};
@@ -509,6 +527,7 @@ void SongWorkspaceView::rememberModeFocus(WorkspaceMode mode, QWidget* focused)
         }
     }
     m_modeFocus.insert(mode, place);
+    modePlacesOfSongs()[m_model.songID()].insert(mode, {place.name, place.occurrence});
 }
 
 void SongWorkspaceView::focusModeView()
@@ -518,7 +537,12 @@ void SongWorkspaceView::focusModeView()
         return widget && m_modeView->isAncestorOf(widget) && widget->isVisible() && widget->isEnabled()
             && (widget->focusPolicy() & Qt::TabFocus);
     };
-    const ModeFocus place = m_modeFocus.value(m_model.mode());
+    ModeFocus place = m_modeFocus.value(m_model.mode());
+    if (!m_modeFocus.contains(m_model.mode())) {
+        const auto left = modePlacesOfSongs().value(m_model.songID()).value(m_model.mode());
+        place.name = left.first;
+        place.occurrence = left.second;
+    }
     if (takesFocus(place.widget)) {
         place.widget->setFocus(Qt::OtherFocusReason);
         return;

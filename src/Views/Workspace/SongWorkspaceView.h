@@ -62,7 +62,7 @@ public:
     // buttons; none when the view was made without it.
     QToolBar* studioToolbar() const;
 
-    // The song's title as it reads among other text (SongTitle::isolated), "Song" while none is loaded; the
+    // The song's title as the title rule shows it (SongTitle::shown), "Song" while none is loaded; the
     // window shows it as its title.
     QString title() const;
 
@@ -143,12 +143,14 @@ private:
     // The caret into the lyric line last edited, else the first, while the page writes.
     void placeCaretInLine();
     // The keyboard into the current mode's page, where it was when the writer last left that mode: the same
-    // control, or the one of the same name in a page made anew; else the caret into its line in Write, or the
-    // page's first stop.
+    // control, or the one of the same name in a page made anew (also by an earlier view of the song); else the
+    // caret into its line in Write, or the page's first stop.
     void focusModeView();
     // Notes where the keyboard is in the page of `mode`, which it is leaving.
     void rememberModeFocus(WorkspaceMode mode, QWidget* focused);
-    // The caret goes into a lyric line once the song first shows: the one last edited, else the first.
+    // The keyboard goes into the mode's page once the song first shows: in Write the caret into the lyric line
+    // last edited, else the first; in another mode where the writer left that mode's page, in this view or an
+    // earlier one of the song, else on its first control.
     void placeFirstCaret();
 
     SongWorkspaceModel& m_model;

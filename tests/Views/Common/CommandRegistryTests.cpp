@@ -51,6 +51,21 @@ TEST_F(CommandRegistryTest, AShortcutAsksItsTestAsItsKeyComesInAndTypingAsksNoOt
     EXPECT_EQ(runs, 1);
     EXPECT_TRUE(find->isEnabled());
 
+    // Allowed while Ctrl was already held down, a moment before F comes through the window as the window system
+    // gives it: only a question asked as F comes in, before the window's shortcuts are matched against it, lets
+    // the command run; one asked after F, or on Ctrl alone, would find it refused.
+    allowed = false;
+    commands.refresh();
+    ASSERT_FALSE(find->isEnabled());
+    QTest::keyPress(window.windowHandle(), Qt::Key_Control, Qt::ControlModifier);
+    allowed = true;
+    QTest::keyPress(window.windowHandle(), Qt::Key_F, Qt::ControlModifier);
+    QTest::keyRelease(window.windowHandle(), Qt::Key_F, Qt::ControlModifier);
+    QTest::keyRelease(window.windowHandle(), Qt::Key_Control);
+    EXPECT_EQ(runs, 2);
+    EXPECT_EQ(field->text(), QString());
+    runs = 1;
+
     // Refused since: the key runs nothing and the item shows it.
     allowed = false;
     QTest::keyClick(field, Qt::Key_F, Qt::ControlModifier);

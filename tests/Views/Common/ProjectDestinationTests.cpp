@@ -1,5 +1,6 @@
 #include "DesignSystem/StudioAppearance.h"
 #include "Domain/Coding/Text.h"
+#include "Domain/Song/SongTitle.h"
 #include "Views/Common/FilePanel.h"
 #include "Views/Common/ProjectDestination.h"
 #include "common/DarkAppearance.h"
@@ -30,49 +31,19 @@ QString repeated(const QString& piece, int count)
     return text;
 }
 
-TEST(SafeProjectName, ReplacesSeparatorsTrimsAndCutsOnWholeCharacters)
+// A project is named after its title by the rule that names every file and folder from a title.
+TEST(SafeProjectName, NamesATitleAsEveryPlaceNamesIt)
 {
-    struct Row {
-        const char* name;
-        QString title;
-        QString expected;
-    };
-    const QString thumb = QStringLiteral(u"\U0001F44D\U0001F3FD");  // an emoji with its skin-tone modifier
-    const Row rows[] = {
-        {"slash", QStringLiteral("Night/Day"), QStringLiteral("Night-Day")},
-        {"colon and space", QStringLiteral("Act: One"), QStringLiteral("Act- One")},
-        {"two colons", QStringLiteral("a::b"), QStringLiteral("a--b")},
-        {"backslash stays, leading full stops go", QStringLiteral("..hidden\\name"), QStringLiteral("hidden\\name")},
-        {"a lone variation selector first", QStringLiteral("\uFE0F\u2764\uFE0F"), QStringLiteral("\u2764\uFE0F")},
-        {"an override first", QStringLiteral("\u202E .38 Special"), QStringLiteral("38 Special")},
-        {"nothing that shows", QStringLiteral(". \u3164"), QStringLiteral("Untitled Song")},
-        {"only white space", QStringLiteral(" \n\t\u2028 "), QStringLiteral("Untitled Song")},
-        {"trimmed", QStringLiteral("  Song \n"), QStringLiteral("Song")},
-        {"130 characters", repeated(QStringLiteral("a"), 130), repeated(QStringLiteral("a"), 120)},
-        {"cut ends in a space", repeated(QStringLiteral("a"), 119) + QStringLiteral(" bbbbb"),
-         repeated(QStringLiteral("a"), 119) + u' '},
-        {"a modified emoji is one character", repeated(QStringLiteral("a"), 119) + thumb + QStringLiteral("b"),
-         repeated(QStringLiteral("a"), 119) + thumb},
-        // Each CJK character takes three bytes: 83 of them and ".vtr" fit in 255.
-        {"120 CJK characters", repeated(QStringLiteral(u"\u66F2"), 120), repeated(QStringLiteral(u"\u66F2"), 83)},
-        // Eight bytes each: 31 of them fit.
-        {"modified emoji", repeated(thumb, 60), repeated(thumb, 31)},
-    };
-    for (const Row& row : rows) {
-        SCOPED_TRACE(row.name);
-        const QString name = safeProjectName(row.title);
-        EXPECT_EQ(name, row.expected);
+    for (const QString& title : {QStringLiteral("Night/Day: Live"), QStringLiteral("\u202E .38 Special"),
+                                 QStringLiteral("Verse\tTwo"), repeated(QStringLiteral(u"\u66F2"), 120)}) {
+        SCOPED_TRACE(title.toStdString());
+        const QString name = safeProjectName(title);
+        EXPECT_EQ(name, SongTitle::fileName(title, QString()));
         EXPECT_LE((name + QStringLiteral(".vtr")).toUtf8().size(), 255);
     }
-}
-
-TEST(SafeProjectName, NeverCutsInsideAJoinedEmojiSequence)
-{
-    // Woman technologist with a modifier: four code points joined into one character of 15 bytes.
-    const QString technologist = QStringLiteral(u"\U0001F469\U0001F3FD\u200D\U0001F4BB");
-    const QString name = safeProjectName(repeated(technologist, 30));
-    EXPECT_EQ(name, repeated(technologist, 16));
-    EXPECT_EQ(Text::graphemeCount(name), 16);
+    EXPECT_EQ(safeProjectName(QStringLiteral("Night/Day: Live")), QStringLiteral("Night-Day- Live"));
+    EXPECT_EQ(safeProjectName(QStringLiteral(". \u3164")), QStringLiteral("Untitled Song"));
+    EXPECT_EQ(safeProjectName(QStringLiteral(" \n\t\u2028 ")), QStringLiteral("Untitled Song"));
 }
 
 class ProjectDestinationTest : public ::testing::Test {

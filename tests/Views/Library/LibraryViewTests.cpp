@@ -12,11 +12,13 @@
 #include "Views/Library/RecyclingList.h"
 #include "Views/Library/SongLibraryRow.h"
 #include "common/Screenshot.h"
+#include "common/TitleCases.h"
 #include "common/ViewTesting.h"
 
 #include <QDateTime>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QHash>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
@@ -45,6 +47,30 @@ TEST_F(LibraryViewTest, ListsTheSongsAsCardsAndOpensTheActivatedOne)
     EXPECT_EQ(row->song().title, later.title);
     QTest::keyClick(row, Qt::Key_Return);
     EXPECT_EQ(opened, QList<QUuid>{later.id});
+}
+
+// Every title a song can hold reads in its library row by the one title rule.
+TEST_F(LibraryViewTest, EveryRowShowsItsTitleByTheTitleRule)
+{
+    // Kept by the catalogue alone, as a song from before packages is: a package refuses a blank title.
+    QHash<QUuid, QString> shown;
+    for (const ShownTitleCase& row : shownTitleCases()) {
+        const SongRecord song = StudioTestFixture::makeSong(row.title);
+        fixture.loadedAppModel().repository()->saveSong(song, false).waitForFinished();
+        shown.insert(song.id, row.shown);
+    }
+    refresh();
+    LibraryView& view = showLibrary({});
+    ASSERT_EQ(view.songList()->keys().size(), shown.size());
+    for (auto song = shown.cbegin(); song != shown.cend(); ++song) {
+        view.songList()->scrollToCentre(song.key());
+        SongLibraryRow* row = view.songRow(song.key());
+        ASSERT_NE(row, nullptr);
+        SCOPED_TRACE(row->song().title.toStdString());
+        EXPECT_TRUE(row->accessibleSentence().startsWith(song.value() + QStringLiteral(", ")))
+            << row->accessibleSentence().toStdString();
+    }
+    saveScreenshot(&view, QStringLiteral("library-titles-by-the-title-rule"));
 }
 
 TEST_F(LibraryViewTest, TheArchiveRouteListsTheArchivedSongAsACardAndTheOthersDoNot)

@@ -370,7 +370,7 @@ TEST_F(SongListTest, SaveAsAndDuplicateOpenTheSongTheyGive)
     StudioAppModel& model = fixture.loadedAppModel();
     const SongRecord draft = StudioTestFixture::makeSong(QStringLiteral("Verse/Chorus: Live"));
     model.repository()->saveSong(draft, false).waitForFinished();
-    const SongRecord song = seedSong(QString(118, u'a'));
+    const SongRecord song = seedSong(QString(98, u'a'));
     refresh();
     QList<QUuid> opened;
     showLibrary({.onOpenSongID = [&](QUuid songID) { opened.append(songID); }});
@@ -388,8 +388,8 @@ TEST_F(SongListTest, SaveAsAndDuplicateOpenTheSongTheyGive)
     panel.saveTo(fixture.home.filePath(QStringLiteral("Copy.vtr")));
     library->duplicateProject(SongListingRow::of(song));
     ASSERT_EQ(panel.saveRequests.size(), 2);
-    EXPECT_EQ(panel.saveRequests[1].proposedName, QString(118, u'a') + QStringLiteral(" C.vtr"))
-        << "\" Copy\" is added before the 120-character cut";
+    EXPECT_EQ(panel.saveRequests[1].proposedName, QString(98, u'a') + QStringLiteral(" C.vtr"))
+        << "\" Copy\" is added before the name is cut to the one file-name rule's 100 bytes";
     ASSERT_TRUE(StudioTestFixture::waitFor([&] { return opened.size() == 2; }));
     EXPECT_NE(opened[1], song.id) << "the copy opens, not its original";
     ASSERT_TRUE(waitForIdle(model));

@@ -21,14 +21,17 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QLineEdit>
+#include <QMenu>
 #include <QScrollBar>
 #include <QStatusBar>
 #include <QTest>
 #include <QTextBlock>
 #include <QTextLayout>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 
 namespace zoduze::testing {
@@ -264,6 +267,102 @@ TEST_F(ManuscriptEditingTest, UndoGoesBackInTheOrderThingsWereDoneAndBringsAnEar
     press(Qt::Key_Z, Qt::ControlModifier);
     EXPECT_TRUE(document() == original);
     EXPECT_EQ(undoTitle(), u"Undo");
+    EXPECT_TRUE(waitForIdle(*workspace));
+}
+
+TEST_F(ManuscriptEditingTest, UndoTakesTypingBackAWordAtATimeAtAnyPaceAndAfterAnUndoAndARedo)
+{
+    open();
+    const QString start = text(0, 1);
+    // Types `part` a key every `delay` ms, then waits `pause` ms: saves and repaints run in between, as they do
+    // while a writer thinks.
+    const auto type = [](const QString& part, int delay = 0, int pause = 0) {
+        QTest::keyClicks(QApplication::focusWidget(), part, Qt::NoModifier, delay);
+        if (pause > 0) QTest::qWait(pause);
+        settle();
+    };
+    struct Case {
+        const char* name;
+        std::function<void()> typing;
+        // What each Undo leaves after the line's first words, in turn.
+        QStringList undone;
+    };
+    const Case cases[] = {
+        {"in one burst", [&] { type(QStringLiteral(" ribbon crooked")); }, {QStringLiteral(" ribbon"), QString()}},
+        {"at a writer's pace",
+         [&] {
+             for (const char* part : {" rib", "bon", " c", "roo", "ked"}) type(QString::fromLatin1(part), 40, 300);
+         },
+         {QStringLiteral(" ribbon"), QString()}},
+        {"after an Undo and a Redo",
+         [&] {
+             type(QStringLiteral(" ribbon c"), 20, 200);
+             press(Qt::Key_Z, Qt::ControlModifier);
+             ASSERT_EQ(text(0, 1), start + QStringLiteral(" ribbon"));
+             press(Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+             ASSERT_EQ(text(0, 1), start + QStringLiteral(" ribbon c"));
+             // The word goes on where it stopped, then a new word starts a step of its own.
+             type(QStringLiteral("rooked"), 20, 200);
+             type(QStringLiteral(" bent"), 20, 200);
+         },
+         {QStringLiteral(" ribbon crooked"), QStringLiteral(" ribbon"), QString()}},
+    };
+    for (const Case& with : cases) {
+        SCOPED_TRACE(with.name);
+        ASSERT_NE(caretTo(0, 1), nullptr);
+        with.typing();
+        for (const QString& left : with.undone) {
+            EXPECT_EQ(undoTitle(), u"Undo Typing");
+            press(Qt::Key_Z, Qt::ControlModifier);
+            EXPECT_EQ(text(0, 1).toStdString(), (start + left).toStdString());
+        }
+        ASSERT_EQ(text(0, 1), start);
+    }
+    EXPECT_TRUE(waitForIdle(*workspace));
+}
+
+TEST_F(ManuscriptEditingTest, TheLinesMenuOffersTheSongsUndoAndTheChordsThatApply)
+{
+    open();
+    const ZoduzeSongDocumentV1 before = document();
+    auto* up = control<QAbstractButton>(page, QStringLiteral("manuscript-transpose-up"));
+    up->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(up, Qt::Key_Space);
+    settle();
+    ASSERT_FALSE(document() == before);
+    ASSERT_EQ(undoTitle(), u"Undo Transpose");
+    // The caret inside the first line's chord.
+    ASSERT_NE(caretTo(0, 0, 1), nullptr);
+
+    // The Menu key opens the line's menu; its first item is the song's Undo, and Return on it takes the
+    // transposition back.
+    QStringList shown;
+    QStringList chords;
+    QTimer::singleShot(0, [&] {
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        if (!menu) return;
+        for (const QAction* action : menu->actions())
+            if (!action->isSeparator()) shown.append(action->text() + (action->isEnabled() ? "" : " (off)"));
+        if (const auto* insert = menu->findChild<QMenu*>(QStringLiteral("manuscript-line-insert-chord")))
+            for (const QAction* action : insert->actions()) chords.append(action->text());
+        saveScreenshot(menu, QStringLiteral("line-context-menu"));
+        QTest::keyClick(menu, Qt::Key_Down);
+        QTest::keyClick(menu, Qt::Key_Return);
+    });
+    press(Qt::Key_Menu);
+    settle();
+    ASSERT_FALSE(shown.isEmpty()) << "no menu opened";
+    EXPECT_EQ(shown.first(), u"Undo Transpose");
+    EXPECT_TRUE(shown.contains(u"Redo (off)"));
+    EXPECT_FALSE(shown.contains(u"&Undo") || shown.contains(u"&Undo (off)")) << shown.join(u", ").toStdString();
+    EXPECT_TRUE(shown.contains(u"Insert Chord"));
+    EXPECT_EQ(chords.size(), 7) << chords.join(u", ").toStdString();
+    EXPECT_TRUE(std::any_of(shown.cbegin(), shown.cend(), [](const QString& item) {
+        return item.startsWith(u"Remove Chord ");
+    })) << shown.join(u", ").toStdString();
+    EXPECT_TRUE(shown.contains(u"Preserve Current Line as Alternate"));
+    EXPECT_TRUE(shown.contains(u"Delete Line"));
+    EXPECT_TRUE(document() == before) << "Undo from the line's menu did not take the transposition back";
     EXPECT_TRUE(waitForIdle(*workspace));
 }
 

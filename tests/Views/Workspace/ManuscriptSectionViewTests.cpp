@@ -4,6 +4,8 @@
 #include "Domain/Song/SongDocumentEditor.h"
 #include "Models/Workspace/SongWorkspaceModel.h"
 #include "Persistence/LocalStudioRepository.h"
+#include "Views/Common/CommandRegistry.h"
+#include "Views/Common/StudioCommandTable.h"
 #include "Views/Workspace/LyricEditingSession.h"
 #include "Views/Workspace/LyricLineTextView.h"
 #include "Views/Workspace/ManuscriptEditorView.h"
@@ -208,8 +210,8 @@ TEST_F(ManuscriptSectionViewTest, AlternatesArePreservedFromTheContextMenuAndSwa
     ManuscriptSectionLineRow* line = row(1, 1);
     EXPECT_FALSE(line->alternatesButton()->isVisible());
     std::unique_ptr<QMenu> menu(line->makeContextMenu());
-    // The editor's own entries come first.
-    EXPECT_TRUE(menu->actions().first()->text().startsWith(QStringLiteral("&Undo")));
+    // The window's Undo comes first, not the editor's own.
+    EXPECT_EQ(menu->actions().first(), CommandRegistry::of(*line).action(CommandID::undo));
     EXPECT_EQ(menu->findChild<QMenu*>(QStringLiteral("manuscript-line-use-alternate")), nullptr);
     entry(menu.get(), QStringLiteral("Preserve Current Line as Alternate"))->trigger();
     ASSERT_TRUE(stored(1).lines.at(1).alternatives);
@@ -252,10 +254,10 @@ TEST_F(ManuscriptSectionViewTest, TheMenuKeyAndShiftF10OpenALyricLinesMenu)
         const char* name;
         Qt::Key key;
         Qt::KeyboardModifiers modifiers;
-        // The keys that close the menu: its last entry chosen, or nothing.
+        // The keys that close the menu: an entry chosen, or nothing.
         std::vector<Qt::Key> closing;
     };
-    const MenuKey keys[] = {{"Menu", Qt::Key_Menu, Qt::NoModifier, {Qt::Key_Up, Qt::Key_Return}},
+    const MenuKey keys[] = {{"Menu", Qt::Key_Menu, Qt::NoModifier, {Qt::Key_Up, Qt::Key_Up, Qt::Key_Return}},
                             {"Shift+F10", Qt::Key_F10, Qt::ShiftModifier, {Qt::Key_Escape}}};
     for (const MenuKey& key : keys) {
         SCOPED_TRACE(key.name);
@@ -273,7 +275,7 @@ TEST_F(ManuscriptSectionViewTest, TheMenuKeyAndShiftF10OpenALyricLinesMenu)
         // The keyboard goes back to the line as the page's window has it again.
         EXPECT_EQ(page->focusWidget(), line);
     }
-    // "Preserve Current Line as Alternate", the last entry, was chosen by keys.
+    // "Preserve Current Line as Alternate", the entry before the last ("Delete Line"), was chosen by keys.
     ASSERT_TRUE(stored(1).lines.at(1).alternatives);
     EXPECT_EQ(stored(1).lines.at(1).alternatives->size(), 1);
 }
@@ -452,7 +454,9 @@ TEST_F(ManuscriptSectionViewTest, EveryControlIsReachableByTabAndNamed)
 {
     open();
     // An alternate for the chorus's first line, so that its menu shows.
-    std::unique_ptr<QMenu>(row(1, 0)->makeContextMenu())->actions().last()->trigger();
+    std::unique_ptr<QMenu>(row(1, 0)->makeContextMenu())
+        ->findChild<QAction*>(QStringLiteral("manuscript-line-preserve"))
+        ->trigger();
     auto* up = control<QWidget>(page.get(), QStringLiteral("manuscript-transpose-up"));
     up->setFocus();
     QStringList names;

@@ -17,6 +17,7 @@
 #include "common/PageChecks.h"
 #include "common/Screenshot.h"
 #include "common/StudioTestFixture.h"
+#include "common/TitleCases.h"
 #include "common/ViewTesting.h"
 
 #include <QAccessible>
@@ -159,6 +160,27 @@ TEST_F(WorkspaceToolbarTest, FocusFollowsTheModeAndItsKeyTogglesOnceWhileTheSwit
     model.recorder().cancel();
     model.setErrorMessage(std::nullopt);
     EXPECT_TRUE(waitForIdle(model));
+}
+
+// Every title a song can hold shows in the window's title and the toolbar by the one title rule: one line, no
+// controls or overrides, right-to-left letters in an isolate, "Untitled song" when nothing of it shows.
+TEST_F(WorkspaceToolbarTest, TheWindowAndItsToolbarShowEveryTitleByTheTitleRule)
+{
+    SongRecord song = fixture.makeSong(QStringLiteral("Harbour Lights"));
+    fixture.writeSongPackage(song);
+    SongWindowRoot* window = fixture.openSong(song.id);
+    window->resize(1100, 640);
+    ASSERT_TRUE(fixture.waitFor([&] { return !window->model()->isLoading(); }));
+    auto* name = toolbarControl<SongNameLabel>(window, "song-name");
+    for (const ShownTitleCase& row : shownTitleCases()) {
+        SCOPED_TRACE(row.name);
+        window->model()->updateSongTitle(row.title);
+        EXPECT_EQ(window->windowTitle(), row.shown);
+        EXPECT_EQ(name->title(), row.shown);
+    }
+    window->model()->updateSongTitle(shownTitleCases().front().title);
+    saveScreenshot(window->workspace()->studioToolbar(), QStringLiteral("workspace-toolbar-override-title"));
+    EXPECT_TRUE(waitForIdle(*window->model()));
 }
 
 TEST_F(WorkspaceToolbarTest, FindOpensTheSheetWhileTheSongLoadsAndTheNameFollowsTheSong)

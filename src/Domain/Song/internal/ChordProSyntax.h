@@ -3,6 +3,7 @@
 #include "Domain/Song/ChordPro.h"
 
 #include <QChar>
+#include <QHashFunctions>
 #include <QLatin1StringView>
 #include <QString>
 #include <QStringView>
@@ -90,12 +91,16 @@ struct BlockKey {
     QString selector;
 
     friend bool operator==(const BlockKey&, const BlockKey&) = default;
+    friend size_t qHash(const BlockKey& key, size_t seed = 0)
+    {
+        return qHashMulti(seed, int(key.type), key.customKind, key.selector);
+    }
 };
 
 // What a kept start line opens.
 struct KeptStart {
     QString name;     // with its selector: «start_of_hook», «soc-guitar»
-    QString endName;  // the end line's name: «end_of_hook», «end_of_chorus-guitar»
+    QString endName;  // the plain end of its kind, which closes it: «end_of_hook», «end_of_chorus»
     BlockKey key;
     QString label;
 };
@@ -165,6 +170,10 @@ std::optional<BlockKey> blockKey(QStringView kind, const QString& selector);
 bool isKeptStart(const Directive& directive, QStringView kind);
 
 bool isKeptEnd(const Directive& directive);
+
+// Whether an end of the block `end` closes the open block `open`: the same kind, and the same selector or
+// none (a plain end closes a block of its kind for any selector).
+bool closes(const std::optional<BlockKey>& end, const BlockKey& open);
 
 std::optional<KeptStart> keptStart(const QString& line);
 
