@@ -189,14 +189,16 @@ QCoro::Task<> ShellController::enterProject(QUuid songID)
     const std::shared_ptr<SongWorkspaceModel> model = co_await loading;
     // Null also when the window has gone: nothing here is touched then.
     if (!model) co_return;
-    // The song's view is made in a turn of its own, not in the one that published what the load read: a key or
-    // a click that came meanwhile waits for one of the two, never for both.
+    // The song's view is made in a turn of its own and shown in the next, not in the one that published what
+    // the load read: a key or a click that came meanwhile waits for one of the three, never for all.
     co_await QCoro::sleepFor(std::chrono::milliseconds(0));
     if (!self) co_return;
     const ProjectRoute route = m_navigation.lastProjectRoute(songID);
     model->setMode(enumFromRaw<WorkspaceMode>(rawValue(route)).value_or(WorkspaceMode::write));
     // The model is in place before the route names its song.
     setWorkspaceModel(model);
+    co_await QCoro::sleepFor(std::chrono::milliseconds(0));
+    if (!self) co_return;
     m_navigation.completeOpeningProject(songID);
 }
 
