@@ -68,13 +68,22 @@ void validateLine(const SongLine& line)
     }
 }
 
-void validateSection(const SongSection& section)
+// A block or a line is matched by its identifier wherever two copies of the song meet: one given twice would
+// be kept twice by a merge, or stand for two different lines.
+const char* const repeatedIdentifierReason = "A section or line identifier is used more than once.";
+
+void validateSection(const SongSection& section, QSet<QUuid>& lineIDs)
 {
     if (Text::isBlank(section.label) || longerThan(section.label, maximumLabel))
         refuse("Every section needs a short label.");
     if (section.lines.isEmpty() || section.lines.size() > maximumLines)
         refuse("Every section needs 1\u20132,000 lines.");
-    for (const SongLine& line : section.lines) validateLine(line);
+    for (const SongLine& line : section.lines) {
+        validateLine(line);
+        const qsizetype before = lineIDs.size();
+        lineIDs.insert(line.id);
+        if (lineIDs.size() == before) refuse(repeatedIdentifierReason);
+    }
 }
 
 }  // namespace
@@ -84,12 +93,18 @@ void validate(const ZoduzeSongDocumentV1& document)
     if (document.schemaVersion != zoduzeSongDocumentSchemaVersion)
         throw StudioDomainError::unsupportedSchema(document.schemaVersion);
     if (document.blocks.size() > maximumBlocks) refuse("A song can contain at most 500 blocks.");
+    QSet<QUuid> blockIDs;
+    QSet<QUuid> lineIDs;
+    blockIDs.reserve(document.blocks.size());
     for (const SongBlock& block : document.blocks) {
         if (const RawChordProBlock* raw = block.raw()) {
             if (longerThan(raw->content, maximumRawContent)) refuse("A preserved ChordPro block is too large.");
         } else {
-            validateSection(*block.section());
+            validateSection(*block.section(), lineIDs);
         }
+        const qsizetype before = blockIDs.size();
+        blockIDs.insert(block.id());
+        if (blockIDs.size() == before) refuse(repeatedIdentifierReason);
     }
 }
 
