@@ -123,8 +123,10 @@ QCoro::Task<std::optional<QUuid>> StudioAppModel::createDemoSong(QString package
     if (!m_session || !m_repository) co_return std::nullopt;
     auto creating = guarded([&]() -> QCoro::Task<std::optional<QUuid>> {
         const ZoduzeProjectV1 project = StudioDemoProject::make(m_session->userID, localWriterCreditName());
-        co_await internal::awaitWhileAlive(this, m_projectStore->write(project, std::nullopt, packagePath));
-        co_await cacheProject(project, QList<SongTake>{});
+        const ZoduzeProjectPackageMark mark = co_await internal::awaitWhileAlive(
+            this, m_projectStore->writeMarked(project, std::nullopt, packagePath, std::nullopt));
+        QCoro::Task<std::optional<SongAdoption>> adopting = adoptPackage(project, QList<SongTake>{}, mark);
+        co_await adopting;
         co_await registerNewSong(project.song.id, packagePath);
         co_return project.song.id;
     });
@@ -179,8 +181,8 @@ QCoro::Task<std::optional<QUuid>> StudioAppModel::importSong(QString sourcePath,
         auto replacing = [this, songID, &project, &restoredTakes, &packagePath,
                           importedAsCopy]() -> QCoro::Task<SongWorkspaceModel::SongRecordChange> {
             // The restored originals now lie in the audio store, which the package copies them from.
-            co_await internal::awaitWhileAlive(this,
-                                               m_projectStore->write(project, m_audioStore->rootPath(), packagePath));
+            const ZoduzeProjectPackageMark mark = co_await internal::awaitWhileAlive(
+                this, m_projectStore->writeMarked(project, m_audioStore->rootPath(), packagePath, std::nullopt));
             if (importedAsCopy) {
                 // The copy's takes have new ids: their originals are brought into the store under those, from
                 // the package just written.
@@ -189,8 +191,10 @@ QCoro::Task<std::optional<QUuid>> StudioAppModel::importSong(QString sourcePath,
                 restoredTakes = co_await internal::awaitWhileAlive(
                     this, m_audioStore->restoreProjectOriginals(packagePath, written.takes));
             }
-            QCoro::Task<> caching = cacheProject(std::move(project), std::move(restoredTakes));
-            co_await caching;
+            // The catalogue takes the import as a save made from whatever the package held before it.
+            QCoro::Task<std::optional<SongAdoption>> adopting = adoptPackage(std::move(project),
+                                                                             std::move(restoredTakes), mark);
+            co_await adopting;
             co_await internal::awaitWhileAlive(
                 this, m_repository->registerProjectLocation(songID, packagePath, std::nullopt));
             co_return SongWorkspaceModel::SongRecordChange{};
