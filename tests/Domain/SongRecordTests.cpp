@@ -8,7 +8,7 @@ using namespace zoduze;
 
 namespace {
 
-QDateTime at(const char* iso)
+QDateTime recordedAt(const char* iso)
 {
     return *Json::parseIso8601(QString::fromLatin1(iso));
 }
@@ -31,9 +31,9 @@ SongwritingSession session(bool ended)
 {
     SongwritingSession s;
     s.id = Text::newUuid();
-    s.startedAt = at("2024-05-01T10:00:00Z");
+    s.startedAt = recordedAt("2024-05-01T10:00:00Z");
     if (ended) {
-        s.endedAt = at("2024-05-01T11:00:00Z");
+        s.endedAt = recordedAt("2024-05-01T11:00:00Z");
         s.endingRevision = 4;
     }
     s.startingRevision = 3;
@@ -44,8 +44,8 @@ SongRecord plainSong()
 {
     return SongRecord::make(Text::newUuid(), Text::newUuid(), QStringLiteral("Night Drive"), SongStatus::writing,
                             {QStringLiteral("late"), QStringLiteral("demo")}, SongRole::owner,
-                            at("2024-05-01T10:00:00Z"), at("2024-05-02T10:00:00Z"), at("2024-05-03T10:00:00Z"),
-                            ZoduzeSongDocumentV1::blank(), 7);
+                            recordedAt("2024-05-01T10:00:00Z"), recordedAt("2024-05-02T10:00:00Z"),
+                            recordedAt("2024-05-03T10:00:00Z"), ZoduzeSongDocumentV1::blank(), 7);
 }
 
 // Every optional member present, nested records included.
@@ -58,16 +58,16 @@ SongRecord fullSong()
         {Text::newUuid()}, {}, {}, {}, {}, {}, Text::newUuid(), {}, SessionHandoffIntent::producerPack};
     return SongRecord::make(
         Text::newUuid(), Text::newUuid(), QStringLiteral("Night Drive"), SongStatus::review, {}, SongRole::editor,
-        at("2024-05-01T10:00:00.250Z"), at("2024-05-02T10:00:00Z"), at("2024-05-03T10:00:00Z"),
+        recordedAt("2024-05-01T10:00:00.250Z"), recordedAt("2024-05-02T10:00:00Z"), recordedAt("2024-05-03T10:00:00Z"),
         ZoduzeSongDocumentV1::blank(), 12,
-        SongProvenance{Text::newUuid(), at("2024-04-01T09:00:00Z"), at("2024-04-02T09:00:00Z"),
+        SongProvenance{Text::newUuid(), recordedAt("2024-04-01T09:00:00Z"), recordedAt("2024-04-02T09:00:00Z"),
                        QStringLiteral("  [C]first line\nsecond ")},
-        QList<SongDecisionNote>{{Text::newUuid(), QStringLiteral("Keep the bridge"), at("2024-05-02T09:00:00Z"),
+        QList<SongDecisionNote>{{Text::newUuid(), QStringLiteral("Keep the bridge"), recordedAt("2024-05-02T09:00:00Z"),
                                  Text::newUuid(), Text::newUuid(), std::nullopt}},
         QList<SongIdeaReference>{{Text::newUuid(),
                                   Text::newUuid(),
-                                  at("2024-04-03T09:00:00Z"),
-                                  at("2024-04-04T09:00:00Z"),
+                                  recordedAt("2024-04-03T09:00:00Z"),
+                                  recordedAt("2024-04-04T09:00:00Z"),
                                   true,
                                   {Text::newUuid(), Text::newUuid()}}},
         QList<SongwritingSession>{finished, session(false)});
@@ -181,9 +181,9 @@ TEST(SongRecord, LatestDecisionNoteKeepsFirstOfTies)
     EXPECT_FALSE(song.latestDecisionNote());
 
     const QList<SongDecisionNote> notes{
-        {Text::newUuid(), QStringLiteral("a"), at("2024-05-01T10:00:00Z"), {}, {}, {}},
-        {Text::newUuid(), QStringLiteral("b"), at("2024-05-01T11:00:00Z"), {}, {}, {}},
-        {Text::newUuid(), QStringLiteral("c"), at("2024-05-01T11:00:00Z"), {}, {}, {}},
+        {Text::newUuid(), QStringLiteral("a"), recordedAt("2024-05-01T10:00:00Z"), {}, {}, {}},
+        {Text::newUuid(), QStringLiteral("b"), recordedAt("2024-05-01T11:00:00Z"), {}, {}, {}},
+        {Text::newUuid(), QStringLiteral("c"), recordedAt("2024-05-01T11:00:00Z"), {}, {}, {}},
     };
     song.decisionNotes = notes;
     EXPECT_EQ(song.latestDecisionNote(), notes[1]);
@@ -232,8 +232,12 @@ TEST(SongEnumerations, TextsAndDisplayNames)
 
 TEST(SongIdeaReference, AssetOrderAndEmptyListSurvive)
 {
-    SongIdeaReference reference{
-        Text::newUuid(), Text::newUuid(), at("2024-04-03T09:00:00Z"), at("2024-04-04T09:00:00Z"), false, {}};
+    SongIdeaReference reference{Text::newUuid(),
+                                Text::newUuid(),
+                                recordedAt("2024-04-03T09:00:00Z"),
+                                recordedAt("2024-04-04T09:00:00Z"),
+                                false,
+                                {}};
     EXPECT_TRUE(compactSong(toJson(reference)).contains(R"("includedAudioAssetIDs":[])"));
     EXPECT_EQ(Json::decode<SongIdeaReference>(compactSong(toJson(reference))), reference);
     reference.includedAudioAssetIDs = {Text::newUuid(), Text::newUuid(), Text::newUuid()};

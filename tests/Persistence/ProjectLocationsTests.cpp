@@ -405,3 +405,32 @@ TEST_F(ProjectLocations, AnOpeningIsNotNotedInARecordThatIsNotThePackages)
     }
     EXPECT_FALSE(repository.markSongOpened(QUuid::createUuid(), 1, date(5000)).result());
 }
+
+// What the catalogue remembers of a song's saves stays bounded whatever comes in: the save its song comes from names
+// at most its newest 64 stamps, and only the songs of the latest saves are kept, those that came in with another copy
+// apart from those this machine wrote, so that a burst of typing does not push them out. The oldest are let go.
+TEST_F(ProjectLocations, TheSavesOfASongAreKeptBoundedNewestFirst)
+{
+    QList<QUuid> history;
+    for (int n = 0; n < 100; ++n) history.prepend(QUuid::createUuid());
+    const ZoduzeProjectV1 project = ZoduzeProjectV1::make(zoduzeProjectSchemaVersion, song.id, song);
+    repository.adoptPackage(PackageArrival{project, std::nullopt, SongSaveMark{history, QStringLiteral("came in")}})
+        .waitForFinished();
+    EXPECT_EQ(repository.lastPackageSave(song.id).result().history, history.first(64));
+
+    QList<QUuid> written;
+    for (int n = 0; n < 20; ++n) {
+        written.prepend(QUuid::createUuid());
+        SongRecord saved = song;
+        saved.revision += n + 1;
+        repository.savePackagedSong(saved, false, {}, SongSaveMark{written + history, QString()}).waitForFinished();
+    }
+    EXPECT_EQ(repository.lastPackageSave(song.id).result().history, (written + history).first(64));
+    QStringList newestWritten;
+    for (const QUuid& stamp : written.first(12)) newestWritten.append(Text::uuidText(stamp));
+    newestWritten.sort();
+    EXPECT_EQ(rows("SELECT stamp FROM song_saved_songs WHERE arrived = 0 ORDER BY stamp"), newestWritten);
+    EXPECT_EQ(rows("SELECT stamp FROM song_saved_songs WHERE arrived = 1"),
+              QStringList{Text::uuidText(history.first())})
+        << "the save that came in stays through the burst";
+}

@@ -106,18 +106,16 @@ SongAdoption SongAdoption::decide(const std::optional<HeldSong>& held, const Arr
         const bool heldStays = held->shown;
         SongRecordMergeOutcome merged = heldStays ? SongRecordMerger::rebase(from, heldSong, arriving.song)
                                                   : SongRecordMerger::rebase(from, arriving.song, heldSong);
-        const ZoduzeSongDocumentV1 otherSide = heldStays
-            ? SongDocumentMerger::mergeKeepingLocalRemovals(from.document, arriving.song.document, heldSong.document)
-                  .document
-            : SongDocumentMerger::mergeKeepingLocalRemovals(from.document, heldSong.document, arriving.song.document)
-                  .document;
         merged.conflicts.append(SongRecordMerger::fieldConflicts(base, heldSong, arriving.song));
         // Revisions only go up: the next save writes after the highest either side reached.
         merged.song.revision = std::max(heldSong.revision, arriving.song.revision);
-        if (!merged.conflicts.isEmpty()) {
-            if (heldStays) draftOf(merged.song.document, otherSide, std::move(merged.conflicts));
-            else draftOf(otherSide, merged.song.document, std::move(merged.conflicts));
-        }
+        if (!merged.conflicts.isEmpty())
+            draftOf(
+                SongDocumentMerger::mergeKeepingLocalRemovals(from.document, heldSong.document, arriving.song.document)
+                    .document,
+                SongDocumentMerger::mergeKeepingLocalRemovals(from.document, arriving.song.document, heldSong.document)
+                    .document,
+                std::move(merged.conflicts));
         // All the held side kept beyond the copy clashed with it and waits in the draft: the package holds the song.
         if (!heldStays && holdSameWriting(merged.song, arriving.song)) {
             adoption.m_song = arriving.song;
