@@ -315,39 +315,11 @@ void checkWayIn(ComingIn way)
 
 }  // namespace
 
-TEST(AppModelAdoptionRoutes, StartUpsCheckOfThePackages)
+TEST(AppModelAdoptionRoutes, EveryWayACopyComesInKeepsEveryWordEitherMachineSaved)
 {
-    checkWayIn(ComingIn::startUp);
-}
-
-TEST(AppModelAdoptionRoutes, AWindowsFirstRead)
-{
-    checkWayIn(ComingIn::firstRead);
-}
-
-TEST(AppModelAdoptionRoutes, AWindowsFirstReadAfterARestartBetweenTheSaveAndTheCopy)
-{
-    checkWayIn(ComingIn::restartBetween);
-}
-
-TEST(AppModelAdoptionRoutes, AnOpenWindowsReadAgain)
-{
-    checkWayIn(ComingIn::readAgain);
-}
-
-TEST(AppModelAdoptionRoutes, OpenProject)
-{
-    checkWayIn(ComingIn::openProject);
-}
-
-TEST(AppModelAdoptionRoutes, ASecondLaunchWithTheWindowOpen)
-{
-    checkWayIn(ComingIn::secondLaunch);
-}
-
-TEST(AppModelAdoptionRoutes, Locate)
-{
-    checkWayIn(ComingIn::locate);
+    for (const ComingIn way : {ComingIn::startUp, ComingIn::firstRead, ComingIn::restartBetween, ComingIn::readAgain,
+                               ComingIn::openProject, ComingIn::secondLaunch, ComingIn::locate})
+        checkWayIn(way);
 }
 
 }  // namespace zoduze

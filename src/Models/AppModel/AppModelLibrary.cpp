@@ -1,6 +1,7 @@
 // The library lists: the songs and ideas of the current queries, which songs have a project package, the
 // interrupted recordings, and the two once-per-run reconciliations of the catalogue with the packages on
 // disk, which are the source of truth.
+#include "Domain/Ideas/IdeaLogic.h"
 #include "Models/AppModel/StudioAppModel.h"
 #include "Models/AppModel/internal/ContextAwait.h"
 #include "Models/internal/ErrorText.h"
@@ -9,6 +10,7 @@
 #include "ProjectFiles/ZoduzeIdeaPackageStore.h"
 #include "ProjectFiles/ZoduzeProjectPackageStore.h"
 
+#include <QDateTime>
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QHash>
@@ -321,6 +323,15 @@ QCoro::Task<> StudioAppModel::reconcileIdeaIndex()
             // Only what differs from its row is written: an unchanged inbox costs no write at all.
             const auto row = rowOf.constFind(idea.id);
             if (row != rowOf.cend() && indexed[*row] == idea) continue;
+            // Another copy of the package took its place (a folder sync, a copy put back) with other words than
+            // this machine last stored there: they are kept as an idea of their own, as an import of another idea
+            // under the same id is, so that the row's text is not lost when it follows the package.
+            if (row != rowOf.cend() && !IdeaLogic::holdSameWords(indexed[*row], idea)) {
+                QFuture<IdeaRecordV1> keeping = m_ideaStore->keepAsDistinctCopy(indexed[*row],
+                                                                                QDateTime::currentDateTimeUtc());
+                const IdeaRecordV1 kept = co_await internal::awaitWhileAlive(this, keeping);
+                co_await internal::awaitWhileAlive(this, m_repository->saveIdea(kept));
+            }
             co_await internal::awaitWhileAlive(this, m_repository->saveIdea(idea));
             changed = true;
         }
