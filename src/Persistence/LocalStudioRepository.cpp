@@ -687,11 +687,10 @@ std::optional<SongAdoption> LocalStudioRepository::adoptNow(const PackageArrival
     storePackageRecords(catalogue, project, arrival.takes ? &*arrival.takes : nullptr);
     if (const std::optional<ConflictDraft>& draft = adoption.draft())
         CatalogueAttachments::saveConflict(catalogue, *draft);
-    if (const std::optional<QUuid> head = arrival.mark.head())
-        CatalogueSongSaves::keepSavedSong(catalogue, songID, *head, arrival.mark.digest,
-                                          CataloguePayload::encode(arrival.project.song),
-                                          CatalogueSongSaves::SaveOrigin::arrived);
-    CatalogueSongSaves::setLastSave(catalogue, songID, arrival.mark);
+    const QByteArray arrivingSong = CataloguePayload::encode(arrival.project.song);
+    catalogue.database->write([&](SQLite::Database& db) {
+        CatalogueSongSaves::keepSave(db, songID, arrival.mark, arrivingSong, CatalogueSongSaves::SaveOrigin::arrived);
+    });
     CatalogueProjectLocations::setPackageStamp(catalogue, songID, arrival.packagePath,
                                                adoption.writesBack() ? std::nullopt : arrival.packageStamp);
     return adoption;
@@ -702,12 +701,11 @@ QFuture<void> LocalStudioRepository::savePackagedSong(SongRecord song, bool queu
 {
     return m_executor.run(
         [this, song = std::move(song), queueForSync, compactSong = std::move(compactSong), save = std::move(save)] {
-            CatalogueSongs::saveSong(*m_catalogue, song, queueForSync, compactSong);
-            if (const std::optional<QUuid> head = save.head())
-                CatalogueSongSaves::keepSavedSong(*m_catalogue, song.id, *head, save.digest,
-                                                  compactSong.isEmpty() ? CataloguePayload::encode(song) : compactSong,
-                                                  CatalogueSongSaves::SaveOrigin::written);
-            CatalogueSongSaves::setLastSave(*m_catalogue, song.id, save);
+            // The song and the save it came from are kept together or not at all.
+            const QByteArray payload = compactSong.isEmpty() ? CataloguePayload::encode(song) : compactSong;
+            CatalogueSongs::saveSong(*m_catalogue, song, queueForSync, payload, [&](SQLite::Database& db) {
+                CatalogueSongSaves::keepSave(db, song.id, save, payload, CatalogueSongSaves::SaveOrigin::written);
+            });
         });
 }
 

@@ -39,21 +39,6 @@ SongSaveMark lastSave(Catalogue& catalogue, QUuid songID)
     });
 }
 
-void setLastSave(Catalogue& catalogue, QUuid songID, const SongSaveMark& save)
-{
-    catalogue.database->write([&](SQLite::Database& db) {
-        if (save.history.isEmpty()) {
-            Sql::execute(db, QStringLiteral("DELETE FROM song_last_saves WHERE song_id = ?"), {songID});
-            return;
-        }
-        Sql::execute(db,
-                     QStringLiteral("INSERT INTO song_last_saves(song_id, history, digest) VALUES (?, ?, ?) "
-                                    "ON CONFLICT(song_id) DO UPDATE SET history = excluded.history, "
-                                    "digest = excluded.digest"),
-                     {songID, historyText(SongSaveMark::bounded(save.history)), save.digest});
-    });
-}
-
 std::optional<SavedSong> savedSong(Catalogue& catalogue, QUuid songID, QUuid stamp)
 {
     const auto stored = catalogue.database->read(
@@ -75,21 +60,28 @@ std::optional<SavedSong> savedSong(Catalogue& catalogue, QUuid songID, QUuid sta
     }
 }
 
-void keepSavedSong(Catalogue& catalogue, QUuid songID, QUuid stamp, const QString& digest, const QByteArray& payload,
-                   SaveOrigin origin)
+void keepSave(SQLite::Database& db, QUuid songID, const SongSaveMark& save, const QByteArray& payload,
+              SaveOrigin origin)
 {
+    if (save.history.isEmpty()) {
+        Sql::execute(db, QStringLiteral("DELETE FROM song_last_saves WHERE song_id = ?"), {songID});
+        return;
+    }
+    Sql::execute(db,
+                 QStringLiteral("INSERT INTO song_last_saves(song_id, history, digest) VALUES (?, ?, ?) "
+                                "ON CONFLICT(song_id) DO UPDATE SET history = excluded.history, "
+                                "digest = excluded.digest"),
+                 {songID, historyText(SongSaveMark::bounded(save.history)), save.digest});
     const bool arrived = origin == SaveOrigin::arrived;
-    catalogue.database->write([&](SQLite::Database& db) {
-        Sql::execute(db,
-                     QStringLiteral("INSERT OR REPLACE INTO song_saved_songs(song_id, stamp, arrived, digest, payload) "
-                                    "VALUES (?, ?, ?, ?, ?)"),
-                     {songID, stamp, arrived, digest, payload});
-        Sql::execute(db,
-                     QStringLiteral("DELETE FROM song_saved_songs WHERE song_id = ?1 AND arrived = ?2 AND rowid NOT IN "
-                                    "(SELECT rowid FROM song_saved_songs WHERE song_id = ?1 AND arrived = ?2 ORDER BY "
-                                    "rowid DESC LIMIT ?3)"),
-                     {songID, arrived, arrived ? arrivedSavesKept : writtenSavesKept});
-    });
+    Sql::execute(db,
+                 QStringLiteral("INSERT OR REPLACE INTO song_saved_songs(song_id, stamp, arrived, digest, payload) "
+                                "VALUES (?, ?, ?, ?, ?)"),
+                 {songID, save.history.first(), arrived, save.digest, payload});
+    Sql::execute(db,
+                 QStringLiteral("DELETE FROM song_saved_songs WHERE song_id = ?1 AND arrived = ?2 AND rowid NOT IN "
+                                "(SELECT rowid FROM song_saved_songs WHERE song_id = ?1 AND arrived = ?2 ORDER BY "
+                                "rowid DESC LIMIT ?3)"),
+                 {songID, arrived, arrived ? arrivedSavesKept : writtenSavesKept});
 }
 
 }  // namespace zoduze::CatalogueSongSaves

@@ -24,15 +24,13 @@ enum class SaveOrigin { written, arrived };
 
 // The save the catalogue's copy of the song was last read from or written to; empty when none is known.
 SongSaveMark lastSave(Catalogue& catalogue, QUuid songID);
-// Remembers `save` (its newest stamps only) as the one the catalogue's copy of the song comes from. An empty
-// history forgets the one remembered.
-void setLastSave(Catalogue& catalogue, QUuid songID, const SongSaveMark& save);
 // The song as the save `stamp` held it, when the catalogue still keeps it and it reads.
 std::optional<SavedSong> savedSong(Catalogue& catalogue, QUuid songID, QUuid stamp);
-// Keeps `payload`, the song coded as the catalogue codes it, as the save `stamp` held it, and lets go of the
-// oldest of the same origin beyond those kept.
-void keepSavedSong(Catalogue& catalogue, QUuid songID, QUuid stamp, const QString& digest, const QByteArray& payload,
-                   SaveOrigin origin);
+// Within a write: remembers `save` (its newest stamps only) as the one the catalogue's copy of the song comes from,
+// an empty history forgetting the one remembered; and keeps `payload`, the song coded as the catalogue codes it, as
+// the song that save held, letting go of the oldest of the same origin beyond those kept.
+void keepSave(SQLite::Database& db, QUuid songID, const SongSaveMark& save, const QByteArray& payload,
+              SaveOrigin origin);
 
 // The history column's text: the stamps in order, separated by commas.
 QString historyText(const QList<QUuid>& history);
