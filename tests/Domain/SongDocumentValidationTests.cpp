@@ -262,6 +262,8 @@ TEST(SongDocumentValidation, RepeatedIdentifiersAreRefused)
         ZoduzeSongDocumentV1 document = base();
         row.edit(document);
         EXPECT_EQ(verdict(document), repeated);
+        // A version stored before repeats were refused is still taken as it was stored.
+        EXPECT_NO_THROW(SongDocumentLogic::validate(document, SongDocumentLogic::DocumentIdentifiers::asStored));
     }
     // Two lines of one section, and lines of two sections, each with its own identifier pass.
     ZoduzeSongDocumentV1 document = base();

@@ -72,7 +72,7 @@ void validateLine(const SongLine& line)
 // be kept twice by a merge, or stand for two different lines.
 const char* const repeatedIdentifierReason = "A section or line identifier is used more than once.";
 
-void validateSection(const SongSection& section, QSet<QUuid>& lineIDs)
+void validateSection(const SongSection& section, QSet<QUuid>* lineIDs)
 {
     if (Text::isBlank(section.label) || longerThan(section.label, maximumLabel))
         refuse("Every section needs a short label.");
@@ -80,28 +80,31 @@ void validateSection(const SongSection& section, QSet<QUuid>& lineIDs)
         refuse("Every section needs 1\u20132,000 lines.");
     for (const SongLine& line : section.lines) {
         validateLine(line);
-        const qsizetype before = lineIDs.size();
-        lineIDs.insert(line.id);
-        if (lineIDs.size() == before) refuse(repeatedIdentifierReason);
+        if (!lineIDs) continue;
+        const qsizetype before = lineIDs->size();
+        lineIDs->insert(line.id);
+        if (lineIDs->size() == before) refuse(repeatedIdentifierReason);
     }
 }
 
 }  // namespace
 
-void validate(const ZoduzeSongDocumentV1& document)
+void validate(const ZoduzeSongDocumentV1& document, DocumentIdentifiers identifiers)
 {
     if (document.schemaVersion != zoduzeSongDocumentSchemaVersion)
         throw StudioDomainError::unsupportedSchema(document.schemaVersion);
     if (document.blocks.size() > maximumBlocks) refuse("A song can contain at most 500 blocks.");
+    const bool distinct = identifiers == DocumentIdentifiers::distinct;
     QSet<QUuid> blockIDs;
     QSet<QUuid> lineIDs;
-    blockIDs.reserve(document.blocks.size());
+    if (distinct) blockIDs.reserve(document.blocks.size());
     for (const SongBlock& block : document.blocks) {
         if (const RawChordProBlock* raw = block.raw()) {
             if (longerThan(raw->content, maximumRawContent)) refuse("A preserved ChordPro block is too large.");
         } else {
-            validateSection(*block.section(), lineIDs);
+            validateSection(*block.section(), distinct ? &lineIDs : nullptr);
         }
+        if (!distinct) continue;
         const qsizetype before = blockIDs.size();
         blockIDs.insert(block.id());
         if (blockIDs.size() == before) refuse(repeatedIdentifierReason);
