@@ -106,6 +106,10 @@ public:
     QFuture<ZoduzeIdeaListing> allIdeas();
     // Takes the package at `importedPackagePath` into the store; the outside package is left as it was.
     QFuture<ZoduzeIdeaImportResult> importPackage(QString importedPackagePath, QDateTime importedAt);
+    // Writes `idea`, as this machine last stored it, as an idea of its own under new ids, as an import of another
+    // idea under the same id is: another copy of its package has taken its place. Only the sketches and files that
+    // package still holds as they were go with it; the others left with the package that held them.
+    QFuture<IdeaRecordV1> keepAsDistinctCopy(IdeaRecordV1 idea, QDateTime keptAt);
     // Removes the idea's package; nothing to remove is no error.
     QFuture<void> deleteIdea(QUuid id);
 

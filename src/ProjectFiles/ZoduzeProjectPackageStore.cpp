@@ -254,7 +254,7 @@ QFuture<ZoduzeOpenedProject> ZoduzeProjectPackageStore::readForOpening(QString p
                 && digestBefore == mark->recordDigest;
             if (steady)
                 return ZoduzeOpenedProject{std::move(project), *mark,
-                                           stampToRemember(path, *before, mark->recordDigest, mark->lineage)};
+                                           stampToRemember(path, *before, mark->recordDigest)};
             if (attempt == 2) {
                 const long long revision = project.song.revision;
                 return ZoduzeOpenedProject{std::move(project), ZoduzeProjectPackageMark{revision, QString(), {}},
@@ -271,7 +271,7 @@ QFuture<std::optional<QString>> ZoduzeProjectPackageStore::stampFor(QString pack
         const std::optional<QString> before = packageStamp(path);
         const std::optional<QString> digest = recordDigest(path);
         if (!before || !digest || *digest != mark.recordDigest || packageStamp(path) != before) return std::nullopt;
-        return stampToRemember(path, *before, *digest, mark.lineage);
+        return stampToRemember(path, *before, *digest);
     });
 }
 
@@ -290,26 +290,6 @@ QFuture<QList<ZoduzeProjectCheckResult>> ZoduzeProjectPackageStore::checkPackage
         for (const ZoduzeProjectCheck& check : checks) results.append(checkPackage(check, record));
         return results;
     });
-}
-
-QList<QUuid> ZoduzeProjectPackageStore::lineageInStamp(const std::optional<QString>& stamp)
-{
-    QList<QUuid> lineage;
-    const qsizetype separator = stamp ? stamp->indexOf(stampLineageSeparator) : -1;
-    if (separator < 0) return lineage;
-    for (const QStringView each : QStringView(*stamp).mid(separator + 1).split(u',')) {
-        const std::optional<QUuid> id = Text::parseUuid(each);
-        if (!id) return {};
-        lineage.append(*id);
-    }
-    return lineage;
-}
-
-QString ZoduzeProjectPackageStore::stampBeyond(const ZoduzeProjectPackageMark& mark)
-{
-    QList<QUuid> lineage{Text::newUuid()};
-    lineage.append(mark.lineage.first(std::min(mark.lineage.size(), lineageLength - 1)));
-    return lineageInStampText(lineage);
 }
 
 std::optional<QString> ZoduzeProjectPackageStore::packageStamp(const QString& packagePath)
@@ -332,7 +312,7 @@ ZoduzeProjectCheckResult ZoduzeProjectPackageStore::checkPackage(const ZoduzePro
                                                                  PackageFolder::DigestRecord* record)
 {
     using Outcome = ZoduzeProjectCheckResult::Outcome;
-    ZoduzeProjectCheckResult result{check.songID, check.packagePath, Outcome::unchanged,
+    ZoduzeProjectCheckResult result{check.songID, check.packagePath, Outcome::unchanged, std::nullopt,
                                     std::nullopt, std::nullopt,      QString()};
     try {
         const QString path = absolute(check.packagePath);
@@ -352,11 +332,15 @@ ZoduzeProjectCheckResult ZoduzeProjectPackageStore::checkPackage(const ZoduzePro
         }
         result.outcome = Outcome::read;
         result.project = std::move(project);
-        // A package that changed while it was read is read again next time.
+        // A package that changed while it was read has no mark that names what was read: it is read again next
+        // time.
         const std::optional<QString> after = packageStamp(path);
         if (before && after == before && digestBefore && recordDigest(path) == digestBefore) {
             const std::optional<StoredSong> stored = storedSong(path, check.songID);
-            result.stamp = stampToRemember(path, *before, *digestBefore, stored ? stored->lineage : QList<QUuid>{});
+            if (stored && stored->revision == result.project->song.revision) {
+                result.stamp = stampToRemember(path, *before, *digestBefore);
+                result.mark = ZoduzeProjectPackageMark{stored->revision, *digestBefore, stored->lineage};
+            }
         }
     } catch (const std::exception& error) {
         result.outcome = Outcome::failed;

@@ -159,3 +159,27 @@ TEST(ProjectPackageLandedCopy, EachSaveRecordsTheSavesItWasMadeFrom)
     next.song.revision += 1;
     EXPECT_EQ(await(store.writeMarked(next, disk.audioRoot, disk.destination, old.mark)).lineage.size(), 1);
 }
+
+// A package that names more saves than a package keeps (a tool's, a damaged one) is read as naming its newest ones
+// only: what this machine remembers of it, and the lineage a save made from it writes, stay bounded, and it is the
+// oldest saves that are let go.
+TEST(ProjectPackageLandedCopy, ALineageLongerThanAPackageKeepsIsReadAsItsNewestSaves)
+{
+    ProjectOnDisk disk;
+    ZoduzeProjectPackageStore store;
+    await(store.writeMarked(disk.project, disk.audioRoot, disk.destination, std::nullopt));
+    QList<QUuid> lineage;
+    for (int n = 0; n < 100; ++n) lineage.append(QUuid::createUuid());
+    editJson(disk.destination + "/manifest.json",
+             [&](Json::Object& manifest) { manifest.set(QStringLiteral("lineage"), toJson(lineage)); });
+    reseal(disk.destination);
+
+    const ZoduzeMarkedProject read = await(store.readMarked(disk.destination, disk.project.song.id));
+    EXPECT_EQ(read.mark.lineage, lineage.first(64));
+    ZoduzeProjectV1 next = disk.project;
+    next.song.revision += 1;
+    const ZoduzeProjectPackageMark written = await(
+        store.writeMarked(next, disk.audioRoot, disk.destination, read.mark));
+    ASSERT_EQ(written.lineage.size(), 64);
+    EXPECT_EQ(written.lineage.mid(1), lineage.first(63));
+}

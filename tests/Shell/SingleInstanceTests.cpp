@@ -2,6 +2,7 @@
 #include "Foundation/AppInfo.h"
 #include "Models/StudioContentTypes.h"
 #include "Navigation/AppNavigationModel.h"
+#include "Persistence/LocalStudioRepository.h"
 #include "ProjectFiles/ZoduzeIdeaPackageStore.h"
 #include "ProjectFiles/ZoduzeProjectPackageStore.h"
 #include "Shell/AppShellView.h"
@@ -23,8 +24,12 @@
 #include <QTemporaryDir>
 #include <QThread>
 
+#include <SQLiteCpp/Database.h>
+#include <SQLiteCpp/Statement.h>
+
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <csignal>
 
 namespace zoduze::testing {
@@ -410,6 +415,143 @@ TEST(QuitSignals, TheProgramKeepsACaptureOfOnlyATitleForTheNextStart)
     EXPECT_TRUE(display.focusWindow(next.processId(), QStringLiteral("^Quick Capture")))
         << "the next start offers nothing back";
     ASSERT_NO_FATAL_FAILURE(endAsTheSessionDoes(next));
+}
+
+// Every text the catalogue in the home `data` holds of a song for the writer: its song and both sides of each
+// conflict draft, read once that home's program has ended.
+QString catalogueTexts(const QTemporaryDir& data, const QUuid& songID)
+{
+    LocalStudioRepository catalogue(data.filePath(QStringLiteral("Zazadu Vodoro/studio.sqlite")));
+    QStringList texts;
+    const auto add = [&](const ZoduzeSongDocumentV1& document) {
+        for (const SongSection& section : document.sections()) {
+            for (const SongLine& line : section.lines) texts.append(line.inlineChordText());
+        }
+    };
+    if (const std::optional<SongRecord> song = catalogue.song(songID).result()) add(song->document);
+    for (const ConflictDraft& draft : catalogue.conflicts(songID).result()) {
+        add(draft.localDocument);
+        add(draft.remoteDocument);
+    }
+    return texts.join(u'\n');
+}
+
+// Whether the words are all in the song the catalogue in the home `data` holds, or in one of its conflict drafts, as
+// a reader beside the running program finds them.
+bool catalogueHoldsAll(const QTemporaryDir& data, const QStringList& words)
+{
+    try {
+        SQLite::Database db(data.filePath(QStringLiteral("Zazadu Vodoro/studio.sqlite")).toStdString(),
+                            SQLite::OPEN_READONLY);
+        SQLite::Statement rows(db,
+                               "SELECT CAST(payload AS TEXT) FROM songs UNION ALL "
+                               "SELECT CAST(payload AS TEXT) FROM conflicts");
+        QString texts;
+        while (rows.executeStep()) texts += QString::fromStdString(rows.getColumn(0).getString());
+        return std::all_of(words.cbegin(), words.cend(), [&](const QString& word) { return texts.contains(word); });
+    } catch (const SQLite::Exception&) {
+        return false;  // not made yet, or busy for a moment
+    }
+}
+
+// Whether the song of the package at `path` holds `text`, as a reader beside the running program finds it.
+bool packageHolds(const QString& path, const QString& text)
+{
+    try {
+        ZoduzeProjectPackageStore reader;
+        const SongRecord song = reader.read(path).result().song;
+        for (const SongSection& section : song.document.sections()) {
+            for (const SongLine& line : section.lines) {
+                if (line.inlineChordText().contains(text)) return true;
+            }
+        }
+    } catch (const StudioError&) {
+        // being replaced at this moment
+    }
+    return false;
+}
+
+// Two homes (two machines, each with its own catalogue) share one song through a folder sync, which copies the other
+// machine's package over this machine's. The copy lands once while this machine's program is open and idle, then
+// once while it is closed; each time this machine's next start takes it in. Every word either machine typed and saved
+// is then in this machine's song or in a conflict draft beside it.
+TEST(OpenSongSafety, TwoHomesSharingOnePackageKeepEveryWordEitherSaved)
+{
+    PrivateDisplay display;
+    if (!display.isRunning()) GTEST_SKIP() << "needs Xvfb and xdotool (scripts/install-deps installs both)";
+    QTemporaryDir songs, runtimeHere, dataHere, runtimeThere, dataThere;  // runtime folders: owner-readable only
+    ASSERT_TRUE(songs.isValid() && runtimeHere.isValid() && dataHere.isValid() && runtimeThere.isValid()
+                && dataThere.isValid());
+    const SongRecord song = StudioTestFixture::makeSong(QStringLiteral("Harbour"));
+    const QString here = songs.filePath(QStringLiteral("Here/Harbour.vtr"));
+    const QString there = songs.filePath(QStringLiteral("There/Harbour.vtr"));
+    ZoduzeProjectPackageStore store;
+    store.write(ZoduzeProjectV1::make(zoduzeProjectSchemaVersion, song.id, song), std::nullopt, here).waitForFinished();
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(there).path()));
+    ASSERT_EQ(QProcess::execute(QStringLiteral("cp"), {QStringLiteral("-a"), here, there}), 0);
+    // The folder sync: the other machine's package replaces this machine's whole.
+    const auto syncThereToHere = [&] {
+        const QString landing = songs.filePath(QStringLiteral("Landing.vtr"));
+        ASSERT_EQ(QProcess::execute(QStringLiteral("cp"), {QStringLiteral("-a"), there, landing}), 0);
+        ASSERT_TRUE(QDir(here).removeRecursively());
+        ASSERT_TRUE(QDir().rename(landing, here));
+    };
+    // Starts a home's program, with the package open when one is given, and gives it the keyboard.
+    const auto start = [&](QProcess& program, const QTemporaryDir& runtime, const QTemporaryDir& data,
+                           const QStringList& arguments) {
+        display.startProgram(program, runtime, data, arguments);
+        ASSERT_TRUE(program.waitForStarted());
+        ASSERT_TRUE(display.focusWindow(program.processId(), QStringLiteral("^Zazadu Vodoro$")))
+            << program.readAllStandardError().toStdString();
+        QThread::msleep(3000);  // the song opens with the caret in its first line
+    };
+    const auto typeAndSave = [&](QProcess& program, const QString& package, const QString& text, bool onANewLine) {
+        ASSERT_TRUE(display.focusWindow(program.processId(), QStringLiteral("^Zazadu Vodoro$")));
+        if (onANewLine) display.xdotool({QStringLiteral("key"), QStringLiteral("Return")});
+        display.type(text);
+        ASSERT_TRUE(StudioTestFixture::waitFor([&] { return packageHolds(package, text); }, 60000))
+            << "the typed text was not saved";
+    };
+
+    // This machine types into its first line and leaves the window idle; the other machine types into a line of its
+    // own and closes; its copy lands in this machine's package while the window is idle.
+    QProcess thisMachine;
+    ASSERT_NO_FATAL_FAILURE(start(thisMachine, runtimeHere, dataHere, {here}));
+    ASSERT_NO_FATAL_FAILURE(typeAndSave(thisMachine, here, QStringLiteral("alpha typed here"), false));
+    QProcess otherMachine;
+    ASSERT_NO_FATAL_FAILURE(start(otherMachine, runtimeThere, dataThere, {there}));
+    ASSERT_NO_FATAL_FAILURE(typeAndSave(otherMachine, there, QStringLiteral("bravo typed there"), true));
+    ASSERT_NO_FATAL_FAILURE(endAsTheSessionDoes(otherMachine));
+    ASSERT_NO_FATAL_FAILURE(syncThereToHere());
+    QThread::msleep(1000);  // idle, with the copy in place
+    ASSERT_NO_FATAL_FAILURE(endAsTheSessionDoes(thisMachine));
+    // The window saw nothing of the copy: it was idle.
+    ASSERT_TRUE(packageHolds(here, QStringLiteral("bravo")));
+    ASSERT_FALSE(packageHolds(here, QStringLiteral("alpha")));
+
+    // This machine starts again and takes the copy in; it types once more. The other machine types again on its own
+    // copy, and that lands while this machine's program is closed.
+    QProcess again;
+    ASSERT_NO_FATAL_FAILURE(start(again, runtimeHere, dataHere, {here}));
+    ASSERT_NO_FATAL_FAILURE(typeAndSave(again, here, QStringLiteral("delta typed here"), true));
+    ASSERT_NO_FATAL_FAILURE(endAsTheSessionDoes(again));
+    QProcess otherAgain;
+    ASSERT_NO_FATAL_FAILURE(start(otherAgain, runtimeThere, dataThere, {there}));
+    ASSERT_NO_FATAL_FAILURE(typeAndSave(otherAgain, there, QStringLiteral("charlie typed there"), true));
+    ASSERT_NO_FATAL_FAILURE(endAsTheSessionDoes(otherAgain));
+    ASSERT_NO_FATAL_FAILURE(syncThereToHere());
+
+    // The next start takes the copy in at start-up.
+    const QStringList words{QStringLiteral("alpha"), QStringLiteral("bravo"), QStringLiteral("charlie"),
+                            QStringLiteral("delta")};
+    QProcess last;
+    ASSERT_NO_FATAL_FAILURE(start(last, runtimeHere, dataHere, {}));
+    EXPECT_TRUE(StudioTestFixture::waitFor([&] { return catalogueHoldsAll(dataHere, words); }, 60000));
+    ASSERT_NO_FATAL_FAILURE(endAsTheSessionDoes(last));
+
+    const QString kept = catalogueTexts(dataHere, song.id);
+    for (const QString& word : words)
+        EXPECT_TRUE(kept.contains(word)) << word.toStdString() << " was lost:\n" << kept.toStdString();
 }
 
 }  // namespace

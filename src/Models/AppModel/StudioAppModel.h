@@ -13,6 +13,7 @@
 #include "Domain/Projects/LibraryQuery.h"
 #include "Domain/Projects/LocalWriterProfile.h"
 #include "Domain/Projects/ZoduzeProject.h"
+#include "Domain/Song/SongAdoption.h"
 #include "Domain/Song/SongListingRow.h"
 #include "Domain/Song/SongRecord.h"
 #include "Domain/Song/SongTake.h"
@@ -80,6 +81,7 @@ struct SongListingPart;
 struct StudioAppEnvironment;
 struct StudioCloudConfiguration;
 struct ZoduzeIdeaImportResult;
+struct ZoduzeProjectPackageMark;
 
 // The one application-wide model: it opens the catalogue and the file stores (or, when the application
 // data folder cannot be used, a throw-away sandbox in the temporary folder, with local editing blocked),
@@ -454,9 +456,16 @@ private:
     QCoro::Task<ZoduzeProjectV1> projectSnapshot(SongRecord song);
     // Writes that snapshot over the song's registered package; a song without one is left alone.
     QCoro::Task<> writeProjectSnapshot(SongRecord song);
-    // Stores a package's content in the catalogue without queueing anything for the cloud. The package's
-    // own takes are not stored: only `restoredTakes`, whose audio the store now holds.
-    QCoro::Task<> cacheProject(ZoduzeProjectV1 project, std::optional<QList<SongTake>> restoredTakes);
+    // Takes a package's content into the catalogue, without queueing anything for the cloud, its song as the one
+    // decision of SongAdoption gives it against the catalogue's (see LocalStudioRepository::adoptPackage); `mark`
+    // is the package's as it was read or written. The package's own takes are not stored: only `restoredTakes`,
+    // whose audio the store now holds. Absent without a catalogue.
+    QCoro::Task<std::optional<SongAdoption>>
+    adoptPackage(ZoduzeProjectV1 project, std::optional<QList<SongTake>> restoredTakes, ZoduzeProjectPackageMark mark);
+    // The package at `packagePath` lacks what the catalogue kept of the song after taking in the copy `expected`
+    // describes: it is written again from the catalogue, going on from that copy, and the save is kept as the one
+    // the catalogue's song comes from. A copy that replaced it meanwhile is left for the next read to take in.
+    QCoro::Task<> writeAdoptedSongBack(QUuid songID, QString packagePath, ZoduzeProjectPackageMark expected);
 
     // ---- Ideas and archive intake ----
     // The digest of every audio and source file of the published ideas, mapped to its idea.
@@ -470,10 +479,11 @@ private:
     // a package still as the catalogue took it in is not read again.
     QCoro::Task<std::optional<QUuid>> openPackage(QString packagePath, std::optional<LocalProjectLocation> location,
                                                   QSet<QUuid> heldVersionIDs);
-    // Caches a package that was read and registers it as its song's location, in the turn of the song's open
-    // workspace when there is one; false as `rewriteOpenSong` gives it.
+    // Takes in a package that was read (`mark` says what was read) and registers it as its song's location, in the
+    // turn of the song's open workspace when there is one, which then takes the package in against what it holds;
+    // false as `rewriteOpenSong` gives it.
     QCoro::Task<bool> cacheAndRegister(ZoduzeProjectV1 project, QList<SongTake> restoredTakes, QString packagePath,
-                                       std::optional<QString> packageStamp);
+                                       std::optional<QString> packageStamp, ZoduzeProjectPackageMark mark);
     // Runs `rewrite`, which rewrites the song's package and catalogue rows, in the turn of the song's open
     // workspace when there is one (see `SongWorkspaceModel::rewriteInTurn`), else at once. False when the
     // workspace's pending save failed and `savesEditsFirst` (its message is shown) or the song was deleted;

@@ -135,8 +135,10 @@ QCoro::Task<std::optional<QUuid>> StudioAppModel::createDemoSong(QString package
         internal::NewSongLeftovers leftovers(packagePath);
         leftovers.newSong(project.song.id);
         QCoro::Task<> writing = leftovers.around(this, [&]() -> QCoro::Task<> {
-            co_await internal::awaitWhileAlive(this, m_projectStore->write(project, std::nullopt, packagePath));
-            co_await cacheProject(project, QList<SongTake>{});
+            const ZoduzeProjectPackageMark mark = co_await internal::awaitWhileAlive(
+                this, m_projectStore->writeMarked(project, std::nullopt, packagePath, std::nullopt));
+            QCoro::Task<std::optional<SongAdoption>> adopting = adoptPackage(project, QList<SongTake>{}, mark);
+            co_await adopting;
             co_await internal::awaitWhileAlive(
                 this, m_repository->registerProjectLocation(project.song.id, packagePath, std::nullopt));
         });
@@ -206,8 +208,8 @@ QCoro::Task<std::optional<QUuid>> StudioAppModel::importSong(QString sourcePath,
                           importedAsCopy]() -> QCoro::Task<SongWorkspaceModel::SongRecordChange> {
             QCoro::Task<> writing = leftovers.around(this, [&]() -> QCoro::Task<> {
                 // The restored originals now lie in the audio store, which the package copies them from.
-                co_await internal::awaitWhileAlive(
-                    this, m_projectStore->write(project, m_audioStore->rootPath(), packagePath));
+                const ZoduzeProjectPackageMark mark = co_await internal::awaitWhileAlive(
+                    this, m_projectStore->writeMarked(project, m_audioStore->rootPath(), packagePath, std::nullopt));
                 if (importedAsCopy) {
                     // The copy's takes have new ids: their originals are brought into the store under those,
                     // from the package just written.
@@ -217,8 +219,10 @@ QCoro::Task<std::optional<QUuid>> StudioAppModel::importSong(QString sourcePath,
                         this, m_audioStore->restoreProjectOriginals(packagePath, written.takes));
                     leftovers.restored(restoredTakes);
                 }
-                QCoro::Task<> caching = cacheProject(std::move(project), std::move(restoredTakes));
-                co_await caching;
+                // The catalogue takes the import as a save made from whatever the package held before it.
+                QCoro::Task<std::optional<SongAdoption>> adopting = adoptPackage(std::move(project),
+                                                                                 std::move(restoredTakes), mark);
+                co_await adopting;
                 co_await internal::awaitWhileAlive(
                     this, m_repository->registerProjectLocation(songID, packagePath, std::nullopt));
             });

@@ -4,6 +4,7 @@
 #include "Models/Workspace/LocalProjectAccessError.h"
 #include "Models/Workspace/SongWorkspaceModel.h"
 #include "Models/internal/ErrorText.h"
+#include "Models/internal/PackageSaves.h"
 #include "Persistence/LocalStudioRepository.h"
 #include "ProjectFiles/ZoduzeProjectPackageError.h"
 #include "ProjectFiles/ZoduzeProjectPackageStore.h"
@@ -193,8 +194,15 @@ QCoro::Task<> SongWorkspaceModel::persistCurrentSong()
                 QByteArray compactSong;
                 auto writingPackage = writeSongPackage(saving, &compactSong);
                 outcome = co_await writingPackage;
-                if (outcome == PackageWrite::written)
+                // A save that reached the package is kept as the one the catalogue's song comes from, with the
+                // song it held: the base of a merge with a copy written apart from it, in this run or a later one.
+                if (outcome == PackageWrite::written && !compactSong.isEmpty() && m_packageMark) {
+                    QFuture<void> keeping = m_repository->savePackagedSong(
+                        saving, queuesForSync(), std::move(compactSong), internal::saveMarkOf(*m_packageMark));
+                    co_await keeping;
+                } else if (outcome == PackageWrite::written) {
                     co_await m_repository->saveCodedSong(saving, queuesForSync(), std::move(compactSong));
+                }
             },
             saveFailed);
         if (!co_await writing) co_return;
@@ -206,11 +214,10 @@ QCoro::Task<> SongWorkspaceModel::persistCurrentSong()
             auto keeping = internal::guarded(
                 [&]() -> QCoro::Task<> {
                     co_await m_repository->saveSong(*m_song, false);
-                    // The catalogue's text went on from the package's last save: a copy found later that was made
-                    // from that save holds none of it, and is merged with it rather than taken.
-                    if (m_packageMark && !m_packageMark->lineage.isEmpty())
-                        co_await m_repository->rememberPackageStamp(
-                            m_songID, path, ZoduzeProjectPackageStore::stampBeyond(*m_packageMark));
+                    // The catalogue's text went on from the package's last save, which it still names as the save
+                    // it comes from: a copy found later that was made from that save is merged with it rather than
+                    // taken. The package is read again whenever it is found.
+                    co_await m_repository->rememberPackageStamp(m_songID, path, std::nullopt);
                 },
                 [] {});
             co_await keeping;
@@ -240,7 +247,6 @@ QCoro::Task<> SongWorkspaceModel::persistCurrentSong()
     }
     // What the package now holds is what later edits are carried onto should it move on.
     m_baseSong = saving;
-    rememberSavedSong(saving);
     if (m_editCount == editsBefore) {
         setSong(std::move(saving));
         setSaveState(LocalSaveState::saved(m_song->revision));
