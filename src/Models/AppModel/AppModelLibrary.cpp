@@ -184,8 +184,22 @@ QCoro::Task<> StudioAppModel::lookForProjectPackages()
 
 void StudioAppModel::publishProjectSets(ProjectFileMarks marks, QSet<QUuid> unavailable)
 {
+    for (const QUuid& songID : std::as_const(m_unreadableProjectSongIDs))
+        if (marks.withPackages.contains(songID)) unavailable.insert(songID);
     assign(m_pinnedSongIDs, std::move(marks.pinned), &StudioAppModel::pinnedSongIDsChanged);
     assign(m_projectFileSongIDs, std::move(marks.withPackages), &StudioAppModel::projectFileSongIDsChanged);
+    assign(m_unavailableProjectSongIDs, std::move(unavailable), &StudioAppModel::unavailableProjectSongIDsChanged);
+}
+
+void StudioAppModel::noteUnreadablePackage(QUuid songID, bool unreadable)
+{
+    if (unreadable == m_unreadableProjectSongIDs.contains(songID)) return;
+    if (unreadable) m_unreadableProjectSongIDs.insert(songID);
+    else m_unreadableProjectSongIDs.remove(songID);
+    QSet<QUuid> unavailable = m_unavailableProjectSongIDs;
+    if (unreadable && m_projectFileSongIDs.contains(songID)) unavailable.insert(songID);
+    // One that was unreadable and is read now may still be missing for the catalogue: the next look decides.
+    if (!unreadable) unavailable.remove(songID);
     assign(m_unavailableProjectSongIDs, std::move(unavailable), &StudioAppModel::unavailableProjectSongIDsChanged);
 }
 
@@ -227,11 +241,14 @@ QCoro::Task<> StudioAppModel::reconcileProjectIndex()
             for (ZoduzeProjectCheckResult& result : results) {
                 using Outcome = ZoduzeProjectCheckResult::Outcome;
                 // A missing package stays registered; the library shows it as unavailable. A damaged one, or
-                // one that holds another song, is reported and leaves the catalogue's song as it is.
+                // one that holds another song, is reported (the sentence names it) and leaves the catalogue's
+                // song as it is; the library offers to put that song somewhere else.
                 if (result.outcome == Outcome::failed) {
-                    failures.append(QFileInfo(result.packagePath).fileName() + QStringLiteral(": ") + result.failure);
+                    failures.append(result.failure);
+                    noteUnreadablePackage(result.songID, true);
                     continue;
                 }
+                noteUnreadablePackage(result.songID, false);
                 if (result.outcome != Outcome::read || !result.project) continue;
                 // An open song's workspace saves the package and the catalogue itself; what was read a moment
                 // ago may already be older than what it holds.
@@ -313,8 +330,9 @@ QCoro::Task<> StudioAppModel::reconcileIdeaIndex()
                        this, m_repository->listIdeas(IdeaLibraryQuery{m_query.search, m_includeArchivedIdeas})),
                    &StudioAppModel::ideasChanged);
         if (!listing.damagedPackages.isEmpty())
-            setErrorMessage(QStringLiteral("Some Ideas could not be refreshed: ")
-                            + listing.damagedPackages.first().message);
+            setErrorMessage(QStringLiteral("Some Ideas could not be refreshed: The idea package at %1 could not be "
+                                           "read. %2")
+                                .arg(listing.damagedPackages.first().path, listing.damagedPackages.first().message));
     } catch (...) {
         setErrorMessage(QStringLiteral("Some Ideas could not be refreshed: ") + internal::currentErrorText());
     }

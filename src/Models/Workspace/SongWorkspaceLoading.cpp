@@ -78,119 +78,124 @@ QCoro::Task<> SongWorkspaceModel::loadInTurn()
     co_await readInTurn();
 }
 
-QCoro::Task<> SongWorkspaceModel::readInTurn()
+QCoro::Task<> SongWorkspaceModel::readInTurn(std::function<void()> onFailure)
 {
-    auto reading = guarded([this]() -> QCoro::Task<> {
-        const std::optional<ZoduzeProjectPackageMark> markBefore = m_packageMark;
-        co_await refreshCacheFromProjectIfPresent();
-        const Descent descent = descentOf(markBefore, m_packageMark);
+    if (!onFailure) onFailure = [this] { reportFailure(); };
+    auto reading = internal::guarded(
+        [this]() -> QCoro::Task<> {
+            const std::optional<ZoduzeProjectPackageMark> markBefore = m_packageMark;
+            co_await refreshCacheFromProjectIfPresent();
+            const Descent descent = descentOf(markBefore, m_packageMark);
 
-        // All nine reads are asked for at once; the catalogue serves them in this order.
-        auto song = m_repository->song(m_songID);
-        auto takes = m_repository->takes(m_songID);
-        auto versions = m_repository->versions(m_songID);
-        auto contributors = m_repository->contributors(m_songID);
-        auto members = m_repository->members(m_songID);
-        auto splitProposals = m_repository->splitProposals(m_songID);
-        auto reviewLinks = m_repository->reviewLinks(m_songID);
-        auto feedback = m_repository->feedback(m_songID);
-        auto conflicts = m_repository->conflicts(m_songID);
+            // All nine reads are asked for at once; the catalogue serves them in this order.
+            auto song = m_repository->song(m_songID);
+            auto takes = m_repository->takes(m_songID);
+            auto versions = m_repository->versions(m_songID);
+            auto contributors = m_repository->contributors(m_songID);
+            auto members = m_repository->members(m_songID);
+            auto splitProposals = m_repository->splitProposals(m_songID);
+            auto reviewLinks = m_repository->reviewLinks(m_songID);
+            auto feedback = m_repository->feedback(m_songID);
+            auto conflicts = m_repository->conflicts(m_songID);
 
-        std::optional<SongRecord> loaded = co_await song;
-        // A song whose last save failed, or that was edited while this load ran, holds edits the catalogue
-        // lacks: they stay. When the package moved on meanwhile (another copy of it was opened, an import
-        // or a folder sync replaced it), they are carried onto its newer song, so that their save never
-        // writes the older song over it; lyric lines, the title, status and tags both sides changed are kept both ways as
-        // a conflict draft. An older copy of the song (opened, located, put back in the package's place)
-        // never takes the window back to its older text: the window went on from it, so all it holds is
-        // carried onto it and saved there. A copy written apart from the window's saves (another machine's,
-        // from an earlier state) replaces nothing either, whatever its revision: both sides' changes since the
-        // latest save they share are merged, saved and kept both ways where they clash. Packages without a
-        // lineage are told apart by their revisions alone.
-        const bool comparable = m_song && loaded && m_baseSong;
-        const bool olderCopy = comparable
-            && (descent == Descent::older || (descent == Descent::unknown && loaded->revision < m_baseSong->revision));
-        const bool writtenApart = comparable && descent == Descent::apart;
-        const bool keepsSong = m_saveState.kind != LocalSaveState::Kind::saved || olderCopy || writtenApart;
-        std::optional<ConflictDraft> draft;
-        ZoduzeSongDocumentV1 draftBase;
-        if (!keepsSong) {
-            m_baseSong = loaded;
-            if (loaded) rememberSavedSong(*loaded);
-            setSong(std::move(loaded));
-        } else if (comparable && *loaded != *m_baseSong) {
-            const std::optional<SongRecord> common = writtenApart
-                ? commonSavedSong(markBefore->lineage, m_packageMark->lineage)
-                : std::nullopt;
-            const SongRecord base = olderCopy ? *loaded
-                : writtenApart                ? common.value_or(SongRecordMerger::unknownBase(*loaded))
-                                              : *m_baseSong;
-            SongRecordMergeOutcome merged = SongRecordMerger::rebase(base, *m_song, *loaded);
-            // The window's title, status and tags stay in the song; where the other side changed one of them
-            // differently, its value is kept in the draft for the writer to choose.
-            merged.conflicts.append(
-                songFieldConflicts(writtenApart && !common ? std::nullopt : std::optional(base), *m_song, *loaded));
-            // Revisions only go up: the next save writes after the highest either side reached.
-            merged.song.revision = std::max(loaded->revision, m_song->revision);
-            // Both sides of the draft hold every change that did not clash (a title alone clashing leaves
-            // them equal); they differ only where it did.
-            if (!merged.conflicts.isEmpty())
-                draft = ConflictDraft{
-                    Text::newUuid(),
-                    m_songID,
-                    loaded->revision,
-                    merged.song.document,
-                    SongDocumentMerger::merge(base.document, loaded->document, m_song->document).document,
-                    std::move(merged.conflicts),
-                    QDateTime::currentDateTimeUtc()};
-            if (draft) draftBase = merged.song.document;
-            rememberSavedSong(*loaded);
-            m_baseSong = std::move(loaded);
-            setSong(std::move(merged.song));
-            if ((olderCopy || writtenApart) && m_saveState.kind == LocalSaveState::Kind::saved) {
-                setSaveState(LocalSaveState::unsaved());
-                scheduleSave();
+            std::optional<SongRecord> loaded = co_await song;
+            // A song whose last save failed, or that was edited while this load ran, holds edits the catalogue
+            // lacks: they stay. When the package moved on meanwhile (another copy of it was opened, an import
+            // or a folder sync replaced it), they are carried onto its newer song, so that their save never
+            // writes the older song over it; lyric lines, the title, status and tags both sides changed are kept both ways as
+            // a conflict draft. An older copy of the song (opened, located, put back in the package's place)
+            // never takes the window back to its older text: the window went on from it, so all it holds is
+            // carried onto it and saved there. A copy written apart from the window's saves (another machine's,
+            // from an earlier state) replaces nothing either, whatever its revision: both sides' changes since the
+            // latest save they share are merged, saved and kept both ways where they clash. Packages without a
+            // lineage are told apart by their revisions alone.
+            const bool comparable = m_song && loaded && m_baseSong;
+            const bool olderCopy = comparable
+                && (descent == Descent::older
+                    || (descent == Descent::unknown && loaded->revision < m_baseSong->revision));
+            const bool writtenApart = comparable && descent == Descent::apart;
+            const bool keepsSong = m_saveState.kind != LocalSaveState::Kind::saved || olderCopy || writtenApart;
+            std::optional<ConflictDraft> draft;
+            ZoduzeSongDocumentV1 draftBase;
+            if (!keepsSong) {
+                m_baseSong = loaded;
+                if (loaded) rememberSavedSong(*loaded);
+                setSong(std::move(loaded));
+            } else if (comparable && *loaded != *m_baseSong) {
+                const std::optional<SongRecord> common = writtenApart
+                    ? commonSavedSong(markBefore->lineage, m_packageMark->lineage)
+                    : std::nullopt;
+                const SongRecord base = olderCopy ? *loaded
+                    : writtenApart                ? common.value_or(SongRecordMerger::unknownBase(*loaded))
+                                                  : *m_baseSong;
+                SongRecordMergeOutcome merged = SongRecordMerger::rebase(base, *m_song, *loaded);
+                // The window's title, status and tags stay in the song; where the other side changed one of them
+                // differently, its value is kept in the draft for the writer to choose.
+                merged.conflicts.append(
+                    songFieldConflicts(writtenApart && !common ? std::nullopt : std::optional(base), *m_song, *loaded));
+                // Revisions only go up: the next save writes after the highest either side reached.
+                merged.song.revision = std::max(loaded->revision, m_song->revision);
+                // Both sides of the draft hold every change that did not clash (a title alone clashing leaves
+                // them equal); they differ only where it did.
+                if (!merged.conflicts.isEmpty())
+                    draft = ConflictDraft{
+                        Text::newUuid(),
+                        m_songID,
+                        loaded->revision,
+                        merged.song.document,
+                        SongDocumentMerger::merge(base.document, loaded->document, m_song->document).document,
+                        std::move(merged.conflicts),
+                        QDateTime::currentDateTimeUtc()};
+                if (draft) draftBase = merged.song.document;
+                rememberSavedSong(*loaded);
+                m_baseSong = std::move(loaded);
+                setSong(std::move(merged.song));
+                if ((olderCopy || writtenApart) && m_saveState.kind == LocalSaveState::Kind::saved) {
+                    setSaveState(LocalSaveState::unsaved());
+                    scheduleSave();
+                }
             }
-        }
-        const quint64 editsAtPublish = m_editCount;
-        publish(m_takes, co_await takes, &SongWorkspaceModel::takesChanged);
-        publish(m_versions, co_await versions, &SongWorkspaceModel::versionsChanged);
-        publish(m_contributors, co_await contributors, &SongWorkspaceModel::contributorsChanged);
-        publish(m_members, co_await members, &SongWorkspaceModel::membersChanged);
-        publish(m_splitProposals, co_await splitProposals, &SongWorkspaceModel::splitProposalsChanged);
-        publish(m_reviewLinks, co_await reviewLinks, &SongWorkspaceModel::reviewLinksChanged);
-        publish(m_feedback, co_await feedback, &SongWorkspaceModel::feedbackChanged);
-        publishConflicts(co_await conflicts);
-        if (draft) {
-            co_await m_repository->saveConflict(*draft);
-            m_conflictBases.insert(draft->id, draftBase);
-            publishConflicts(co_await m_repository->conflicts(m_songID));
-        }
-        if (keepsSong) co_return;
+            const quint64 editsAtPublish = m_editCount;
+            publish(m_takes, co_await takes, &SongWorkspaceModel::takesChanged);
+            publish(m_versions, co_await versions, &SongWorkspaceModel::versionsChanged);
+            publish(m_contributors, co_await contributors, &SongWorkspaceModel::contributorsChanged);
+            publish(m_members, co_await members, &SongWorkspaceModel::membersChanged);
+            publish(m_splitProposals, co_await splitProposals, &SongWorkspaceModel::splitProposalsChanged);
+            publish(m_reviewLinks, co_await reviewLinks, &SongWorkspaceModel::reviewLinksChanged);
+            publish(m_feedback, co_await feedback, &SongWorkspaceModel::feedbackChanged);
+            publishConflicts(co_await conflicts);
+            if (draft) {
+                co_await m_repository->saveConflict(*draft);
+                m_conflictBases.insert(draft->id, draftBase);
+                publishConflicts(co_await m_repository->conflicts(m_songID));
+            }
+            if (keepsSong) co_return;
 
-        const QList<SongSection> sections = m_song ? m_song->document.sections() : QList<SongSection>{};
-        const bool selectionGone = m_song
-            && std::none_of(sections.cbegin(), sections.cend(),
-                            [&](const SongSection& s) { return s.id == m_activeSectionID; });
-        if (!m_activeSectionID || selectionGone)
-            setActiveSectionID(sections.isEmpty() ? std::nullopt : std::optional(sections.first().id));
+            const QList<SongSection> sections = m_song ? m_song->document.sections() : QList<SongSection>{};
+            const bool selectionGone = m_song
+                && std::none_of(sections.cbegin(), sections.cend(),
+                                [&](const SongSection& s) { return s.id == m_activeSectionID; });
+            if (!m_activeSectionID || selectionGone)
+                setActiveSectionID(sections.isEmpty() ? std::nullopt : std::optional(sections.first().id));
 
-        // An edit made during the reads is not in the catalogue yet: its own save reports it.
-        if (m_song && m_editCount == editsAtPublish) setSaveState(LocalSaveState::saved(m_song->revision));
+            // An edit made during the reads is not in the catalogue yet: its own save reports it.
+            if (m_song && m_editCount == editsAtPublish) setSaveState(LocalSaveState::saved(m_song->revision));
 
-        if (const auto session = m_song ? m_song->activeSongwritingSession() : std::nullopt) {
-            const SongwritingSessionSummary summary = ProfessionalSessionLogic::summary(
-                *session, *m_song, m_takes, m_versions, m_contributors, {}, SessionHandoffIntent::undecided);
-            setSelectedSessionTakeIDs(QSet<QUuid>(summary.recordedTakeIDs.cbegin(), summary.recordedTakeIDs.cend()));
-        }
+            if (const auto session = m_song ? m_song->activeSongwritingSession() : std::nullopt) {
+                const SongwritingSessionSummary summary = ProfessionalSessionLogic::summary(
+                    *session, *m_song, m_takes, m_versions, m_contributors, {}, SessionHandoffIntent::undecided);
+                setSelectedSessionTakeIDs(
+                    QSet<QUuid>(summary.recordedTakeIDs.cbegin(), summary.recordedTakeIDs.cend()));
+            }
 
-        if (m_cloudConfiguration && queuesForSync()) {
-            const auto reviews = m_cloudServices->makeReviewService(*m_cloudConfiguration);
-            const QList<ReviewFeedback> remote = co_await reviews->feedback(m_songID);
-            for (const ReviewFeedback& item : remote) co_await m_repository->saveFeedback(item);
-            publish(m_feedback, co_await m_repository->feedback(m_songID), &SongWorkspaceModel::feedbackChanged);
-        }
-    });
+            if (m_cloudConfiguration && queuesForSync()) {
+                const auto reviews = m_cloudServices->makeReviewService(*m_cloudConfiguration);
+                const QList<ReviewFeedback> remote = co_await reviews->feedback(m_songID);
+                for (const ReviewFeedback& item : remote) co_await m_repository->saveFeedback(item);
+                publish(m_feedback, co_await m_repository->feedback(m_songID), &SongWorkspaceModel::feedbackChanged);
+            }
+        },
+        std::move(onFailure));
     co_await reading;
 }
 
