@@ -71,44 +71,55 @@ TEST(QuitSignals, ASignalToEndSavesTheOpenSongsEditAndQuitsNormally)
 }
 
 // Nobody is there to answer Quick Capture's question when the session ends: the typed idea is saved to Ideas
-// and the program ends normally. When that save fails, the program keeps running with the sheet as it was.
+// and the program ends normally. When Ideas does not take it, it is kept as a draft that the next start offers
+// back, and the program ends all the same.
 TEST(QuitSignals, ASignalToEndSavesTheIdeaTypedInQuickCapture)
 {
-    StudioTestFixture fixture;
-    // Shared with the stores, which may still write as the fixture ends.
-    auto failWrites = std::make_shared<std::atomic<bool>>(false);
-    fixture.adjustEnvironment = [failWrites](StudioAppModel::Environment& environment) {
-        environment.ideaWriteCheckpoint = [failWrites](ZoduzeIdeaWriteCheckpoint) {
-            if (*failWrites) throw std::runtime_error("The disk is full.");
+    for (const bool ideasRefuse : {false, true}) {
+        SCOPED_TRACE(ideasRefuse ? "Ideas refuses the write" : "Ideas takes it");
+        StudioTestFixture fixture;
+        // Shared with the stores, which may still write as the fixture ends.
+        auto failWrites = std::make_shared<std::atomic<bool>>(ideasRefuse);
+        fixture.adjustEnvironment = [failWrites](StudioAppModel::Environment& environment) {
+            environment.ideaWriteCheckpoint = [failWrites](ZoduzeIdeaWriteCheckpoint) {
+                if (*failWrites) throw std::runtime_error("The disk is full.");
+            };
         };
-    };
-    StudioAppModel& model = fixture.loadedAppModel();
-    ZazaduVodoroApp app(model, QVariantMap{}, std::make_shared<MemoryNavigationStore>());
-    CommandRegistry::of(app.primaryWindow()).run(CommandID::quickCapture);
-    QuickCaptureView* capture = shownCapture(app);
-    ASSERT_NE(capture, nullptr);
-    auto* text = capture->findChild<QPlainTextEdit*>(QStringLiteral("quick-capture-text"));
-    ASSERT_NE(text, nullptr);
-    const QString idea = QStringLiteral("a hook hummed at logout");
-    QTest::keyClicks(text, idea);
-    QuitSignals ending([&app] { app.quit(); });
-    ASSERT_TRUE(ending.isInstalled());
-
-    *failWrites = true;
-    ::raise(SIGTERM);
-    ASSERT_TRUE(StudioTestFixture::waitFor([&] { return model.errorMessage().has_value(); }));
-    EXPECT_TRUE(capture->isVisible()) << "the program keeps running with the sheet";
-    EXPECT_EQ(text->toPlainText(), idea);
-    EXPECT_TRUE(model.ideas().isEmpty());
-    model.setErrorMessage(std::nullopt);
-    *failWrites = false;
-
-    EXPECT_EQ(runUntilTheSignalEnds(), 0);
-
-    EXPECT_FALSE(model.errorMessage());
-    StudioTestFixture::run(model.refreshLibrary());
-    ASSERT_EQ(model.ideas().size(), 1);
-    EXPECT_EQ(model.ideas().first().text, idea);
+        StudioAppModel& model = fixture.loadedAppModel();
+        // Past the first start: no profile sheet stands in front of what the next start offers.
+        LocalWriterProfileV1 profile = StudioTestFixture::makeProfile(QStringLiteral("Ada"), QStringLiteral("Ada"));
+        profile.id = model.localWriterID();
+        ASSERT_TRUE(StudioTestFixture::run(model.saveLocalProfile(profile, std::nullopt)));
+        const QString idea = QStringLiteral("a hook hummed at logout");
+        {
+            ZazaduVodoroApp app(model, QVariantMap{}, std::make_shared<MemoryNavigationStore>());
+            CommandRegistry::of(app.primaryWindow()).run(CommandID::quickCapture);
+            QuickCaptureView* capture = shownCapture(app);
+            ASSERT_NE(capture, nullptr);
+            auto* text = capture->findChild<QPlainTextEdit*>(QStringLiteral("quick-capture-text"));
+            ASSERT_NE(text, nullptr);
+            QTest::keyClicks(text, idea);
+            QuitSignals ending([&app] { app.quit(); });
+            ASSERT_TRUE(ending.isInstalled());
+            EXPECT_EQ(runUntilTheSignalEnds(), 0);
+        }
+        StudioTestFixture::run(model.refreshLibrary());
+        if (!ideasRefuse) {
+            EXPECT_FALSE(model.errorMessage());
+            ASSERT_EQ(model.ideas().size(), 1);
+            EXPECT_EQ(model.ideas().first().text, idea);
+            EXPECT_FALSE(QuickCaptureView::hasKeptDraft());
+            continue;
+        }
+        EXPECT_TRUE(model.ideas().isEmpty());
+        ASSERT_TRUE(QuickCaptureView::hasKeptDraft());
+        *failWrites = false;
+        model.setErrorMessage(std::nullopt);
+        ZazaduVodoroApp next(model, QVariantMap{}, std::make_shared<MemoryNavigationStore>());
+        QuickCaptureView* offered = shownCapture(next);
+        ASSERT_NE(offered, nullptr) << "the next start offers nothing back";
+        EXPECT_EQ(offered->findChild<QPlainTextEdit*>(QStringLiteral("quick-capture-text"))->toPlainText(), idea);
+    }
 }
 
 // Ideas refuses a capture without words, audio or chords, and nobody is there to answer Quick Capture's question

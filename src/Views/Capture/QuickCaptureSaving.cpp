@@ -197,7 +197,9 @@ QCoro::Task<bool> QuickCaptureView::keepUnsavedWork()
     save(false);
     QFuture<void> saving = m_saveEnded;
     co_await saving;
-    co_return !self || !self->holdsWork();
+    if (!self || !self->holdsWork()) co_return true;
+    // Ideas did not take it (the disk refused the package): it waits for the next start as a draft instead.
+    co_return keepDraft();
 }
 
 namespace {
