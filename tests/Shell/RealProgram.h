@@ -1,0 +1,200 @@
+#pragma once
+
+// The real program run by a test: on the offscreen platform, or on a private X server where the test works its
+// windows as a person would, through xdotool. Each run has its own runtime, data, settings and home folders.
+#include "ProjectFiles/ZoduzeProjectPackageStore.h"
+#include "common/StudioTestFixture.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QProcess>
+#include <QSettings>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QThread>
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+
+namespace zoduze::testing {
+
+// The environment of a real program started by a test: its own runtime folder (where it listens for later
+// launches) and its own data, settings and home in `data`, on the offscreen platform.
+inline QProcessEnvironment programEnvironment(const QTemporaryDir& runtime, const QTemporaryDir& data)
+{
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime.path());
+    environment.insert(QStringLiteral("XDG_DATA_HOME"), data.path());
+    environment.insert(QStringLiteral("XDG_CONFIG_HOME"), data.path());
+    environment.insert(QStringLiteral("HOME"), data.path());
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    return environment;
+}
+
+// A private X server for a test that works the real program's windows as a person would, through xdotool:
+// keystrokes go to the window that has the input focus. No window manager runs, so windows are focused
+// directly.
+class PrivateDisplay {
+public:
+    PrivateDisplay()
+    {
+        const QString server = QStandardPaths::findExecutable(QStringLiteral("Xvfb"));
+        m_xdotool = QStandardPaths::findExecutable(QStringLiteral("xdotool"));
+        if (server.isEmpty() || m_xdotool.isEmpty()) return;
+        // The server picks a free display and writes its number to its standard output.
+        m_server.start(server,
+                       {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
+                        QStringLiteral("0"), QStringLiteral("1600x1000x24"), QStringLiteral("-nolisten"),
+                        QStringLiteral("tcp")});
+        if (!m_server.waitForStarted()) return;
+        while (!m_server.canReadLine() && m_server.waitForReadyRead(30000)) {
+        }
+        const QByteArray number = m_server.readLine().trimmed();
+        if (!number.isEmpty()) m_name = u':' + QString::fromLatin1(number);
+    }
+    ~PrivateDisplay()
+    {
+        m_server.terminate();
+        m_server.waitForFinished();
+    }
+
+    bool isRunning() const { return !m_name.isEmpty(); }
+    const QString& name() const { return m_name; }
+
+    // What xdotool prints, trimmed.
+    QString xdotool(const QStringList& arguments) const
+    {
+        QProcess tool;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("DISPLAY"), m_name);
+        tool.setProcessEnvironment(environment);
+        tool.start(m_xdotool, arguments);
+        tool.waitForFinished(30000);
+        return QString::fromUtf8(tool.readAllStandardOutput()).trimmed();
+    }
+
+    // Starts the real program with `arguments` on this display, as a writer past the first start: no profile
+    // sheet stands in front of the library.
+    void startProgram(QProcess& program, const QTemporaryDir& runtime, const QTemporaryDir& data,
+                      const QStringList& arguments) const
+    {
+        {
+            QSettings defaults(data.filePath(QStringLiteral("Zazadu Vodoro.conf")), QSettings::IniFormat);
+            defaults.setValue(QStringLiteral("com.zoduze.studio.local-profile-onboarding-seen-v1"), true);
+        }
+        QProcessEnvironment environment = programEnvironment(runtime, data);
+        environment.insert(QStringLiteral("DISPLAY"), m_name);
+        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+        environment.remove(QStringLiteral("WAYLAND_DISPLAY"));
+        environment.remove(QStringLiteral("QT_SCALE_FACTOR"));
+        program.setProcessEnvironment(environment);
+        program.start(QStringLiteral(ZV_PROGRAM_PATH), arguments);
+    }
+
+    // Types `text` as a writer does, a key every 20 ms.
+    void type(const QString& text) const
+    {
+        xdotool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("20"), text});
+    }
+
+    // Gives the keyboard to the program's visible window whose title matches `pattern`, once it shows; false
+    // when none does within `attempts` tenths of a second.
+    bool focusWindow(qint64 pid, const QString& pattern, int attempts = 300) const
+    {
+        for (int attempt = 0; attempt < attempts; ++attempt) {
+            const QStringList found = xdotool({QStringLiteral("search"), QStringLiteral("--onlyvisible"),
+                                               QStringLiteral("--pid"), QString::number(pid), QStringLiteral("--name"),
+                                               pattern})
+                                          .split(u'\n', Qt::SkipEmptyParts);
+            if (!found.isEmpty()) {
+                xdotool({QStringLiteral("windowfocus"), found.last()});
+                QThread::msleep(200);  // the server hands the focus over
+                return true;
+            }
+            QThread::msleep(100);
+        }
+        return false;
+    }
+
+private:
+    QProcess m_server;
+    QString m_xdotool;
+    QString m_name;
+};
+
+// The files under `folder` whose bytes hold `text`.
+inline QStringList filesHolding(const QString& folder, const QByteArray& text)
+{
+    QStringList holding;
+    QDirIterator files(folder, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    while (files.hasNext()) {
+        QFile file(files.next());
+        if (file.open(QIODevice::ReadOnly) && file.readAll().contains(text)) holding.append(file.fileName());
+    }
+    return holding;
+}
+
+// Ends the program as a session does, and expects it to end normally.
+inline void endAsTheSessionDoes(QProcess& program)
+{
+    ASSERT_EQ(::kill(pid_t(program.processId()), SIGTERM), 0);
+    ASSERT_TRUE(program.waitForFinished(60000)) << program.readAllStandardError().toStdString();
+    EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(program.exitCode(), 0) << program.readAllStandardError().toStdString();
+}
+
+// A run of the real program under a private X server, with its own runtime and data folders.
+struct ProgramOnADisplay {
+    PrivateDisplay display;
+    QTemporaryDir runtime;  // readable by its owner only, as a runtime folder must be
+    QTemporaryDir data;
+
+    bool foldersMade() const { return runtime.isValid() && data.isValid(); }
+
+    // Starts the program with nothing open and opens Quick Capture by its shortcut. The shortcut waits for the
+    // library to load, so it is pressed again until the sheet shows; a press while the sheet is on its way would
+    // replace it with another, so each waits a while.
+    void startWithQuickCapture(QProcess& program) const
+    {
+        display.startProgram(program, runtime, data, {});
+        ASSERT_TRUE(program.waitForStarted());
+        ASSERT_TRUE(display.focusWindow(program.processId(), QStringLiteral("^Zazadu Vodoro$")))
+            << program.readAllStandardError().toStdString();
+        bool opened = false;
+        for (int attempt = 0; attempt < 10 && !opened; ++attempt) {
+            display.xdotool({QStringLiteral("key"), QStringLiteral("ctrl+shift+r")});
+            opened = display.focusWindow(program.processId(), QStringLiteral("^Quick Capture"), 50);
+        }
+        ASSERT_TRUE(opened) << program.readAllStandardError().toStdString();
+    }
+};
+
+// A run of the real program under a private X server, with one song's package for it to open.
+struct ProgramWithASong : ProgramOnADisplay {
+    QTemporaryDir songs;
+    SongRecord song = StudioTestFixture::makeSong(QStringLiteral("Harbour"));
+    QString package = songs.filePath(QStringLiteral("Harbour.vtr"));
+    ZoduzeProjectPackageStore store;
+
+    ProgramWithASong()
+    {
+        store.write(ZoduzeProjectV1::make(zoduzeProjectSchemaVersion, song.id, song), std::nullopt, package)
+            .waitForFinished();
+    }
+
+    bool foldersMade() const { return ProgramOnADisplay::foldersMade() && songs.isValid(); }
+
+    // Starts the program with the package open, and waits for the song to open with the caret in its first line.
+    void startWithSongOpen(QProcess& program) const
+    {
+        display.startProgram(program, runtime, data, {package});
+        ASSERT_TRUE(program.waitForStarted());
+        ASSERT_TRUE(display.focusWindow(program.processId(), QStringLiteral("^Zazadu Vodoro$")))
+            << program.readAllStandardError().toStdString();
+        QThread::msleep(3000);
+    }
+};
+
+}  // namespace zoduze::testing
