@@ -12,6 +12,7 @@
 #include "Views/Common/StudioCommandTable.h"
 #include "Views/Common/TypedText.h"
 #include "Views/Credits/CreditsStudioView.h"
+#include "Views/Versions/VersionsStudioView.h"
 #include "Views/Workspace/SongWindowRoot.h"
 #include "common/MemoryNavigationStore.h"
 #include "common/StudioTestFixture.h"
@@ -20,6 +21,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QTest>
+#include <QTextEdit>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -239,6 +241,72 @@ TEST(QuitSignals, ASignalToEndSavesATakeNameAndKeepsTheCreditsTypedWithoutReturn
     page.show();
     EXPECT_EQ(page.findChild<QLineEdit*>(QStringLiteral("credits-name"))->text(), QStringLiteral("Bo Cowriter"));
     EXPECT_EQ(page.compositionValues().value(writer.id), QStringLiteral("60"));
+}
+
+// What the writer typed alone into one field, with nothing else on the page, is kept all the same when the session
+// ends: a share with the contributor form untouched, and a version's note without a name. Each page's next showing
+// offers it back.
+TEST(QuitSignals, ASignalToEndKeepsAShareOrAVersionNoteTypedAlone)
+{
+    StudioTestFixture fixture;
+    StudioAppModel& model = fixture.loadedAppModel();
+    const SongRecord credited = fixture.addSong(QStringLiteral("Lighthouse"));
+    const SongRecord versioned = fixture.addSong(QStringLiteral("Harbour"));
+    Contributor writer;
+    writer.id = Text::newUuid();
+    writer.songID = credited.id;
+    writer.displayName = QStringLiteral("Ada Writer");
+    {
+        std::shared_ptr<SongWorkspaceModel> workspace = fixture.workspaceModel(credited.id);
+        ASSERT_TRUE(StudioTestFixture::waitFor([&] { return workspace->song() && !workspace->isLoading(); }));
+        ASSERT_TRUE(StudioTestFixture::run(workspace->saveContributor(writer)));
+    }
+
+    {
+        ZazaduVodoroApp app(model, QVariantMap{}, std::make_shared<MemoryNavigationStore>());
+        const auto openIn = [&](const SongRecord& song, WorkspaceMode mode) -> QMainWindow* {
+            auto* window = qobject_cast<SongWindowRoot*>(
+                app.openSongWindow(ProjectWindowRequest{Text::newUuid(), song.id}));
+            if (!window || !StudioTestFixture::waitFor([&] { return window->model()->song().has_value(); }))
+                return nullptr;
+            window->model()->setMode(mode);
+            return window;
+        };
+        QMainWindow* credits = openIn(credited, WorkspaceMode::credits);
+        QMainWindow* versions = openIn(versioned, WorkspaceMode::versions);
+        ASSERT_TRUE(credits && versions);
+        QLineEdit* share = nullptr;
+        QTextEdit* note = nullptr;
+        ASSERT_TRUE(StudioTestFixture::waitFor([&] {
+            share = credits->findChild<QLineEdit*>(QStringLiteral("credits-composition-") + Text::uuidText(writer.id));
+            note = versions->findChild<QTextEdit*>(QStringLiteral("decision-note-field"));
+            return share && note && share->isVisible() && note->isVisible();
+        }));
+        // The contributor form holds only what the page filled in itself.
+        ASSERT_FALSE(credits->findChild<QLineEdit*>(QStringLiteral("credits-name"))->isModified());
+        share->selectAll();
+        QTest::keyClick(share, Qt::Key_Backspace);
+        QTest::keyClicks(share, QStringLiteral("60"));
+        QTest::keyClicks(note, QStringLiteral("The bridge lands on the IV."));
+        QuitSignals ending([&app] { app.quit(); });
+        ASSERT_TRUE(ending.isInstalled());
+        EXPECT_EQ(runUntilTheSignalEnds(), 0);
+    }
+
+    std::shared_ptr<SongWorkspaceModel> creditedSong = fixture.workspaceModel(credited.id);
+    std::shared_ptr<SongWorkspaceModel> versionedSong = fixture.workspaceModel(versioned.id);
+    ASSERT_TRUE(StudioTestFixture::waitFor([&] {
+        return creditedSong->song() && !creditedSong->isLoading() && versionedSong->song()
+            && !versionedSong->isLoading();
+    }));
+    CreditsStudioView creditsPage(*creditedSong);
+    creditsPage.show();
+    EXPECT_EQ(creditsPage.compositionValues().value(writer.id), QStringLiteral("60")) << "the share was not kept";
+    VersionsStudioView versionsPage(*versionedSong);
+    versionsPage.show();
+    EXPECT_EQ(versionsPage.findChild<QTextEdit*>(QStringLiteral("decision-note-field"))->toPlainText(),
+              QStringLiteral("The bridge lands on the IV."))
+        << "the note was not kept";
 }
 
 }  // namespace
