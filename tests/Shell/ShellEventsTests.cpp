@@ -492,7 +492,9 @@ TEST_F(RecordingRecoveryTest, OffersTheRecordingsStartUpFoundOnceItEnds)
     StudioAppModel& model = modelWithARecording(false, false);
     makeShell();
     // Start-up may have ended already on a quick machine: only while it runs is nothing offered yet.
-    if (model.isLoading()) EXPECT_FALSE(shell->showsRecordingRecovery());
+    if (model.isLoading()) {
+        EXPECT_FALSE(shell->showsRecordingRecovery());
+    }
     waitForStartUp(model);
     EXPECT_TRUE(StudioTestFixture::waitFor([&] { return shell->showsRecordingRecovery(); }));
 }
