@@ -45,6 +45,28 @@ QuickCaptureView* shownCapture(ZazaduVodoroApp& app)
     return shown ? capture : nullptr;
 }
 
+// "Ada Writer", credited on `song` as its one contributor.
+Contributor creditedWriter(StudioTestFixture& fixture, const SongRecord& song)
+{
+    Contributor writer;
+    writer.id = Text::newUuid();
+    writer.songID = song.id;
+    writer.displayName = QStringLiteral("Ada Writer");
+    std::shared_ptr<SongWorkspaceModel> workspace = fixture.workspaceModel(song.id);
+    EXPECT_TRUE(StudioTestFixture::waitFor([&] { return workspace->song() && !workspace->isLoading(); }));
+    EXPECT_TRUE(StudioTestFixture::run(workspace->saveContributor(writer)));
+    return writer;
+}
+
+// A window of `song` in `mode`, once the song has loaded; null when it does not load.
+QMainWindow* openSongIn(ZazaduVodoroApp& app, const SongRecord& song, WorkspaceMode mode)
+{
+    auto* window = qobject_cast<SongWindowRoot*>(app.openSongWindow(ProjectWindowRequest{Text::newUuid(), song.id}));
+    if (!window || !StudioTestFixture::waitFor([&] { return window->model()->song().has_value(); })) return nullptr;
+    window->model()->setMode(mode);
+    return window;
+}
+
 // Raises SIGTERM from the event loop and runs it until the program ends; the exit code.
 int runUntilTheSignalEnds()
 {
@@ -185,26 +207,11 @@ TEST(QuitSignals, ASignalToEndSavesATakeNameAndKeepsTheCreditsTypedWithoutReturn
     const SongTake take = fixture.placeTake(taken, QStringLiteral("Room take"));
     const QString takenPath = fixture.writeSongPackage(taken, {take});
     const SongRecord credited = fixture.addSong(QStringLiteral("Lighthouse"));
-    Contributor writer;
-    writer.id = Text::newUuid();
-    writer.songID = credited.id;
-    writer.displayName = QStringLiteral("Ada Writer");
-    {
-        std::shared_ptr<SongWorkspaceModel> workspace = fixture.workspaceModel(credited.id);
-        ASSERT_TRUE(StudioTestFixture::waitFor([&] { return workspace->song() && !workspace->isLoading(); }));
-        ASSERT_TRUE(StudioTestFixture::run(workspace->saveContributor(writer)));
-    }
+    const Contributor writer = creditedWriter(fixture, credited);
 
     {
         ZazaduVodoroApp app(model, QVariantMap{}, std::make_shared<MemoryNavigationStore>());
-        const auto openIn = [&](const SongRecord& song, WorkspaceMode mode) -> QMainWindow* {
-            auto* window = qobject_cast<SongWindowRoot*>(
-                app.openSongWindow(ProjectWindowRequest{Text::newUuid(), song.id}));
-            if (!window || !StudioTestFixture::waitFor([&] { return window->model()->song().has_value(); }))
-                return nullptr;
-            window->model()->setMode(mode);
-            return window;
-        };
+        const auto openIn = [&](const SongRecord& song, WorkspaceMode mode) { return openSongIn(app, song, mode); };
         QMainWindow* takes = openIn(taken, WorkspaceMode::takes);
         QMainWindow* credits = openIn(credited, WorkspaceMode::credits);
         ASSERT_TRUE(takes && credits);
@@ -252,26 +259,11 @@ TEST(QuitSignals, ASignalToEndKeepsAShareOrAVersionNoteTypedAlone)
     StudioAppModel& model = fixture.loadedAppModel();
     const SongRecord credited = fixture.addSong(QStringLiteral("Lighthouse"));
     const SongRecord versioned = fixture.addSong(QStringLiteral("Harbour"));
-    Contributor writer;
-    writer.id = Text::newUuid();
-    writer.songID = credited.id;
-    writer.displayName = QStringLiteral("Ada Writer");
-    {
-        std::shared_ptr<SongWorkspaceModel> workspace = fixture.workspaceModel(credited.id);
-        ASSERT_TRUE(StudioTestFixture::waitFor([&] { return workspace->song() && !workspace->isLoading(); }));
-        ASSERT_TRUE(StudioTestFixture::run(workspace->saveContributor(writer)));
-    }
+    const Contributor writer = creditedWriter(fixture, credited);
 
     {
         ZazaduVodoroApp app(model, QVariantMap{}, std::make_shared<MemoryNavigationStore>());
-        const auto openIn = [&](const SongRecord& song, WorkspaceMode mode) -> QMainWindow* {
-            auto* window = qobject_cast<SongWindowRoot*>(
-                app.openSongWindow(ProjectWindowRequest{Text::newUuid(), song.id}));
-            if (!window || !StudioTestFixture::waitFor([&] { return window->model()->song().has_value(); }))
-                return nullptr;
-            window->model()->setMode(mode);
-            return window;
-        };
+        const auto openIn = [&](const SongRecord& song, WorkspaceMode mode) { return openSongIn(app, song, mode); };
         QMainWindow* credits = openIn(credited, WorkspaceMode::credits);
         QMainWindow* versions = openIn(versioned, WorkspaceMode::versions);
         ASSERT_TRUE(credits && versions);

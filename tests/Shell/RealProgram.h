@@ -169,6 +169,20 @@ struct ProgramOnADisplay {
         }
         ASSERT_TRUE(opened) << program.readAllStandardError().toStdString();
     }
+
+    // Starts the program with Quick Capture open and types `title` into the sheet's title, as a writer would.
+    void startWithACaptureTitle(QProcess& program, const QString& title) const
+    {
+        ASSERT_NO_FATAL_FAILURE(startWithQuickCapture(program));
+        // A press still on its way would replace an untouched sheet: the one that stays is the one typed into.
+        QThread::msleep(2000);
+        ASSERT_TRUE(display.focusWindow(program.processId(), QStringLiteral("^Quick Capture")));
+        // The sheet opens with the caret in the idea's text; the title stands before it.
+        display.xdotool({QStringLiteral("key"), QStringLiteral("shift+Tab")});
+        QThread::msleep(500);  // the key reaches the program before the title is typed
+        display.type(title);
+        QThread::msleep(4000);  // the keystrokes reach the program's event loop, however busy the machine
+    }
 };
 
 // A run of the real program under a private X server, with one song's package for it to open.

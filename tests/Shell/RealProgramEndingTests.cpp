@@ -133,15 +133,7 @@ TEST(RealProgramEnding, CtrlQFromQuickCaptureOrFromBehindItEndsAndKeepsTheDraft)
     if (!display.isRunning()) GTEST_SKIP() << "needs Xvfb and xdotool (scripts/install-deps installs both)";
     ASSERT_TRUE(run.foldersMade());
     QProcess program;
-    ASSERT_NO_FATAL_FAILURE(run.startWithQuickCapture(program));
-    // A press still on its way would replace an untouched sheet: the one that stays is the one typed into.
-    QThread::msleep(2000);
-    ASSERT_TRUE(display.focusWindow(program.processId(), QStringLiteral("^Quick Capture")));
-    // The sheet opens with the caret in the idea's text; the title stands before it.
-    display.xdotool({QStringLiteral("key"), QStringLiteral("shift+Tab")});
-    QThread::msleep(500);
-    display.type(QStringLiteral("Harbour at dusk"));
-    QThread::msleep(3000);  // the keystrokes reach the program's event loop, however busy the machine
+    ASSERT_NO_FATAL_FAILURE(run.startWithACaptureTitle(program, QStringLiteral("Harbour at dusk")));
     ASSERT_NO_FATAL_FAILURE(endPromptly(display, program, QStringLiteral("ctrl+q")));
     const QString settingsPath = data.filePath(QStringLiteral("Zazadu Vodoro.conf"));
     const QString draftKey = QStringLiteral("com.zoduze.studio.quick-capture-draft-v1");

@@ -316,16 +316,8 @@ TEST(QuitSignals, TheProgramKeepsACaptureOfOnlyATitleForTheNextStart)
     if (!display.isRunning()) GTEST_SKIP() << "needs Xvfb and xdotool (scripts/install-deps installs both)";
     ASSERT_TRUE(run.foldersMade());
     QProcess program;
-    ASSERT_NO_FATAL_FAILURE(run.startWithQuickCapture(program));
-    // A press still on its way would replace an untouched sheet: the one that stays is the one typed into.
-    QThread::msleep(2000);
-    ASSERT_TRUE(display.focusWindow(program.processId(), QStringLiteral("^Quick Capture")));
-    // The sheet opens with the caret in the idea's text; the title stands before it.
-    display.xdotool({QStringLiteral("key"), QStringLiteral("shift+Tab")});
-    QThread::msleep(500);  // the key reaches the program before the title is typed
     const QByteArray title = "Harbour at dusk";
-    display.type(QString::fromLatin1(title));
-    QThread::msleep(4000);  // the keystrokes reach the program's event loop, however busy the machine
+    ASSERT_NO_FATAL_FAILURE(run.startWithACaptureTitle(program, QString::fromLatin1(title)));
 
     ASSERT_NO_FATAL_FAILURE(endAsTheSessionDoes(program));
     EXPECT_FALSE(filesHolding(data.path(), title).isEmpty()) << "the typed title was lost";

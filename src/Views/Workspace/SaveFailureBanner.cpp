@@ -6,11 +6,11 @@
 #include "Models/Workspace/SongWorkspaceModel.h"
 #include "Views/Common/StudioLabels.h"
 #include "Views/Common/ViewBinding.h"
+#include "Views/Workspace/internal/WarningStrip.h"
 
 #include <QAccessible>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QPainter>
 
 namespace zoduze {
 
@@ -73,10 +73,7 @@ void SaveFailureBanner::refresh()
 
 void SaveFailureBanner::paintEvent(QPaintEvent*)
 {
-    QPainter painter(this);
-    painter.fillRect(rect(), StudioPalette::scoreBlack());
-    painter.fillRect(rect(), StudioPalette::withAlpha(StudioPalette::signalRed(), 0.18));
-    painter.fillRect(QRect(0, height() - 1, width(), 1), StudioPalette::withAlpha(StudioPalette::signalRed(), 0.40));
+    internal::paintWarningStrip(*this);
 }
 
 }  // namespace zoduze
