@@ -20,7 +20,6 @@
 #include <QAccessibleWidget>
 #include <QApplication>
 #include <QCloseEvent>
-#include <QDialog>
 #include <QEventLoop>
 #include <QGuiApplication>
 #include <QKeyEvent>
@@ -229,6 +228,13 @@ std::optional<T> awaitBeforeQuitting(const std::function<QCoro::Task<T>()>& star
     return *outcome;
 }
 
+// The Quit command's own keys.
+bool isQuitKey(const QKeyEvent& key)
+{
+    const QKeySequence quit = StudioCommandTable::command(CommandID::quit).shortcut;
+    return !quit.isEmpty() && QKeySequence(key.keyCombination()) == quit;
+}
+
 }  // namespace
 
 bool ZazaduVodoroApp::saveBeforeQuitting()
@@ -298,13 +304,15 @@ bool ZazaduVodoroApp::eventFilter(QObject* watched, QEvent* event)
         event->ignore();
         return true;
     }
-    // A sheet or an alert is a window of its own, without the menus whose Quit the key would reach: it reaches
-    // the same quit from there. Where the menus' Quit takes the key first, it never arrives here.
-    if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->matches(QKeySequence::Quit)) {
-        if (auto* widget = qobject_cast<QWidget*>(watched); widget && qobject_cast<QDialog*>(widget->window())) {
-            QTimer::singleShot(0, this, [this] { quit(); });
-            return true;
-        }
+    // A sheet, an alert or the settings window is a window of its own, without the menus whose Quit the key would
+    // reach (the sheet's owner's Quit, asked through the sheet, is not kept up to date and would swallow the key
+    // unheard): the key is taken here, before any shortcut is looked for, and reaches the same quit.
+    const bool key = event->type() == QEvent::ShortcutOverride || event->type() == QEvent::KeyPress;
+    if (key && watched->isWidgetType() && isQuitKey(*static_cast<QKeyEvent*>(event))
+        && !qobject_cast<QMainWindow*>(static_cast<QWidget*>(watched)->window())) {
+        if (event->type() == QEvent::KeyPress) QTimer::singleShot(0, this, [this] { quit(); });
+        event->accept();
+        return true;
     }
     return QObject::eventFilter(watched, event);
 }

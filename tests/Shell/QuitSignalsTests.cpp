@@ -94,6 +94,38 @@ TEST(QuitSignals, ASignalToEndSavesTheOpenSongsEditAndQuitsNormally)
     EXPECT_FALSE(fixture.appModel().errorMessage());
 }
 
+// Ctrl+Q in a window without menus (the Quick Capture sheet, the settings window) ends the program as Quit does: the
+// capture's idea is saved first, and the program ends normally.
+TEST(QuitSignals, CtrlQFromQuickCaptureOrTheSettingsWindowEndsTheProgram)
+{
+    for (const bool fromSettings : {false, true}) {
+        SCOPED_TRACE(fromSettings ? "the settings window" : "Quick Capture");
+        StudioTestFixture fixture;
+        StudioAppModel& model = fixture.loadedAppModel();
+        const QString idea = QStringLiteral("a hook hummed before quitting");
+        {
+            ZazaduVodoroApp app(model, QVariantMap{}, std::make_shared<MemoryNavigationStore>());
+            CommandRegistry::of(app.primaryWindow()).run(CommandID::quickCapture);
+            QuickCaptureView* capture = shownCapture(app);
+            ASSERT_NE(capture, nullptr);
+            auto* text = capture->findChild<QPlainTextEdit*>(QStringLiteral("quick-capture-text"));
+            ASSERT_NE(text, nullptr);
+            QTest::keyClicks(text, idea);
+            // Pressed as the windowing system hands a key in, to whatever the window gives the keyboard.
+            QWidget* pressedIn = fromSettings ? &app.showSettings() : capture;
+            pressedIn->activateWindow();
+            QTimer::singleShot(0, [window = pressedIn->windowHandle()] {
+                QTest::keyClick(window, Qt::Key_Q, Qt::ControlModifier);
+            });
+            QTimer::singleShot(30000, [] { QCoreApplication::exit(1); });  // a quit that never comes fails here
+            EXPECT_EQ(QApplication::exec(), 0);
+        }
+        StudioTestFixture::run(model.refreshLibrary());
+        ASSERT_EQ(model.ideas().size(), 1);
+        EXPECT_EQ(model.ideas().first().text, idea);
+    }
+}
+
 // Nobody is there to answer Quick Capture's question when the session ends: the typed idea is saved to Ideas
 // and the program ends normally. When Ideas does not take it, it is kept as a draft that the next start offers
 // back, and the program ends all the same.
