@@ -114,9 +114,8 @@ TEST(QuitSignals, CtrlQFromQuickCaptureOrTheSettingsWindowEndsTheProgram)
             // Pressed as the windowing system hands a key in, to whatever the window gives the keyboard.
             QWidget* pressedIn = fromSettings ? &app.showSettings() : capture;
             pressedIn->activateWindow();
-            QTimer::singleShot(0, [window = pressedIn->windowHandle()] {
-                QTest::keyClick(window, Qt::Key_Q, Qt::ControlModifier);
-            });
+            QTimer::singleShot(
+                0, [window = pressedIn->windowHandle()] { QTest::keyClick(window, Qt::Key_Q, Qt::ControlModifier); });
             QTimer::singleShot(30000, [] { QCoreApplication::exit(1); });  // a quit that never comes fails here
             EXPECT_EQ(QApplication::exec(), 0);
         }
