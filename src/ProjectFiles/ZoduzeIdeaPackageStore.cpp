@@ -7,6 +7,7 @@
 #include "Foundation/Files.h"
 #include "Foundation/FolderReplacement.h"
 #include "Foundation/RelativePath.h"
+#include "Foundation/StudioError.h"
 #include "ProjectFiles/ZoduzeIdeaManifest.h"
 #include "ProjectFiles/ZoduzeIdeaPackageError.h"
 #include "ProjectFiles/internal/PackageFolder.h"
@@ -377,7 +378,18 @@ IdeaRecordV1 ZoduzeIdeaPackageStore::readStoredPackage(const QString& path) cons
     // A write that was stopped between the two renames of a replacement left the previous package
     // parked beside its place; it is the idea as last saved.
     recoverParkedFolder(absoluteIdeaPath(path));
-    return readPackageRoot(path, {});
+    return readNamingPackage(path);
+}
+
+IdeaRecordV1 ZoduzeIdeaPackageStore::readNamingPackage(const QString& path) const
+{
+    // The writer reads which idea's package does not read, and why.
+    try {
+        return readPackageRoot(path, {});
+    } catch (const StudioError& error) {
+        throw IdeaError::invalidPackage(
+            QStringLiteral("The idea package at %1 could not be read. %2").arg(path, error.message()));
+    }
 }
 
 ZoduzeIdeaListing ZoduzeIdeaPackageStore::listNow() const
@@ -431,7 +443,7 @@ ZoduzeIdeaImportResult ZoduzeIdeaPackageStore::importNow(const QString& imported
         return ZoduzeIdeaImportResult::imported(written);
     }
 
-    IdeaRecordV1 local = readPackageRoot(packagePath(incoming.id), {});
+    IdeaRecordV1 local = readNamingPackage(packagePath(incoming.id));
     if (local == incoming) return ZoduzeIdeaImportResult::alreadyPresent(std::move(local));
 
     const IdeaRecordV1 copy = distinctCopy(incoming, importedAt);

@@ -119,6 +119,8 @@ private:
     IdeaRecordV1 readPackageRoot(const QString& path, const PackageFolder::Hashing& hashing) const;
     // A read of a package in its place: one that an interrupted write left parked is put back first.
     IdeaRecordV1 readStoredPackage(const QString& path) const;
+    // readPackageRoot of the package at `path`, whose refusal names the package.
+    IdeaRecordV1 readNamingPackage(const QString& path) const;
     void replaceAtomically(const QString& staging, const QString& destination,
                            const PackageFolder::Hashing& hashing) const;
     ZoduzeIdeaListing listNow() const;

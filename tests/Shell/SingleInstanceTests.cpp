@@ -225,44 +225,6 @@ TEST(QuitSignals, TheProgramEndsNormallyOnEachSignalToEnd)
     }
 }
 
-// The files under `folder` whose bytes hold `text`.
-QStringList filesHolding(const QString& folder, const QByteArray& text)
-{
-    QStringList holding;
-    QDirIterator files(folder, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
-    while (files.hasNext()) {
-        QFile file(files.next());
-        if (file.open(QIODevice::ReadOnly) && file.readAll().contains(text)) holding.append(file.fileName());
-    }
-    return holding;
-}
-
-// A run of the real program under a private X server, with its own runtime and data folders.
-struct ProgramOnADisplay {
-    PrivateDisplay display;
-    QTemporaryDir runtime;  // readable by its owner only, as a runtime folder must be
-    QTemporaryDir data;
-
-    bool foldersMade() const { return runtime.isValid() && data.isValid(); }
-
-    // Starts the program with nothing open and opens Quick Capture by its shortcut. The shortcut waits for the
-    // library to load, so it is pressed again until the sheet shows; a press while the sheet is on its way would
-    // replace it with another, so each waits a while.
-    void startWithQuickCapture(QProcess& program) const
-    {
-        display.startProgram(program, runtime, data, {});
-        ASSERT_TRUE(program.waitForStarted());
-        ASSERT_TRUE(display.focusWindow(program.processId(), QStringLiteral("^Zazadu Vodoro$")))
-            << program.readAllStandardError().toStdString();
-        bool opened = false;
-        for (int attempt = 0; attempt < 10 && !opened; ++attempt) {
-            display.xdotool({QStringLiteral("key"), QStringLiteral("ctrl+shift+r")});
-            opened = display.focusWindow(program.processId(), QStringLiteral("^Quick Capture"), 50);
-        }
-        ASSERT_TRUE(opened) << program.readAllStandardError().toStdString();
-    }
-};
-
 // The real program under an X server, told by the session to end while the writer has typed an idea into
 // Quick Capture: the idea is saved before the program ends normally.
 TEST(QuitSignals, TheProgramSavesTheIdeaTypedInQuickCaptureWhenTheSessionEnds)
@@ -284,32 +246,6 @@ TEST(QuitSignals, TheProgramSavesTheIdeaTypedInQuickCaptureWhenTheSessionEnds)
     ASSERT_NO_FATAL_FAILURE(endAsTheSessionDoes(program));
     EXPECT_FALSE(filesHolding(data.path(), idea).isEmpty()) << "the typed idea was lost";
 }
-
-// A run of the real program under a private X server, with one song's package for it to open.
-struct ProgramWithASong : ProgramOnADisplay {
-    QTemporaryDir songs;
-    SongRecord song = StudioTestFixture::makeSong(QStringLiteral("Harbour"));
-    QString package = songs.filePath(QStringLiteral("Harbour.vtr"));
-    ZoduzeProjectPackageStore store;
-
-    ProgramWithASong()
-    {
-        store.write(ZoduzeProjectV1::make(zoduzeProjectSchemaVersion, song.id, song), std::nullopt, package)
-            .waitForFinished();
-    }
-
-    bool foldersMade() const { return ProgramOnADisplay::foldersMade() && songs.isValid(); }
-
-    // Starts the program with the package open, and waits for the song to open with the caret in its first line.
-    void startWithSongOpen(QProcess& program) const
-    {
-        display.startProgram(program, runtime, data, {package});
-        ASSERT_TRUE(program.waitForStarted());
-        ASSERT_TRUE(display.focusWindow(program.processId(), QStringLiteral("^Zazadu Vodoro$")))
-            << program.readAllStandardError().toStdString();
-        QThread::msleep(3000);
-    }
-};
 
 // The real program under an X server with a song open, while a folder sync puts a collaborator's save of the
 // song (one revision ahead, with their title) in the package's place and the writer types a lyric: the save
@@ -395,16 +331,8 @@ TEST(QuitSignals, TheProgramKeepsACaptureOfOnlyATitleForTheNextStart)
     if (!display.isRunning()) GTEST_SKIP() << "needs Xvfb and xdotool (scripts/install-deps installs both)";
     ASSERT_TRUE(run.foldersMade());
     QProcess program;
-    ASSERT_NO_FATAL_FAILURE(run.startWithQuickCapture(program));
-    // A press still on its way would replace an untouched sheet: the one that stays is the one typed into.
-    QThread::msleep(2000);
-    ASSERT_TRUE(display.focusWindow(program.processId(), QStringLiteral("^Quick Capture")));
-    // The sheet opens with the caret in the idea's text; the title stands before it.
-    display.xdotool({QStringLiteral("key"), QStringLiteral("shift+Tab")});
-    QThread::msleep(500);  // the key reaches the program before the title is typed
     const QByteArray title = "Harbour at dusk";
-    display.type(QString::fromLatin1(title));
-    QThread::msleep(4000);  // the keystrokes reach the program's event loop, however busy the machine
+    ASSERT_NO_FATAL_FAILURE(run.startWithACaptureTitle(program, QString::fromLatin1(title)));
 
     ASSERT_NO_FATAL_FAILURE(endAsTheSessionDoes(program));
     EXPECT_FALSE(filesHolding(data.path(), title).isEmpty()) << "the typed title was lost";

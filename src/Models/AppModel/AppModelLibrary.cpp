@@ -187,8 +187,22 @@ QCoro::Task<> StudioAppModel::lookForProjectPackages()
 
 void StudioAppModel::publishProjectSets(ProjectFileMarks marks, QSet<QUuid> unavailable)
 {
+    for (const QUuid& songID : std::as_const(m_unreadableProjectSongIDs))
+        if (marks.withPackages.contains(songID)) unavailable.insert(songID);
     assign(m_pinnedSongIDs, std::move(marks.pinned), &StudioAppModel::pinnedSongIDsChanged);
     assign(m_projectFileSongIDs, std::move(marks.withPackages), &StudioAppModel::projectFileSongIDsChanged);
+    assign(m_unavailableProjectSongIDs, std::move(unavailable), &StudioAppModel::unavailableProjectSongIDsChanged);
+}
+
+void StudioAppModel::noteUnreadablePackage(QUuid songID, bool unreadable)
+{
+    if (unreadable == m_unreadableProjectSongIDs.contains(songID)) return;
+    if (unreadable) m_unreadableProjectSongIDs.insert(songID);
+    else m_unreadableProjectSongIDs.remove(songID);
+    QSet<QUuid> unavailable = m_unavailableProjectSongIDs;
+    if (unreadable && m_projectFileSongIDs.contains(songID)) unavailable.insert(songID);
+    // One that was unreadable and is read now may still be missing for the catalogue: the next look decides.
+    if (!unreadable) unavailable.remove(songID);
     assign(m_unavailableProjectSongIDs, std::move(unavailable), &StudioAppModel::unavailableProjectSongIDsChanged);
 }
 
@@ -231,11 +245,14 @@ QCoro::Task<> StudioAppModel::reconcileProjectIndex()
             for (ZoduzeProjectCheckResult& result : results) {
                 using Outcome = ZoduzeProjectCheckResult::Outcome;
                 // A missing package stays registered; the library shows it as unavailable. A damaged one, or
-                // one that holds another song, is reported and leaves the catalogue's song as it is.
+                // one that holds another song, is reported (the sentence names it) and leaves the catalogue's
+                // song as it is; the library offers to put that song somewhere else.
                 if (result.outcome == Outcome::failed) {
-                    failures.append(QFileInfo(result.packagePath).fileName() + QStringLiteral(": ") + result.failure);
+                    failures.append(result.failure);
+                    noteUnreadablePackage(result.songID, true);
                     continue;
                 }
+                noteUnreadablePackage(result.songID, false);
                 // A package that changed while it was read has no mark of what was read: it is read again when
                 // the song is opened, or at the next start.
                 if (result.outcome != Outcome::read || !result.project || !result.mark) continue;
@@ -349,8 +366,9 @@ QCoro::Task<> StudioAppModel::reconcileIdeaIndex()
                        this, m_repository->listIdeas(IdeaLibraryQuery{m_query.search, m_includeArchivedIdeas})),
                    &StudioAppModel::ideasChanged);
         if (!listing.damagedPackages.isEmpty())
-            setErrorMessage(QStringLiteral("Some Ideas could not be refreshed: ")
-                            + listing.damagedPackages.first().message);
+            setErrorMessage(QStringLiteral("Some Ideas could not be refreshed: The idea package at %1 could not be "
+                                           "read. %2")
+                                .arg(listing.damagedPackages.first().path, listing.damagedPackages.first().message));
     } catch (...) {
         setErrorMessage(QStringLiteral("Some Ideas could not be refreshed: ") + internal::currentErrorText());
     }

@@ -112,12 +112,28 @@ QCoro::Task<std::optional<QString>> StudioAppModel::saveOpenWorkspaces()
         QCoro::Task<bool> saving = workspace->saveImmediately();
         QFuture<bool> saved = internal::completionOf(std::move(saving));
         const bool written = co_await internal::awaitWhileAlive(this, saved);
-        if (!failure && !written) {
-            const QString title = workspace->song() ? SongTitle::shown(workspace->song()->title) : SongTitle::untitled;
-            failure = QStringLiteral("“%1” could not be saved: %2").arg(title, workspace->saveState().message);
-        }
+        // A save that could not reach the package has kept the text in the catalogue; one that failed before it
+        // could (the catalogue would not say where the package is) keeps it now.
+        if (written || workspace->keepsEveryEdit()) continue;
+        QCoro::Task<bool> keeping = workspace->keepInCatalogue();
+        QFuture<bool> kept = internal::completionOf(std::move(keeping));
+        if (co_await internal::awaitWhileAlive(this, kept) || failure) continue;
+        const QString title = workspace->song() ? SongTitle::shown(workspace->song()->title) : SongTitle::untitled;
+        failure = QStringLiteral("“%1” could not be saved: %2").arg(title, workspace->saveState().message);
     }
     co_return failure;
+}
+
+QCoro::Task<bool> StudioAppModel::keepOpenWorkspacesInCatalogue()
+{
+    bool everyEditKept = true;
+    for (const std::shared_ptr<SongWorkspaceModel>& workspace : m_workspaceModels.liveSessions()) {
+        if (workspace->keepsEveryEdit()) continue;
+        QCoro::Task<bool> keeping = workspace->keepInCatalogue();
+        QFuture<bool> kept = internal::completionOf(std::move(keeping));
+        everyEditKept = co_await internal::awaitWhileAlive(this, kept) && everyEditKept;
+    }
+    co_return everyEditKept;
 }
 
 }  // namespace zoduze

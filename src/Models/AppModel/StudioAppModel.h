@@ -125,6 +125,8 @@ public:
     bool includeArchivedIdeas() const { return m_includeArchivedIdeas; }
     const QSet<QUuid>& pinnedSongIDs() const { return m_pinnedSongIDs; }
     const QSet<QUuid>& projectFileSongIDs() const { return m_projectFileSongIDs; }
+    // The songs whose registered package is missing, or was found there but did not read: the library offers to
+    // locate another copy or to save the catalogue's song as a new package.
     const QSet<QUuid>& unavailableProjectSongIDs() const { return m_unavailableProjectSongIDs; }
     const SongLibraryQuery& query() const { return m_query; }
     bool isLoading() const { return m_isLoading; }
@@ -238,7 +240,8 @@ public:
     // Points a library song at its package again after the package was moved. A package of another song is
     // refused and changes nothing; the pin flag stays.
     QCoro::Task<bool> locateProject(QUuid songID, QString packagePath);
-    // Writes a catalogue-only song with everything the catalogue holds for it as its first package.
+    // Writes a catalogue-only song with everything the catalogue holds for it as its first package; a song whose
+    // package is missing or does not read is written the same way to a new one, which it then lives in.
     QCoro::Task<std::optional<QUuid>> saveLegacyProject(QUuid songID, QString packagePath);
     // Asks the file manager to show the song's package, whether or not it is still there.
     QCoro::Task<> revealInFinder(QUuid songID);
@@ -262,9 +265,13 @@ public:
     // holds it; once the last holder lets go it saves what is still unsaved and ends, and the next request
     // makes a new one. Its requests for a cloud account come out as this model's `cloudAccountRequested`.
     std::shared_ptr<SongWorkspaceModel> makeWorkspaceModel(QUuid songID);
-    // Saves the pending edits of every open workspace now, as quitting needs. The message of the first
-    // save that failed, or none when everything is written.
+    // Saves the pending edits of every open workspace now, as quitting needs. A song whose package the save
+    // could not reach is kept in the catalogue instead. The message of the first song whose edits are on no
+    // disk, or none when every edit is written or kept.
     QCoro::Task<std::optional<QString>> saveOpenWorkspaces();
+    // Keeps every open song whose edits are not all on disk in the catalogue as it is now, without waiting
+    // for saves under way: for an ending that cannot wait for them. False when one was not kept.
+    QCoro::Task<bool> keepOpenWorkspacesInCatalogue();
 
     // ---- Ideas ----
     // Every change of an idea reaches disk here: the idea's package is written first (it is the source of
@@ -426,8 +433,11 @@ private:
     // the views' work.
     static constexpr qsizetype songSlice = 8192;
     QCoro::Task<> lookForProjectPackages();
-    // The pinned songs and those with project files, from `locations`, and the unavailable ones as given.
+    // The pinned songs and those with project files, from `locations`, and the unavailable ones as given with
+    // those whose package did not read.
     void publishProjectSets(ProjectFileMarks marks, QSet<QUuid> unavailable);
+    // A library song's package was found and did not read (or read again): the library shows it so.
+    void noteUnreadablePackage(QUuid songID, bool unreadable);
     // The persistent local writer UUID, made and stored on first use.
     static QUuid localWriterIdentifier();
     StudioSession localSession(const QString& displayName) const;
@@ -506,6 +516,8 @@ private:
     QSet<QUuid> m_pinnedSongIDs;
     QSet<QUuid> m_projectFileSongIDs;
     QSet<QUuid> m_unavailableProjectSongIDs;
+    // Songs whose registered package was last found unreadable, by start-up's check or an opening.
+    QSet<QUuid> m_unreadableProjectSongIDs;
     SongLibraryQuery m_query;
     bool m_isLoading = true;
     bool m_isReconcilingProjects = true;

@@ -1,6 +1,7 @@
 // New songs: an empty one, the demo, and one imported from a song package or a ChordPro or text file.
 // Each gets its own project package first, the song's source of truth, and only then a place in the
 // catalogue and in the library.
+#include "Domain/Coding/Json.h"
 #include "Domain/Coding/Text.h"
 #include "Domain/Projects/ZoduzeProjectDuplicator.h"
 #include "Domain/Song/ChordPro.h"
@@ -8,6 +9,7 @@
 #include "Exports/StudioExportFormat.h"
 #include "Exports/StudioExportService.h"
 #include "Foundation/Files.h"
+#include "Foundation/StudioError.h"
 #include "Models/AppModel/StudioAppModel.h"
 #include "Models/AppModel/StudioDemoProject.h"
 #include "Models/AppModel/internal/ContextAwait.h"
@@ -76,12 +78,39 @@ QString importedTitle(const std::optional<QString>& parsedTitle, const QString& 
 using ImportSource = std::variant<StudioHandoff, ChordProParseResult>;
 
 // Runs on the export worker. The extension decides, in any letter case.
+// A song file or package that did not read, named: the writer learns which file it was and what is wrong in it.
+class UnreadableSongFileError final : public StudioError {
+public:
+    UnreadableSongFileError(QString path, QString reason)
+        : m_path(std::move(path))
+        , m_reason(std::move(reason))
+    {
+    }
+    QString message() const override
+    {
+        return QStringLiteral("“%1” could not be imported: %2").arg(QFileInfo(m_path).fileName(), m_reason);
+    }
+
+private:
+    QString m_path;
+    QString m_reason;
+};
+
 ImportSource readImportSource(const QString& sourcePath)
 {
     const QString packageExtension = ExportFormat::fileExtension(StudioExportFormat::zoduzeSong);
-    if (QFileInfo(sourcePath).suffix().compare(packageExtension, Qt::CaseInsensitive) == 0)
+    if (QFileInfo(sourcePath).suffix().compare(packageExtension, Qt::CaseInsensitive) != 0)
+        return parseSongText(sourcePath);
+    // What goes wrong inside a package names a file in it at most, or nothing at all: the package is named too.
+    try {
         return StudioExportService::readZoduzeSongPackage(sourcePath);
-    return parseSongText(sourcePath);
+    } catch (const Json::DecodingError& error) {
+        // Its own sentence says only that something was not in the right form.
+        const QString& detail = error.detail();
+        throw UnreadableSongFileError(sourcePath, detail + (detail.endsWith(u'.') ? QString() : QStringLiteral(".")));
+    } catch (const StudioError& error) {
+        throw UnreadableSongFileError(sourcePath, error.message());
+    }
 }
 
 // A song package's project as this writer's own: the song keeps its id, so importing a package again

@@ -30,6 +30,9 @@ namespace {
 
 const QString unavailablePackageSentence = QStringLiteral(
     "The project file has moved or is unavailable. Use Open Project to locate it again.");
+const QString unreadablePackageAdvice = QStringLiteral(
+    "The song as last saved is kept in the library: use Locate Project… to choose another copy, or Save as .vtr "
+    "Project… to put it in a new project file.");
 const QString legacyDraftRevealSentence = QStringLiteral("This legacy draft does not have a project file yet.");
 const QString legacyDraftPinSentence = QStringLiteral("Save this legacy draft as a .vtr project before pinning it.");
 
@@ -89,7 +92,13 @@ QCoro::Task<std::optional<QUuid>> StudioAppModel::openIndexedProject(QUuid songI
         co_return std::nullopt;
     }
     const QString packagePath = location->packagePath;
-    co_return co_await openPackage(packagePath, std::move(location), std::move(heldVersionIDs));
+    QCoro::Task<std::optional<QUuid>> opening = openPackage(packagePath, std::move(location),
+                                                            std::move(heldVersionIDs));
+    const std::optional<QUuid> opened = co_await opening;
+    // The catalogue still holds the song as it was last saved or kept: the writer is told where it can go.
+    if (!opened && m_unreadableProjectSongIDs.contains(songID) && m_errorMessage)
+        setErrorMessage(*m_errorMessage + QLatin1Char(' ') + unreadablePackageAdvice);
+    co_return opened;
 }
 
 QCoro::Task<std::optional<QUuid>> StudioAppModel::openProject(QString packagePath, QSet<QUuid> heldVersionIDs)
@@ -122,7 +131,10 @@ QCoro::Task<std::optional<QUuid>> StudioAppModel::openPackage(QString packagePat
                                                    m_audioStore->rootPath(), heldVersionIDs));
             } catch (const ZoduzeProjectPackageError& error) {
                 // Another song's package now lies there: it opens as that song, as any package does.
-                if (error.kind() != ZoduzeProjectPackageError::Kind::unexpectedSongID) throw;
+                if (error.kind() != ZoduzeProjectPackageError::Kind::unexpectedSongID) {
+                    noteUnreadablePackage(location->songID, true);
+                    throw;
+                }
             }
             if (opened && !opened->project) {
                 const bool noted = co_await internal::awaitWhileAlive(
@@ -143,10 +155,15 @@ QCoro::Task<std::optional<QUuid>> StudioAppModel::openPackage(QString packagePat
         if (!opened) {
             // One read of the package, whose originals are not hashed again while the audio store's record of
             // verified digests vouches for them.
-            opened = co_await internal::awaitWhileAlive(this,
-                                                        m_projectStore->readForOpening(path, std::nullopt, std::nullopt,
-                                                                                       m_audioStore->rootPath(),
-                                                                                       std::move(heldVersionIDs)));
+            try {
+                opened = co_await internal::awaitWhileAlive(
+                    this,
+                    m_projectStore->readForOpening(path, std::nullopt, std::nullopt, m_audioStore->rootPath(),
+                                                   std::move(heldVersionIDs)));
+            } catch (const ZoduzeProjectPackageError&) {
+                if (location) noteUnreadablePackage(location->songID, true);
+                throw;
+            }
         }
         ZoduzeProjectV1 project = std::move(*opened->project);
         // A package on this machine is the writer's own, whatever role it recorded; nothing else changes.
@@ -158,6 +175,7 @@ QCoro::Task<std::optional<QUuid>> StudioAppModel::openPackage(QString packagePat
         QCoro::Task<bool> caching = cacheAndRegister(std::move(project), std::move(restoredTakes), path,
                                                      std::move(opened->stamp), std::move(opened->mark));
         if (!co_await caching) co_return std::nullopt;
+        noteUnreadablePackage(songID, false);
         co_await refreshLibrary();
         co_return songID;
     });
@@ -219,6 +237,7 @@ QCoro::Task<bool> StudioAppModel::locateProject(QUuid songID, QString packagePat
         QCoro::Task<bool> caching = cacheAndRegister(std::move(project), std::move(restoredTakes), path,
                                                      std::move(opened.stamp), std::move(opened.mark));
         if (!co_await caching) co_return false;
+        noteUnreadablePackage(songID, false);
         co_await refreshLibrary();
         co_return true;
     });
@@ -247,6 +266,7 @@ QCoro::Task<std::optional<QUuid>> StudioAppModel::saveLegacyProject(QUuid songID
                 this, m_repository->registerProjectLocation(songID, packagePath, std::nullopt));
         });
         co_await writing;
+        noteUnreadablePackage(songID, false);
         co_await refreshLibrary();
         co_return songID;
     });

@@ -53,92 +53,97 @@ QCoro::Task<> SongWorkspaceModel::loadInTurn()
     co_await readInTurn();
 }
 
-QCoro::Task<> SongWorkspaceModel::readInTurn()
+QCoro::Task<> SongWorkspaceModel::readInTurn(std::function<void()> onFailure)
 {
-    auto reading = guarded([this]() -> QCoro::Task<> {
-        std::optional<PackageIntake> intake;
-        co_await refreshCacheFromProjectIfPresent(intake);
+    if (!onFailure) onFailure = [this] { reportFailure(); };
+    auto reading = internal::guarded(
+        [this]() -> QCoro::Task<> {
+            std::optional<PackageIntake> intake;
+            co_await refreshCacheFromProjectIfPresent(intake);
 
-        // All nine reads are asked for at once; the catalogue serves them in this order.
-        auto song = m_repository->song(m_songID);
-        auto takes = m_repository->takes(m_songID);
-        auto versions = m_repository->versions(m_songID);
-        auto contributors = m_repository->contributors(m_songID);
-        auto members = m_repository->members(m_songID);
-        auto splitProposals = m_repository->splitProposals(m_songID);
-        auto reviewLinks = m_repository->reviewLinks(m_songID);
-        auto feedback = m_repository->feedback(m_songID);
-        auto conflicts = m_repository->conflicts(m_songID);
+            // All nine reads are asked for at once; the catalogue serves them in this order.
+            auto song = m_repository->song(m_songID);
+            auto takes = m_repository->takes(m_songID);
+            auto versions = m_repository->versions(m_songID);
+            auto contributors = m_repository->contributors(m_songID);
+            auto members = m_repository->members(m_songID);
+            auto splitProposals = m_repository->splitProposals(m_songID);
+            auto reviewLinks = m_repository->reviewLinks(m_songID);
+            auto feedback = m_repository->feedback(m_songID);
+            auto conflicts = m_repository->conflicts(m_songID);
 
-        std::optional<SongRecord> loaded = co_await song;
-        // Another copy of the package came in and was taken in through the one decision against this window's
-        // song (unwritten edits included), or against the catalogue's when the window had none yet: the song is
-        // what the decision kept, and what the package lacks of it is saved there. Edits typed while the decision
-        // was made go on from the song it was made against.
-        bool keepsSong = false;
-        if (intake && intake->adoption) {
-            const SongAdoption& adoption = *intake->adoption;
-            m_baseSong = adoption.arriving().song;
-            SongRecord kept = adoption.song();
-            const bool editedMeanwhile = intake->held && m_song && m_editCount != intake->editsWhenHeld;
-            if (editedMeanwhile) kept = SongRecordMerger::rebase(*intake->held, *m_song, kept).song;
-            setSong(std::move(kept));
-            if (adoption.writesBack() || editedMeanwhile) {
+            std::optional<SongRecord> loaded = co_await song;
+            // Another copy of the package came in and was taken in through the one decision against this window's
+            // song (unwritten edits included), or against the catalogue's when the window had none yet: the song is
+            // what the decision kept, and what the package lacks of it is saved there. Edits typed while the decision
+            // was made go on from the song it was made against.
+            bool keepsSong = false;
+            if (intake && intake->adoption) {
+                const SongAdoption& adoption = *intake->adoption;
+                m_baseSong = adoption.arriving().song;
+                SongRecord kept = adoption.song();
+                const bool editedMeanwhile = intake->held && m_song && m_editCount != intake->editsWhenHeld;
+                if (editedMeanwhile) kept = SongRecordMerger::rebase(*intake->held, *m_song, kept).song;
+                setSong(std::move(kept));
+                if (adoption.writesBack() || editedMeanwhile) {
+                    keepsSong = true;
+                    // A save that failed stays shown as failed until one gets through.
+                    if (m_saveState.kind != LocalSaveState::Kind::failed) setSaveState(LocalSaveState::unsaved());
+                    scheduleSave();
+                }
+            } else if (m_saveState.kind == LocalSaveState::Kind::saved || !m_song) {
+                m_baseSong = loaded;
+                setSong(std::move(loaded));
+            } else {
+                // A song whose last save failed, or that was edited while this load ran, holds edits the catalogue
+                // lacks: they stay, carried onto whatever else changed the catalogue's song meanwhile.
                 keepsSong = true;
-                setSaveState(LocalSaveState::unsaved());
-                scheduleSave();
+                if (loaded && m_baseSong && *loaded != *m_baseSong) {
+                    SongRecord carried = SongRecordMerger::rebase(*m_baseSong, *m_song, *loaded).song;
+                    carried.revision = std::max(loaded->revision, m_song->revision);
+                    m_baseSong = std::move(loaded);
+                    setSong(std::move(carried));
+                }
             }
-        } else if (m_saveState.kind == LocalSaveState::Kind::saved || !m_song) {
-            m_baseSong = loaded;
-            setSong(std::move(loaded));
-        } else {
-            // A song whose last save failed, or that was edited while this load ran, holds edits the catalogue
-            // lacks: they stay, carried onto whatever else changed the catalogue's song meanwhile.
-            keepsSong = true;
-            if (loaded && m_baseSong && *loaded != *m_baseSong) {
-                SongRecord carried = SongRecordMerger::rebase(*m_baseSong, *m_song, *loaded).song;
-                carried.revision = std::max(loaded->revision, m_song->revision);
-                m_baseSong = std::move(loaded);
-                setSong(std::move(carried));
+            const quint64 editsAtPublish = m_editCount;
+            publish(m_takes, co_await takes, &SongWorkspaceModel::takesChanged);
+            publish(m_versions, co_await versions, &SongWorkspaceModel::versionsChanged);
+            publish(m_contributors, co_await contributors, &SongWorkspaceModel::contributorsChanged);
+            publish(m_members, co_await members, &SongWorkspaceModel::membersChanged);
+            publish(m_splitProposals, co_await splitProposals, &SongWorkspaceModel::splitProposalsChanged);
+            publish(m_reviewLinks, co_await reviewLinks, &SongWorkspaceModel::reviewLinksChanged);
+            publish(m_feedback, co_await feedback, &SongWorkspaceModel::feedbackChanged);
+            // What is typed after a draft was made is carried onto the document the writer chooses from it.
+            if (intake && intake->adoption && intake->adoption->draft())
+                m_conflictBases.insert(intake->adoption->draft()->id, intake->adoption->song().document);
+            publishConflicts(co_await conflicts);
+            if (keepsSong) co_return;
+
+            const QList<SongSection> sections = m_song ? m_song->document.sections() : QList<SongSection>{};
+            const bool selectionGone = m_song
+                && std::none_of(sections.cbegin(), sections.cend(),
+                                [&](const SongSection& s) { return s.id == m_activeSectionID; });
+            if (!m_activeSectionID || selectionGone)
+                setActiveSectionID(sections.isEmpty() ? std::nullopt : std::optional(sections.first().id));
+
+            // An edit made during the reads is not in the catalogue yet: its own save reports it.
+            if (m_song && m_editCount == editsAtPublish) setSaveState(LocalSaveState::saved(m_song->revision));
+
+            if (const auto session = m_song ? m_song->activeSongwritingSession() : std::nullopt) {
+                const SongwritingSessionSummary summary = ProfessionalSessionLogic::summary(
+                    *session, *m_song, m_takes, m_versions, m_contributors, {}, SessionHandoffIntent::undecided);
+                setSelectedSessionTakeIDs(
+                    QSet<QUuid>(summary.recordedTakeIDs.cbegin(), summary.recordedTakeIDs.cend()));
             }
-        }
-        const quint64 editsAtPublish = m_editCount;
-        publish(m_takes, co_await takes, &SongWorkspaceModel::takesChanged);
-        publish(m_versions, co_await versions, &SongWorkspaceModel::versionsChanged);
-        publish(m_contributors, co_await contributors, &SongWorkspaceModel::contributorsChanged);
-        publish(m_members, co_await members, &SongWorkspaceModel::membersChanged);
-        publish(m_splitProposals, co_await splitProposals, &SongWorkspaceModel::splitProposalsChanged);
-        publish(m_reviewLinks, co_await reviewLinks, &SongWorkspaceModel::reviewLinksChanged);
-        publish(m_feedback, co_await feedback, &SongWorkspaceModel::feedbackChanged);
-        // What is typed after a draft was made is carried onto the document the writer chooses from it.
-        if (intake && intake->adoption && intake->adoption->draft())
-            m_conflictBases.insert(intake->adoption->draft()->id, intake->adoption->song().document);
-        publishConflicts(co_await conflicts);
-        if (keepsSong) co_return;
 
-        const QList<SongSection> sections = m_song ? m_song->document.sections() : QList<SongSection>{};
-        const bool selectionGone = m_song
-            && std::none_of(sections.cbegin(), sections.cend(),
-                            [&](const SongSection& s) { return s.id == m_activeSectionID; });
-        if (!m_activeSectionID || selectionGone)
-            setActiveSectionID(sections.isEmpty() ? std::nullopt : std::optional(sections.first().id));
-
-        // An edit made during the reads is not in the catalogue yet: its own save reports it.
-        if (m_song && m_editCount == editsAtPublish) setSaveState(LocalSaveState::saved(m_song->revision));
-
-        if (const auto session = m_song ? m_song->activeSongwritingSession() : std::nullopt) {
-            const SongwritingSessionSummary summary = ProfessionalSessionLogic::summary(
-                *session, *m_song, m_takes, m_versions, m_contributors, {}, SessionHandoffIntent::undecided);
-            setSelectedSessionTakeIDs(QSet<QUuid>(summary.recordedTakeIDs.cbegin(), summary.recordedTakeIDs.cend()));
-        }
-
-        if (m_cloudConfiguration && queuesForSync()) {
-            const auto reviews = m_cloudServices->makeReviewService(*m_cloudConfiguration);
-            const QList<ReviewFeedback> remote = co_await reviews->feedback(m_songID);
-            for (const ReviewFeedback& item : remote) co_await m_repository->saveFeedback(item);
-            publish(m_feedback, co_await m_repository->feedback(m_songID), &SongWorkspaceModel::feedbackChanged);
-        }
-    });
+            if (m_cloudConfiguration && queuesForSync()) {
+                const auto reviews = m_cloudServices->makeReviewService(*m_cloudConfiguration);
+                const QList<ReviewFeedback> remote = co_await reviews->feedback(m_songID);
+                for (const ReviewFeedback& item : remote) co_await m_repository->saveFeedback(item);
+                publish(m_feedback, co_await m_repository->feedback(m_songID), &SongWorkspaceModel::feedbackChanged);
+            }
+        },
+        std::move(onFailure));
     co_await reading;
 }
 

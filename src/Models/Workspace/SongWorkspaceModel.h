@@ -190,6 +190,12 @@ public:
     // Returns once every edit made before the call is written, or `saveState` is failed. When it ends
     // `saved`, the song's published revision is the one just written.
     QCoro::Task<bool> saveImmediately();
+    // Whether every edit is on disk: written to the package, or, when a save could not reach it, kept in the
+    // catalogue for the next start.
+    bool keepsEveryEdit() const;
+    // Keeps the song in the catalogue as it is now, at the revision last written, without waiting for a save
+    // under way: for an ending that cannot wait for the package. False when the catalogue did not take it.
+    QCoro::Task<bool> keepInCatalogue();
 
 signals:
     void songChanged();
@@ -467,7 +473,8 @@ private:
     QCoro::Task<> loadInTurn();
     // Within a turn: the load without its first save. A song holding unwritten edits stays as it is, at the
     // catalogue's revision when that is higher.
-    QCoro::Task<> readInTurn();
+    // A failure is shown in `errorMessage`, or, when `onFailure` is given, left to it (called in the handler).
+    QCoro::Task<> readInTurn(std::function<void()> onFailure = {});
     void publishConflicts(QList<ConflictDraft> conflicts);
     // Another copy of the song's package that a read took in: the decision that took it, and the window's song it
     // was decided against with the edits counted then (none when the window had no song yet).
@@ -605,6 +612,9 @@ private:
     WorkspaceOperationQueue m_operations;
     // Edits so far; a save compares it before and after writing to learn whether it was overtaken.
     quint64 m_editCount = 0;
+    // The edit count when a save that could not reach the package kept the song in the catalogue; absent while
+    // the catalogue holds no song beyond the package.
+    std::optional<quint64> m_editsKeptInCatalogue;
     int m_deferredSaveHolds = 0;
     // The deferred save came due while held.
     bool m_deferredSaveWaits = false;

@@ -79,14 +79,23 @@ std::optional<ZoduzeProjectPackageMark> packageMark(const QString& path, const Q
 }
 
 void requireMarkedPackage(const QString& path, const QString& shownPath, const QUuid& songID,
-                          const ZoduzeProjectPackageMark& expected)
+                          const ZoduzeProjectPackageMark& expected, const std::function<void()>& readWhole)
 {
     if (!PackageFolder::exists(path)) throw ProjectError::packageMissing(shownPath);
     const std::optional<ZoduzeProjectPackageMark> current = packageMark(path, songID);
     if (current == expected) return;
-    if (!current && !PackageFolder::exists(joined(path, PackageFolder::checksumsFileName)))
-        throw ProjectError::invalidPackage(QStringLiteral("Missing %1.").arg(PackageFolder::checksumsFileName));
-    throw ProjectError::packageChanged(current ? current->revision : -1);
+    if (current) throw ProjectError::packageChanged(current->revision);
+    try {
+        readWhole();
+    } catch (const ProjectError& error) {
+        throw error.inPackage(shownPath);
+    } catch (const std::exception& error) {
+        const auto* studioError = dynamic_cast<const StudioError*>(&error);
+        throw ProjectError::readFailed(studioError ? studioError->message() : QString::fromUtf8(error.what()))
+            .inPackage(shownPath);
+    }
+    // It reads after all: another song's package, or one that came whole a moment ago.
+    throw ProjectError::packageChanged(-1);
 }
 
 QString stampToRemember(const QString& packagePath, const QString& stat, const QString& digest)

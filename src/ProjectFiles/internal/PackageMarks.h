@@ -53,10 +53,11 @@ std::optional<QString> recordDigest(const QString& path);
 // before every save.
 std::optional<ZoduzeProjectPackageMark> packageMark(const QString& path, const QUuid& songID);
 
-// Refuses a marked write unless `path` holds the package `expected` describes. A package whose checksum record
-// is gone is damaged, not another copy, and is named as such.
+// Refuses a marked write unless `path` holds the package `expected` describes. Something there that is no
+// readable package (a folder a sync emptied or left half-written, a damaged manifest) is no other copy: the
+// refusal is what `readWhole`, the store's full read of it, finds wrong, naming the package as `shownPath`.
 void requireMarkedPackage(const QString& path, const QString& shownPath, const QUuid& songID,
-                          const ZoduzeProjectPackageMark& expected);
+                          const ZoduzeProjectPackageMark& expected, const std::function<void()>& readWhole);
 
 QString stampToRemember(const QString& packagePath, const QString& stat, const QString& digest);
 
