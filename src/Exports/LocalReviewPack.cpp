@@ -103,7 +103,7 @@ QString LocalReviewPackExporter::exportPack(const ZoduzeProjectV1& project, cons
                                       [&](const SongVersion& v) { return v.id == versionID; });
     if (version == project.versions.end()) throw LocalReviewPackError::versionNotFound();
     if (project.projectID != song.id || version->songID != song.id) throw LocalReviewPackError::invalidManifest();
-    SongDocumentLogic::validate(version->document);
+    SongDocumentLogic::validate(version->document, SongDocumentLogic::DocumentIdentifiers::asStored);
     for (const QUuid& id : selectedTakeIDs) {
         if (!version->selectedTakeIDs.contains(id)) throw LocalReviewPackError::takeNotInVersion();
     }

@@ -154,7 +154,7 @@ QString ProducerPackExporter::exportPack(const ZoduzeProjectV1& project, const Q
         const auto found = std::find_if(project.versions.begin(), project.versions.end(),
                                         [&](const SongVersion& v) { return v.id == *versionID; });
         if (found == project.versions.end()) throw ProducerPackError::versionNotFound();
-        SongDocumentLogic::validate(found->document);
+        SongDocumentLogic::validate(found->document, SongDocumentLogic::DocumentIdentifiers::asStored);
         version = *found;
     }
 

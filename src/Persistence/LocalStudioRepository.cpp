@@ -13,6 +13,7 @@
 #include "Persistence/internal/CataloguePayload.h"
 #include "Persistence/internal/CatalogueProjectLocations.h"
 #include "Persistence/internal/CatalogueSchema.h"
+#include "Persistence/internal/CatalogueSongSaves.h"
 #include "Persistence/internal/CatalogueSongs.h"
 
 #include <QDebug>
@@ -565,14 +566,6 @@ QFuture<bool> LocalStudioRepository::packageIsPresent(QString packagePath)
     });
 }
 
-QFuture<void> LocalStudioRepository::cachePackageContent(ZoduzeProjectV1 project, QString packagePath,
-                                                         std::optional<QString> packageStamp)
-{
-    return m_executor.run(
-        [this, project = std::move(project), packagePath = std::move(packagePath),
-         packageStamp = std::move(packageStamp)] { cachePackageNow(project, packagePath, packageStamp); });
-}
-
 namespace {
 
 // Whether the catalogue has a row for the song. An unreadable row is still a row, which the next save replaces.
@@ -632,16 +625,93 @@ void storePackageRecords(Catalogue& catalogue, const ZoduzeProjectV1& project, c
 
 }  // namespace
 
-QFuture<void> LocalStudioRepository::cacheProject(ZoduzeProjectV1 project, std::optional<QList<SongTake>> takes)
+QFuture<std::optional<SongAdoption>> LocalStudioRepository::adoptPackage(PackageArrival arrival,
+                                                                         std::optional<WindowHeldSong> window)
 {
-    return m_executor.run([this, project = std::move(project), takes = std::move(takes)]() mutable {
-        Catalogue& catalogue = *m_catalogue;
-        if (!holdsSong(catalogue, project.song.id)) CatalogueSongs::saveSong(catalogue, project.song, false);
-        storePackageRecords(catalogue, project, takes ? &*takes : nullptr);
+    return m_executor.run([this, arrival = std::move(arrival), window = std::move(window)]() mutable {
+        std::optional<SongAdoption> adoption = adoptNow(arrival, window);
         // Let go here, not on the thread that waits for the answer.
-        project = ZoduzeProjectV1();
-        takes.reset();
+        arrival = PackageArrival();
+        return adoption;
     });
+}
+
+QFuture<QList<PackageAdoptionResult>> LocalStudioRepository::adoptPackages(QList<PackageArrival> arrivals)
+{
+    return m_executor.run([this, arrivals = std::move(arrivals)]() mutable {
+        QList<PackageAdoptionResult> results;
+        results.reserve(arrivals.size());
+        for (PackageArrival& arrival : arrivals) {
+            try {
+                results.append({adoptNow(arrival, std::nullopt), nullptr});
+            } catch (...) {
+                results.append({std::nullopt, std::current_exception()});
+            }
+            arrival = PackageArrival();
+        }
+        return results;
+    });
+}
+
+std::optional<SongAdoption> LocalStudioRepository::adoptNow(const PackageArrival& arrival,
+                                                            const std::optional<WindowHeldSong>& window)
+{
+    Catalogue& catalogue = *m_catalogue;
+    const QUuid songID = arrival.project.song.id;
+    const bool stored = holdsSong(catalogue, songID);
+    if (!stored && arrival.onlyStoredSong) return std::nullopt;
+
+    std::optional<HeldSong> held;
+    const auto savedSong = [&catalogue, songID](const QUuid& stamp) {
+        return CatalogueSongSaves::savedSong(catalogue, songID, stamp);
+    };
+    if (window) {
+        held = HeldSong{window->song, window->lastSave, savedSong, true};
+    } else if (stored) {
+        std::optional<SongRecord> song;
+        try {
+            song = CatalogueSongs::song(catalogue, songID);
+        } catch (const Json::DecodingError& error) {
+            // A row that does not read holds nothing to keep; the package's song replaces it.
+            qWarning().noquote() << "Replacing the unreadable stored row of song" << Text::uuidText(songID) << "-"
+                                 << error.message();
+        }
+        if (song) held = HeldSong{std::move(*song), CatalogueSongSaves::lastSave(catalogue, songID), savedSong, false};
+    }
+    SongAdoption adoption = SongAdoption::decide(held, ArrivingSong{arrival.project.song, arrival.mark},
+                                                 catalogue.now());
+
+    ZoduzeProjectV1 project = arrival.project;
+    project.song = adoption.song();
+    if (!stored) CatalogueSongs::saveSong(catalogue, project.song, false);
+    storePackageRecords(catalogue, project, arrival.takes ? &*arrival.takes : nullptr);
+    if (const std::optional<ConflictDraft>& draft = adoption.draft())
+        CatalogueAttachments::saveConflict(catalogue, *draft);
+    const QByteArray arrivingSong = CataloguePayload::encode(arrival.project.song);
+    catalogue.database->write([&](SQLite::Database& db) {
+        CatalogueSongSaves::keepSave(db, songID, arrival.mark, arrivingSong, CatalogueSongSaves::SaveOrigin::arrived);
+    });
+    CatalogueProjectLocations::setPackageStamp(catalogue, songID, arrival.packagePath,
+                                               adoption.writesBack() ? std::nullopt : arrival.packageStamp);
+    return adoption;
+}
+
+QFuture<void> LocalStudioRepository::savePackagedSong(SongRecord song, bool queueForSync, QByteArray compactSong,
+                                                      SongSaveMark save)
+{
+    return m_executor.run(
+        [this, song = std::move(song), queueForSync, compactSong = std::move(compactSong), save = std::move(save)] {
+            // The song and the save it came from are kept together or not at all.
+            const QByteArray payload = compactSong.isEmpty() ? CataloguePayload::encode(song) : compactSong;
+            CatalogueSongs::saveSong(*m_catalogue, song, queueForSync, payload, [&](SQLite::Database& db) {
+                CatalogueSongSaves::keepSave(db, song.id, save, payload, CatalogueSongSaves::SaveOrigin::written);
+            });
+        });
+}
+
+QFuture<SongSaveMark> LocalStudioRepository::lastPackageSave(QUuid songID)
+{
+    return m_executor.run([this, songID] { return CatalogueSongSaves::lastSave(*m_catalogue, songID); });
 }
 
 QFuture<bool> LocalStudioRepository::markSongOpened(QUuid songID, long long revision, QDateTime openedAt)
@@ -667,35 +737,6 @@ QFuture<void> LocalStudioRepository::rememberPackageStamp(QUuid songID, QString 
 QFuture<std::optional<LocalProjectLocation>> LocalStudioRepository::projectLocation(QUuid songID)
 {
     return m_executor.run([this, songID] { return CatalogueProjectLocations::projectLocation(*m_catalogue, songID); });
-}
-
-QFuture<QList<std::exception_ptr>> LocalStudioRepository::cachePackageContents(QList<PackageContent> packages)
-{
-    return m_executor.run([this, packages = std::move(packages)]() mutable {
-        QList<std::exception_ptr> failures;
-        failures.reserve(packages.size());
-        for (PackageContent& package : packages) {
-            try {
-                cachePackageNow(package.project, package.packagePath, package.packageStamp);
-                failures.append(nullptr);
-            } catch (...) {
-                failures.append(std::current_exception());
-            }
-            // Let go here, not on the thread that waits for the answer.
-            package = PackageContent();
-        }
-        return failures;
-    });
-}
-
-void LocalStudioRepository::cachePackageNow(const ZoduzeProjectV1& project, const QString& packagePath,
-                                            const std::optional<QString>& packageStamp)
-{
-    Catalogue& catalogue = *m_catalogue;
-    // A song deleted since its package was read stays deleted.
-    if (!holdsSong(catalogue, project.song.id)) return;
-    storePackageRecords(catalogue, project, nullptr);
-    CatalogueProjectLocations::setPackageStamp(catalogue, project.song.id, packagePath, packageStamp);
 }
 
 QFuture<void> LocalStudioRepository::removeProjectLocation(QUuid songID)

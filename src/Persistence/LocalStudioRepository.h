@@ -7,6 +7,7 @@
 #include "Domain/Projects/ZoduzeProject.h"
 #include "Domain/Review/Credits.h"
 #include "Domain/Review/ReviewRecords.h"
+#include "Domain/Song/SongAdoption.h"
 #include "Domain/Song/SongListingRow.h"
 #include "Domain/Song/SongRecord.h"
 #include "Domain/Song/SongTake.h"
@@ -40,6 +41,33 @@ struct SongListingPart {
     bool restarts = false;
     std::exception_ptr failure;
     qsizetype listAtMost = 0;
+};
+
+// Another copy of a song's package for the catalogue to take in, and the save its song comes from.
+struct PackageArrival {
+    ZoduzeProjectV1 project;
+    // Stored when given: the package's own take list points at originals inside it, and only the takes whose audio
+    // the audio store now holds belong in the catalogue.
+    std::optional<QList<SongTake>> takes = std::nullopt;
+    SongSaveMark mark = {};
+    // Where the package lies, and the stamp to remember for it there (see ZoduzeProjectPackageStore::packageStamp).
+    QString packagePath = {};
+    std::optional<QString> packageStamp = std::nullopt;
+    // A song the catalogue no longer holds (deleted since its package was read) is left out rather than made again.
+    bool onlyStoredSong = false;
+};
+
+// What an open window holds of a song, decided against in place of the catalogue's copy: its song, unwritten edits
+// included, and the save it last read from or wrote to its package.
+struct WindowHeldSong {
+    SongRecord song;
+    SongSaveMark lastSave;
+};
+
+// One package of a batch taken in: its adoption, none when it was left out, or what failed.
+struct PackageAdoptionResult {
+    std::optional<SongAdoption> adoption;
+    std::exception_ptr failure;
 };
 
 struct LocalRepositoryOpenResult {
@@ -201,44 +229,39 @@ public:
     QFuture<QList<LocalProjectLocation>> projectLocationsLookingForPackages();
     // Whether anything is at the package path, asked on the catalogue's thread.
     QFuture<bool> packageIsPresent(QString packagePath);
-    // Takes in the content of the song's package, as start-up does when the package changed: its versions,
-    // contributors, split proposals and feedback, then the song, saved once. Nothing is queued for sync.
-    // The package's takes are not stored (their originals lie in the package, not in the audio store).
-    // Remembers `packageStamp` for the song's location while that is still `packagePath`. A song that is
-    // not stored (deleted since its package was read) is left out.
-    QFuture<void> cachePackageContent(ZoduzeProjectV1 project, QString packagePath,
-                                      std::optional<QString> packageStamp);
-    // Takes in a package as opening it does, in one call: the song first when the catalogue lacks it (every
-    // other row hangs off it), then `takes` when given (the package's own list points at originals inside
-    // it: only those whose audio the store holds belong here), the versions, contributors, split proposals
-    // and feedback, and the song once more, last, so that its search row lists the versions and contributors
-    // and it ends as the package has it. The song is saved at most twice, not once more after each version
-    // or contributor. Nothing is queued for sync. Upserts, not one transaction: a failure keeps what was
-    // written before it, and taking in the same package again completes it.
-    QFuture<void> cacheProject(ZoduzeProjectV1 project, std::optional<QList<SongTake>> takes);
+    // Takes in another copy of the song's package. Its song takes the place of the song held (the catalogue's, or
+    // `window`'s when the song is open in one) only as SongAdoption::decide gives it: this is the one way a
+    // package's song reaches the catalogue. In one call: the song first when the catalogue lacks it (every other
+    // row hangs off it), then the takes when given, the versions, contributors, split proposals and feedback, and
+    // the song the decision kept, last, saved at most twice; the decision's conflict draft; the song as the copy's
+    // save held it, and that save as the one the catalogue's song comes from. The package's stamp is remembered
+    // while the song's location is still its path, unless the package is to be written again with the song kept
+    // (until then it is read again each time). Nothing is queued for sync. Upserts, not one transaction: a failure
+    // keeps what was written before it, and taking in the same package again completes it. Absent when the song was
+    // left out (`onlyStoredSong`).
+    QFuture<std::optional<SongAdoption>> adoptPackage(PackageArrival arrival,
+                                                      std::optional<WindowHeldSong> window = std::nullopt);
+    // Takes in several packages as adoptPackage takes each, in order, in one call: the caller waits once for the
+    // batch, and the records are let go on the catalogue's thread. A package that fails does not stop the others.
+    QFuture<QList<PackageAdoptionResult>> adoptPackages(QList<PackageArrival> arrivals);
+    // The song as a save to its package wrote it (coded as the package coded it), stored as saveCodedSong stores
+    // it; `save` is kept as the save the catalogue's song comes from, with the song as it held it.
+    QFuture<void> savePackagedSong(SongRecord song, bool queueForSync, QByteArray compactSong, SongSaveMark save);
+    // The save the catalogue's copy of the song was last read from or written to; empty when none is known.
+    QFuture<SongSaveMark> lastPackageSave(QUuid songID);
     // Takes note that the song was opened from its package while the catalogue still held all of it, the
     // package's song at `revision`: its last-opened time and this writer's ownership are written into its row,
     // nothing else. False when the song has no row at that revision or its stored record does not read; the
-    // package is then to be taken in whole.
+    // package is then to be taken in again.
     QFuture<bool> markSongOpened(QUuid songID, long long revision, QDateTime openedAt);
     // The ids of the song's stored versions, none of them decoded: a package read for opening the song need
     // not decode these again, as a version never changes once made.
     QFuture<QSet<QUuid>> versionIDs(QUuid songID);
     // The stamp of the package whose whole content the catalogue now holds, remembered while the song's
-    // location is still `packagePath` (see cachePackageContent).
+    // location is still `packagePath`; none forgets the one remembered.
     QFuture<void> rememberPackageStamp(QUuid songID, QString packagePath, std::optional<QString> packageStamp);
     // The song's location, absent when none is stored.
     QFuture<std::optional<LocalProjectLocation>> projectLocation(QUuid songID);
-    // One package's content for cachePackageContents.
-    struct PackageContent {
-        ZoduzeProjectV1 project;
-        QString packagePath;
-        std::optional<QString> packageStamp;
-    };
-    // Takes in several packages as cachePackageContent takes each, in order, in one call: the caller waits
-    // once for the batch, and the records are let go on the catalogue's thread. A package that fails does
-    // not stop the others; the answer holds, for each package, its failure or null.
-    QFuture<QList<std::exception_ptr>> cachePackageContents(QList<PackageContent> packages);
     // Throws CatalogueRecordError when the song has no stored location.
     QFuture<void> setProjectPinned(QUuid songID, bool isPinned);
     QFuture<void> removeProjectLocation(QUuid songID);
@@ -246,8 +269,7 @@ public:
 private:
     friend class LocalStudioRepositoryTestAccess;
 
-    void cachePackageNow(const ZoduzeProjectV1& project, const QString& packagePath,
-                         const std::optional<QString>& packageStamp);
+    std::optional<SongAdoption> adoptNow(const PackageArrival& arrival, const std::optional<WindowHeldSong>& window);
 
     // The connection and the clock that every topic of the catalogue works on; touched only on
     // m_executor's thread. Declared before the executor so that the executor is destroyed first: its

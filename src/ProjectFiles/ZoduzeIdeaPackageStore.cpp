@@ -7,6 +7,7 @@
 #include "Foundation/Files.h"
 #include "Foundation/FolderReplacement.h"
 #include "Foundation/RelativePath.h"
+#include "Foundation/StudioError.h"
 #include "ProjectFiles/ZoduzeIdeaManifest.h"
 #include "ProjectFiles/ZoduzeIdeaPackageError.h"
 #include "ProjectFiles/internal/PackageFolder.h"
@@ -224,6 +225,40 @@ QFuture<ZoduzeIdeaImportResult> ZoduzeIdeaPackageStore::importPackage(QString im
                            importedAt = std::move(importedAt)] { return importNow(importedPackagePath, importedAt); });
 }
 
+QFuture<IdeaRecordV1> ZoduzeIdeaPackageStore::keepAsDistinctCopy(IdeaRecordV1 idea, QDateTime keptAt)
+{
+    return m_executor.run([this, idea = std::move(idea), keptAt = std::move(keptAt)] {
+        // A path that would lead out of the package is no file of it.
+        const auto fileOf = [&](const QString& relativePath) -> std::optional<QString> {
+            try {
+                return assetPath(relativePath, idea.id);
+            } catch (const ZoduzeIdeaPackageError&) {
+                return std::nullopt;
+            }
+        };
+        const auto stillHeld = [&](const auto& asset) {
+            const std::optional<QString> file = asset.relativePath.isEmpty() ? std::nullopt
+                                                                             : fileOf(asset.relativePath);
+            return file && PackageFolder::exists(*file) && PackageFolder::fileSize(*file) == asset.byteCount
+                && PackageFolder::Hashing{m_digests.get(), false}.sha256(*file) == asset.sha256;
+        };
+        IdeaRecordV1 kept = idea;
+        kept.audioAssets.removeIf([&](const IdeaAudioAsset& asset) { return !stillHeld(asset); });
+        if (kept.sourceAssets)
+            kept.sourceAssets->removeIf([&](const IdeaSourceAsset& asset) { return !stillHeld(asset); });
+        const QList<IdeaSourceAsset> sources = kept.sourceAssets.value_or(QList<IdeaSourceAsset>{});
+        const IdeaRecordV1 copy = distinctCopy(kept, keptAt);
+        const auto filesOf = [&](const auto& assets, const QList<QUuid>& ids) {
+            QHash<QUuid, QString> files;
+            for (qsizetype index = 0; index < assets.size(); ++index)
+                files.insert(ids[index], *fileOf(assets[index].relativePath));
+            return files;
+        };
+        return writeNow(copy, filesOf(kept.audioAssets, ProjectModelRules::ids(copy.audioAssets)),
+                        filesOf(sources, ProjectModelRules::ids(copy.sourceAssets.value_or(QList<IdeaSourceAsset>{}))));
+    });
+}
+
 QFuture<void> ZoduzeIdeaPackageStore::deleteIdea(QUuid id)
 {
     return m_executor.run([this, id] {
@@ -343,7 +378,18 @@ IdeaRecordV1 ZoduzeIdeaPackageStore::readStoredPackage(const QString& path) cons
     // A write that was stopped between the two renames of a replacement left the previous package
     // parked beside its place; it is the idea as last saved.
     recoverParkedFolder(absoluteIdeaPath(path));
-    return readPackageRoot(path, {});
+    return readNamingPackage(path);
+}
+
+IdeaRecordV1 ZoduzeIdeaPackageStore::readNamingPackage(const QString& path) const
+{
+    // The writer reads which idea's package does not read, and why.
+    try {
+        return readPackageRoot(path, {});
+    } catch (const StudioError& error) {
+        throw IdeaError::invalidPackage(
+            QStringLiteral("The idea package at %1 could not be read. %2").arg(path, error.message()));
+    }
 }
 
 ZoduzeIdeaListing ZoduzeIdeaPackageStore::listNow() const
@@ -397,7 +443,7 @@ ZoduzeIdeaImportResult ZoduzeIdeaPackageStore::importNow(const QString& imported
         return ZoduzeIdeaImportResult::imported(written);
     }
 
-    IdeaRecordV1 local = readPackageRoot(packagePath(incoming.id), {});
+    IdeaRecordV1 local = readNamingPackage(packagePath(incoming.id));
     if (local == incoming) return ZoduzeIdeaImportResult::alreadyPresent(std::move(local));
 
     const IdeaRecordV1 copy = distinctCopy(incoming, importedAt);

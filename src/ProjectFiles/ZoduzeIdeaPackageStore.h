@@ -106,6 +106,10 @@ public:
     QFuture<ZoduzeIdeaListing> allIdeas();
     // Takes the package at `importedPackagePath` into the store; the outside package is left as it was.
     QFuture<ZoduzeIdeaImportResult> importPackage(QString importedPackagePath, QDateTime importedAt);
+    // Writes `idea`, as this machine last stored it, as an idea of its own under new ids, as an import of another
+    // idea under the same id is: another copy of its package has taken its place. Only the sketches and files that
+    // package still holds as they were go with it; the others left with the package that held them.
+    QFuture<IdeaRecordV1> keepAsDistinctCopy(IdeaRecordV1 idea, QDateTime keptAt);
     // Removes the idea's package; nothing to remove is no error.
     QFuture<void> deleteIdea(QUuid id);
 
@@ -115,6 +119,8 @@ private:
     IdeaRecordV1 readPackageRoot(const QString& path, const PackageFolder::Hashing& hashing) const;
     // A read of a package in its place: one that an interrupted write left parked is put back first.
     IdeaRecordV1 readStoredPackage(const QString& path) const;
+    // readPackageRoot of the package at `path`, whose refusal names the package.
+    IdeaRecordV1 readNamingPackage(const QString& path) const;
     void replaceAtomically(const QString& staging, const QString& destination,
                            const PackageFolder::Hashing& hashing) const;
     ZoduzeIdeaListing listNow() const;

@@ -113,7 +113,30 @@ ProjectError ProjectError::packageMissing(QString path)
     return error;
 }
 
+ProjectError ProjectError::readFailed(QString sentence)
+{
+    ProjectError error(Kind::readFailed);
+    error.m_text = std::move(sentence);
+    return error;
+}
+
+ProjectError ProjectError::inPackage(const QString& packagePath) const
+{
+    ProjectError named = *this;
+    if (m_packagePath.isEmpty() && kind() != Kind::packageMissing && kind() != Kind::unexpectedSongID)
+        named.m_packagePath = packagePath;
+    return named;
+}
+
 QString ProjectError::message() const
+{
+    // The path is joined as it is, as in the sentence of a package that is gone.
+    if (!m_packagePath.isEmpty())
+        return QStringLiteral("The project package at %1 could not be read. %2").arg(m_packagePath, reason());
+    return reason();
+}
+
+QString ProjectError::reason() const
 {
     switch (kind()) {
     case Kind::invalidPackage: return QStringLiteral("The Zoduze project is incomplete or damaged: ") + m_text;
@@ -150,6 +173,7 @@ QString ProjectError::message() const
             "The project file was replaced by another copy of this song since it was last read. Open the project "
             "again to continue from it.");
     case Kind::packageMissing: return QStringLiteral("The project file is no longer at ") + m_text + QLatin1Char('.');
+    case Kind::readFailed: return m_text;
     }
     return {};
 }
@@ -157,7 +181,7 @@ QString ProjectError::message() const
 bool operator==(const ProjectError& a, const ProjectError& b)
 {
     return a.kind() == b.kind() && a.m_text == b.m_text && a.m_number == b.m_number && a.m_id == b.m_id
-        && a.m_actualID == b.m_actualID;
+        && a.m_actualID == b.m_actualID && a.m_packagePath == b.m_packagePath;
 }
 
 }  // namespace zoduze

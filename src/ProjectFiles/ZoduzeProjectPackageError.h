@@ -28,6 +28,7 @@ public:
         newerRevisionInPackage,  // number(): the package's revision
         packageChanged,          // number(): the package's revision, -1 when it holds no readable song
         packageMissing,          // text(): the package's path
+        readFailed,              // text(): what the failure that stopped the read says of itself
     };
 
     static ZoduzeProjectPackageError invalidPackage(QString text);
@@ -47,6 +48,15 @@ public:
     static ZoduzeProjectPackageError newerRevisionInPackage(long long revision);
     static ZoduzeProjectPackageError packageChanged(long long revision);
     static ZoduzeProjectPackageError packageMissing(QString path);
+    static ZoduzeProjectPackageError readFailed(QString sentence);
+
+    // The same refusal, naming the package it was about; a refusal that names its package already (one that
+    // is not there, or holds another song than the one asked for) is left as it is.
+    ZoduzeProjectPackageError inPackage(const QString& packagePath) const;
+    // The package a refusal names; empty when it names none.
+    const QString& packagePath() const { return m_packagePath; }
+    // What the refusal says without naming its package.
+    QString reason() const;
 
     const QString& text() const { return m_text; }
     long long number() const { return m_number; }
@@ -67,6 +77,7 @@ private:
     long long m_number = 0;
     QUuid m_id;
     QUuid m_actualID;
+    QString m_packagePath;
 };
 
 }  // namespace zoduze

@@ -85,7 +85,7 @@ QList<R> optionalList(const QString& root, const QString& path, const PackageFol
 {
     if (!PackageFolder::hasVerified<ProjectError>(root, path, verified)) return {};
     const Json::Value json = PackageFolder::loadJsonFile<ProjectError>(root, path, PackageFolder::maximumRecordBytes);
-    return json.isNull() ? QList<R>{} : Json::decode<QList<R>>(json);
+    return json.isNull() ? QList<R>{} : PackageFolder::decodeRecord<QList<R>, ProjectError>(path, json);
 }
 
 // The checksum record of the package currently at the destination, when there is a readable one.
@@ -105,6 +105,20 @@ QString errorSentence(const std::exception& error)
 {
     if (const auto* studioError = dynamic_cast<const StudioError*>(&error)) return studioError->message();
     return QString::fromUtf8(error.what());
+}
+
+// What `read` of the package at `path` gives. Whatever stops it names the package: the writer reads which of
+// their songs' files is unreadable, and why.
+template <typename Read>
+auto namingPackage(const QString& path, Read&& read) -> decltype(read())
+{
+    try {
+        return read();
+    } catch (const ProjectError& error) {
+        throw error.inPackage(path);
+    } catch (const std::exception& error) {
+        throw ProjectError::readFailed(errorSentence(error)).inPackage(path);
+    }
 }
 
 // The version files of the package at `root` whose digests this store took from their very bytes, as it finds
@@ -181,38 +195,45 @@ QFuture<ZoduzeWrittenSong> ZoduzeProjectPackageStore::writeMarkedSong(ZoduzeProj
 
 QFuture<ZoduzeProjectV1> ZoduzeProjectPackageStore::read(QString packagePath)
 {
-    return m_executor.run([this, packagePath = std::move(packagePath)] { return readStoredPackage(packagePath); });
+    return m_executor.run([this, packagePath = std::move(packagePath)] {
+        return namingPackage(packagePath, [&] { return readStoredPackage(packagePath); });
+    });
 }
 
 QFuture<ZoduzeProjectV1> ZoduzeProjectPackageStore::read(QString packagePath, QUuid matchingSongID)
 {
     return m_executor.run([this, packagePath = std::move(packagePath), matchingSongID] {
-        ZoduzeProjectV1 project = readStoredPackage(packagePath);
-        if (project.song.id != matchingSongID) throw ProjectError::unexpectedSongID(matchingSongID, project.song.id);
-        return project;
+        return namingPackage(packagePath, [&] {
+            ZoduzeProjectV1 project = readStoredPackage(packagePath);
+            if (project.song.id != matchingSongID)
+                throw ProjectError::unexpectedSongID(matchingSongID, project.song.id);
+            return project;
+        });
     });
 }
 
 QFuture<ZoduzeMarkedProject> ZoduzeProjectPackageStore::readMarked(QString packagePath, QUuid matchingSongID)
 {
     return m_executor.run([this, packagePath = std::move(packagePath), matchingSongID] {
-        const QString path = absolute(packagePath);
-        recoverParkedFolder(path);
-        // A package replaced while it was read is read again, so that the mark names what was read; one that
-        // keeps changing gets a mark that no package matches, and a write from it is refused.
-        for (int attempt = 0;; ++attempt) {
-            const std::optional<ZoduzeProjectPackageMark> before = packageMark(path, matchingSongID);
-            ZoduzeProjectV1 project = readStoredPackage(path);
-            if (project.song.id != matchingSongID)
-                throw ProjectError::unexpectedSongID(matchingSongID, project.song.id);
-            const std::optional<ZoduzeProjectPackageMark> after = packageMark(path, matchingSongID);
-            if (before && before == after && before->revision == project.song.revision)
-                return ZoduzeMarkedProject{std::move(project), *before};
-            if (attempt == 2) {
-                const long long revision = project.song.revision;
-                return ZoduzeMarkedProject{std::move(project), ZoduzeProjectPackageMark{revision, QString(), {}}};
+        return namingPackage(packagePath, [&] {
+            const QString path = absolute(packagePath);
+            recoverParkedFolder(path);
+            // A package replaced while it was read is read again, so that the mark names what was read; one that
+            // keeps changing gets a mark that no package matches, and a write from it is refused.
+            for (int attempt = 0;; ++attempt) {
+                const std::optional<ZoduzeProjectPackageMark> before = packageMark(path, matchingSongID);
+                ZoduzeProjectV1 project = readStoredPackage(path);
+                if (project.song.id != matchingSongID)
+                    throw ProjectError::unexpectedSongID(matchingSongID, project.song.id);
+                const std::optional<ZoduzeProjectPackageMark> after = packageMark(path, matchingSongID);
+                if (before && before == after && before->revision == project.song.revision)
+                    return ZoduzeMarkedProject{std::move(project), *before};
+                if (attempt == 2) {
+                    const long long revision = project.song.revision;
+                    return ZoduzeMarkedProject{std::move(project), ZoduzeProjectPackageMark{revision, QString(), {}}};
+                }
             }
-        }
+        });
     });
 }
 
@@ -225,42 +246,44 @@ QFuture<ZoduzeOpenedProject> ZoduzeProjectPackageStore::readForOpening(QString p
     return m_executor.run([this, packagePath = std::move(packagePath), matchingSongID,
                            knownStamp = std::move(knownStamp), audioRootPath = std::move(audioRootPath),
                            heldVersionIDs = std::move(heldVersionIDs)] {
-        const QString path = absolute(packagePath);
-        recoverParkedFolder(path);
-        PackageFolder::DigestRecord* record = audioRootPath ? &digestRecord(absolute(*audioRootPath)) : nullptr;
-        // As readMarked: a package replaced while it was read is read again, and one that keeps changing gets
-        // a mark that no package matches.
-        for (int attempt = 0;; ++attempt) {
-            const std::optional<QString> before = packageStamp(path);
-            if (matchingSongID && before && knownStamp) {
-                std::optional<ZoduzeProjectPackageMark> mark;
-                const auto digestNow = [&] {
-                    mark = packageMark(path, *matchingSongID);
-                    return mark ? std::optional(mark->recordDigest) : std::nullopt;
-                };
-                if (stillAsStamped(before, knownStamp, digestNow)) {
-                    if (!mark) mark = packageMark(path, *matchingSongID);
-                    if (mark && packageStamp(path) == before)
-                        return ZoduzeOpenedProject{std::nullopt, *mark, knownStamp};
+        return namingPackage(packagePath, [&] {
+            const QString path = absolute(packagePath);
+            recoverParkedFolder(path);
+            PackageFolder::DigestRecord* record = audioRootPath ? &digestRecord(absolute(*audioRootPath)) : nullptr;
+            // As readMarked: a package replaced while it was read is read again, and one that keeps changing gets
+            // a mark that no package matches.
+            for (int attempt = 0;; ++attempt) {
+                const std::optional<QString> before = packageStamp(path);
+                if (matchingSongID && before && knownStamp) {
+                    std::optional<ZoduzeProjectPackageMark> mark;
+                    const auto digestNow = [&] {
+                        mark = packageMark(path, *matchingSongID);
+                        return mark ? std::optional(mark->recordDigest) : std::nullopt;
+                    };
+                    if (stillAsStamped(before, knownStamp, digestNow)) {
+                        if (!mark) mark = packageMark(path, *matchingSongID);
+                        if (mark && packageStamp(path) == before)
+                            return ZoduzeOpenedProject{std::nullopt, *mark, knownStamp};
+                    }
+                }
+                const std::optional<QString> digestBefore = recordDigest(path);
+                ZoduzeProjectV1 project = readStoredPackage(path, record, &heldVersionIDs);
+                if (matchingSongID && project.song.id != *matchingSongID)
+                    throw ProjectError::unexpectedSongID(*matchingSongID, project.song.id);
+                const std::optional<ZoduzeProjectPackageMark> mark = packageMark(path, project.song.id);
+                const std::optional<QString> after = packageStamp(path);
+                const bool steady = before && after == before && mark && mark->revision == project.song.revision
+                    && digestBefore == mark->recordDigest;
+                if (steady)
+                    return ZoduzeOpenedProject{std::move(project), *mark,
+                                               stampToRemember(path, *before, mark->recordDigest)};
+                if (attempt == 2) {
+                    const long long revision = project.song.revision;
+                    return ZoduzeOpenedProject{std::move(project), ZoduzeProjectPackageMark{revision, QString(), {}},
+                                               std::nullopt};
                 }
             }
-            const std::optional<QString> digestBefore = recordDigest(path);
-            ZoduzeProjectV1 project = readStoredPackage(path, record, &heldVersionIDs);
-            if (matchingSongID && project.song.id != *matchingSongID)
-                throw ProjectError::unexpectedSongID(*matchingSongID, project.song.id);
-            const std::optional<ZoduzeProjectPackageMark> mark = packageMark(path, project.song.id);
-            const std::optional<QString> after = packageStamp(path);
-            const bool steady = before && after == before && mark && mark->revision == project.song.revision
-                && digestBefore == mark->recordDigest;
-            if (steady)
-                return ZoduzeOpenedProject{std::move(project), *mark,
-                                           stampToRemember(path, *before, mark->recordDigest, mark->lineage)};
-            if (attempt == 2) {
-                const long long revision = project.song.revision;
-                return ZoduzeOpenedProject{std::move(project), ZoduzeProjectPackageMark{revision, QString(), {}},
-                                           std::nullopt};
-            }
-        }
+        });
     });
 }
 
@@ -271,13 +294,15 @@ QFuture<std::optional<QString>> ZoduzeProjectPackageStore::stampFor(QString pack
         const std::optional<QString> before = packageStamp(path);
         const std::optional<QString> digest = recordDigest(path);
         if (!before || !digest || *digest != mark.recordDigest || packageStamp(path) != before) return std::nullopt;
-        return stampToRemember(path, *before, *digest, mark.lineage);
+        return stampToRemember(path, *before, *digest);
     });
 }
 
 QFuture<void> ZoduzeProjectPackageStore::validate(QString packagePath)
 {
-    return m_executor.run([this, packagePath = std::move(packagePath)] { readStoredPackage(packagePath); });
+    return m_executor.run([this, packagePath = std::move(packagePath)] {
+        namingPackage(packagePath, [&] { readStoredPackage(packagePath); });
+    });
 }
 
 QFuture<QList<ZoduzeProjectCheckResult>> ZoduzeProjectPackageStore::checkPackages(QList<ZoduzeProjectCheck> checks,
@@ -290,26 +315,6 @@ QFuture<QList<ZoduzeProjectCheckResult>> ZoduzeProjectPackageStore::checkPackage
         for (const ZoduzeProjectCheck& check : checks) results.append(checkPackage(check, record));
         return results;
     });
-}
-
-QList<QUuid> ZoduzeProjectPackageStore::lineageInStamp(const std::optional<QString>& stamp)
-{
-    QList<QUuid> lineage;
-    const qsizetype separator = stamp ? stamp->indexOf(stampLineageSeparator) : -1;
-    if (separator < 0) return lineage;
-    for (const QStringView each : QStringView(*stamp).mid(separator + 1).split(u',')) {
-        const std::optional<QUuid> id = Text::parseUuid(each);
-        if (!id) return {};
-        lineage.append(*id);
-    }
-    return lineage;
-}
-
-QString ZoduzeProjectPackageStore::stampBeyond(const ZoduzeProjectPackageMark& mark)
-{
-    QList<QUuid> lineage{Text::newUuid()};
-    lineage.append(mark.lineage.first(std::min(mark.lineage.size(), lineageLength - 1)));
-    return lineageInStampText(lineage);
 }
 
 std::optional<QString> ZoduzeProjectPackageStore::packageStamp(const QString& packagePath)
@@ -332,7 +337,7 @@ ZoduzeProjectCheckResult ZoduzeProjectPackageStore::checkPackage(const ZoduzePro
                                                                  PackageFolder::DigestRecord* record)
 {
     using Outcome = ZoduzeProjectCheckResult::Outcome;
-    ZoduzeProjectCheckResult result{check.songID, check.packagePath, Outcome::unchanged,
+    ZoduzeProjectCheckResult result{check.songID, check.packagePath, Outcome::unchanged, std::nullopt,
                                     std::nullopt, std::nullopt,      QString()};
     try {
         const QString path = absolute(check.packagePath);
@@ -352,15 +357,22 @@ ZoduzeProjectCheckResult ZoduzeProjectPackageStore::checkPackage(const ZoduzePro
         }
         result.outcome = Outcome::read;
         result.project = std::move(project);
-        // A package that changed while it was read is read again next time.
+        // A package that changed while it was read has no mark that names what was read: it is read again next
+        // time.
         const std::optional<QString> after = packageStamp(path);
         if (before && after == before && digestBefore && recordDigest(path) == digestBefore) {
             const std::optional<StoredSong> stored = storedSong(path, check.songID);
-            result.stamp = stampToRemember(path, *before, *digestBefore, stored ? stored->lineage : QList<QUuid>{});
+            if (stored && stored->revision == result.project->song.revision) {
+                result.stamp = stampToRemember(path, *before, *digestBefore);
+                result.mark = ZoduzeProjectPackageMark{stored->revision, *digestBefore, stored->lineage};
+            }
         }
+    } catch (const ProjectError& error) {
+        result.outcome = Outcome::failed;
+        result.failure = error.inPackage(check.packagePath).message();
     } catch (const std::exception& error) {
         result.outcome = Outcome::failed;
-        result.failure = errorSentence(error);
+        result.failure = ProjectError::readFailed(errorSentence(error)).inPackage(check.packagePath).message();
     }
     return result;
 }
@@ -417,16 +429,19 @@ ZoduzeProjectPackageMark ZoduzeProjectPackageStore::writeNow(const ZoduzeProject
     // left its place is not made again where nobody looks for it. Without a mark, a write made from an older
     // state of the song never replaces a newer one that reached its package meanwhile (another copy opened over
     // it, a change from outside): that newer song would be lost unseen.
-    const auto refuseUnlessReplaceable = [&](const QString& path) {
-        if (expected) {
-            requireMarkedPackage(path, destinationPath, project.song.id, *expected);
-        } else if (const std::optional<long long> stored = storedRevision(path, project.song.id);
-                   stored && *stored > project.song.revision) {
+    const auto refuseNewerRevision = [&](const QString& path) {
+        if (const std::optional<long long> stored = storedRevision(path, project.song.id);
+            stored && *stored > project.song.revision)
             throw ProjectError::newerRevisionInPackage(*stored);
-        }
     };
-    if (expected) recoverParkedFolder(destination);
-    refuseUnlessReplaceable(destination);
+    // A read of the user's disk, as any other: it takes no digest remembered in memory.
+    const auto readWhole = [this](const QString& path) { readPackageRoot(path, {m_digests.get(), false}); };
+    if (expected) {
+        recoverParkedFolder(destination);
+        requireMarkedPackage(destination, destinationPath, project.song.id, *expected, [&] { readWhole(destination); });
+    } else {
+        refuseNewerRevision(destination);
+    }
     // The save goes on from the package it replaces; one that holds another song, or none, starts a lineage.
     QList<QUuid> lineage{Text::newUuid()};
     if (expected) {
@@ -460,9 +475,29 @@ ZoduzeProjectPackageMark ZoduzeProjectPackageStore::writeNow(const ZoduzeProject
     // The place was checked before staging began; a copy may have landed there since (a folder sync works
     // while this one stages), and the exchange has just taken it out. Nothing at all was there when the
     // package left its place meanwhile.
+    // Only a package is protected by undoing the exchange. What a sync emptied or left half-written meanwhile holds
+    // nothing a reader could take back, and undoing would put it in the place again and remove this save.
     write.checkReplaced = [&](const QString* previous) {
-        if (previous) refuseUnlessReplaceable(*previous);
-        else if (expected) throw ProjectError::packageMissing(destinationPath);
+        if (!previous) {
+            if (expected) throw ProjectError::packageMissing(destinationPath);
+            return;
+        }
+        if (!expected) {
+            refuseNewerRevision(*previous);
+            return;
+        }
+        const std::optional<ZoduzeProjectPackageMark> taken = packageMark(*previous, project.song.id);
+        if (taken == expected) return;
+        if (!taken) {
+            try {
+                readWhole(*previous);
+            } catch (...) {
+                qWarning().noquote() << "A save of" << destinationPath
+                                     << "took the place of something that was no readable package";
+                return;
+            }
+        }
+        throw ProjectError::packageChanged(taken ? taken->revision : -1);
     };
     if (m_writeCheckpoint) {
         write.stagedAndValidated = [this] { m_writeCheckpoint(ZoduzeProjectWriteCheckpoint::stagedAndValidated); };
@@ -694,7 +729,9 @@ ZoduzeProjectV1 ZoduzeProjectPackageStore::readPackageRoot(const QString& path, 
     if (PackageFolder::hasVerified<ProjectError>(root, QStringLiteral("sync/metadata.json"), verified)) {
         const Json::Value json = PackageFolder::loadJsonFile<ProjectError>(root, QStringLiteral("sync/metadata.json"),
                                                                            PackageFolder::maximumRecordBytes);
-        if (!json.isNull()) project.syncMetadata = Json::decode<ZoduzeProjectSyncMetadata>(json);
+        if (!json.isNull())
+            project.syncMetadata = PackageFolder::decodeRecord<ZoduzeProjectSyncMetadata, ProjectError>(
+                QStringLiteral("sync/metadata.json"), json);
     }
 
     ProjectModelRules::validate(project, unchanged, stagedSong != nullptr);

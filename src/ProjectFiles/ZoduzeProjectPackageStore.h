@@ -34,7 +34,7 @@ struct ZoduzeProjectPackageMark {
     long long revision = 0;
     QString recordDigest;
     // The package's lineage (see ZoduzeProjectManifestV1::lineage): the stamp of the save that wrote it first,
-    // then those of the saves it was made from. Empty for a package an earlier build wrote.
+    // then those of the saves it was made from, at most the newest 64. Empty for a package an earlier build wrote.
     QList<QUuid> lineage;
 
     friend bool operator==(const ZoduzeProjectPackageMark&, const ZoduzeProjectPackageMark&) = default;
@@ -84,8 +84,10 @@ struct ZoduzeProjectCheckResult {
     QString packagePath;
     Outcome outcome = Outcome::unchanged;
     std::optional<ZoduzeProjectV1> project;
-    // With `read`: the stamp to remember, absent when the package was changing while it was read.
+    // With `read`: the stamp to remember and the mark of what was read, both absent when the package was changing
+    // while it was read.
     std::optional<QString> stamp;
+    std::optional<ZoduzeProjectPackageMark> mark;
     QString failure;
 };
 
@@ -157,14 +159,6 @@ public:
     // change of its content (which the checksum record must follow), changes it. Absent when either
     // file is not there.
     static std::optional<QString> packageStamp(const QString& packagePath);
-    // The lineage of the package a remembered stamp was taken of (see ZoduzeProjectPackageMark::lineage): what the
-    // catalogue's copy of the song was saved from. Empty when the stamp names none.
-    static QList<QUuid> lineageInStamp(const std::optional<QString>& stamp);
-    // The stamp to remember for a song the catalogue keeps beyond the package save `mark` describes, unwritten
-    // (its package was gone): no package matches it, and its lineage names a save of its own made from that one,
-    // so that a copy made from the package's save is not taken for one made from the catalogue's text.
-    static QString stampBeyond(const ZoduzeProjectPackageMark& mark);
-
     // The invariants every written and read project keeps; throws the first broken one.
     static void validateModel(const ZoduzeProjectV1& project);
 

@@ -297,6 +297,8 @@ private:
     QStringList m_launchArguments;
     qsizetype m_pendingRecordingCount = 0;
     bool m_profileOnboardingDue = false;
+    // A kept capture draft too long to show is being saved to Ideas.
+    bool m_savesOversizedDraft = false;
     bool m_wasLoading = false;
 };
 

@@ -11,6 +11,7 @@
 #include "Views/Common/CommandRegistry.h"
 #include "Views/Common/StudioCommandTable.h"
 #include "Views/Common/ViewBinding.h"
+#include "Views/Common/ViewOperation.h"
 
 #include <QCoreApplication>
 
@@ -147,7 +148,14 @@ void AppShellView::offerKeptCaptureIfDue()
     if (m_appModel.isLoading() || m_appModel.storageIsBlocked() || m_appModel.shouldPresentProfileOnboarding()) return;
     // The recovered recordings come first; the draft also waits in the next capture the writer opens.
     if (state().showsRecordingRecovery || state().captureRequest || !QuickCaptureView::hasKeptDraft()) return;
-    openQuickCapture();
+    if (!QuickCaptureView::keptDraftIsTooLongToShow()) {
+        openQuickCapture();
+        return;
+    }
+    if (m_savesOversizedDraft) return;
+    m_savesOversizedDraft = true;
+    runViewOperation(this, QuickCaptureView::saveKeptDraftToIdeas(m_appModel), nullptr,
+                     [this](bool busy) { m_savesOversizedDraft = busy; });
 }
 
 void AppShellView::openSeedSongIfAsked()

@@ -127,7 +127,8 @@ void registerWindowCommands(QWidget& window, const Hooks& hooks)
         CommandID::closeWindow, &window, [&window] { window.close(); },
         // The window refuses to close by itself when it must stay; the item only shows that in advance.
         [canClose = hooks.canClose] { return !canClose || canClose(); });
-    commands.handle(CommandID::quit, &window, [] {
+    commands.handle(CommandID::quit, &window, [quit = hooks.quit] {
+        if (quit) return quit();
         // Every window is asked, so one that must stay open (a take recording) keeps the program running.
         QApplication::closeAllWindows();
         if (listedWindows().isEmpty()) QCoreApplication::quit();

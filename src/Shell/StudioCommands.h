@@ -22,6 +22,8 @@ struct Hooks {
     std::function<void()> showSettings;
     // Whether the window may close now; "Close Window" is enabled as it answers.
     std::function<bool()> canClose;
+    // Ends the program as every request to end does; without it, Quit asks every window to close.
+    std::function<void()> quit;
 };
 
 // Registers the handlers of the items every window carries out the same way in `window`'s registry.

@@ -23,6 +23,7 @@
 #include <QCloseEvent>
 #include <QEventLoop>
 #include <QGuiApplication>
+#include <QKeyEvent>
 #include <QScreen>
 #include <QShortcut>
 #include <QTimer>
@@ -178,6 +179,7 @@ void ZazaduVodoroApp::installCommands(QMainWindow& window, std::function<bool()>
                                 .showPrimaryWindow = [this] { showPrimaryWindow(); },
                                 .showSettings = [this] { showSettings(); },
                                 .canClose = std::move(canClose),
+                                .quit = [this] { quit(); },
                             });
     if (&window == m_primaryWindow.get()) return;
     // What starts in the library (a new song, an import, an idea) is the primary window's work wherever it is
@@ -213,6 +215,13 @@ std::optional<T> awaitBeforeQuitting(const std::function<QCoro::Task<T>()>& star
     return *outcome;
 }
 
+// The Quit command's own keys.
+bool isQuitKey(const QKeyEvent& key)
+{
+    const QKeySequence quit = StudioCommandTable::command(CommandID::quit).shortcut;
+    return !quit.isEmpty() && QKeySequence(key.keyCombination()) == quit;
+}
+
 }  // namespace
 
 bool ZazaduVodoroApp::saveBeforeQuitting()
@@ -222,15 +231,23 @@ bool ZazaduVodoroApp::saveBeforeQuitting()
     // What a field holds that only Return or leaving it would save is saved with the songs.
     for (QWidget* window : QApplication::topLevelWidgets()) TypedText::keepUnder(*window);
     m_savingBeforeQuit = true;
+    std::optional<QString> failure;
     const std::optional<std::optional<QString>> outcome = awaitBeforeQuitting<std::optional<QString>>(
         [this] { return m_appModel.saveOpenWorkspaces(); }, quitSaveLimit);
+    if (outcome) {
+        failure = *outcome;
+    } else {
+        // A save that does not end (a disk that stopped answering) does not hold the program: the song is kept
+        // in the catalogue as it is, and the save goes on while the program ends.
+        const std::optional<bool> kept = awaitBeforeQuitting<bool>(
+            [this] { return m_appModel.keepOpenWorkspacesInCatalogue(); }, quitKeepLimit);
+        if (!kept || !*kept)
+            failure = QStringLiteral("Zazadu Vodoro is still saving your songs. Try quitting again in a moment.");
+    }
     m_savingBeforeQuit = false;
-    if (outcome && !*outcome) return true;
-    const QString message = outcome
-        ? **outcome
-        : QStringLiteral("Zazadu Vodoro is still saving your songs. Try quitting again in a moment.");
+    if (!failure) return true;
     showPrimaryWindow();
-    m_appModel.setErrorMessage(message);
+    m_appModel.setErrorMessage(*failure);
     return false;
 }
 
@@ -252,14 +269,19 @@ bool ZazaduVodoroApp::keepCaptureBeforeQuitting()
 
 void ZazaduVodoroApp::quit()
 {
+    if (m_savingBeforeQuit) return;
     // The capture sheet would ask whether to discard what it holds, and nobody is there to answer: it is saved
     // first. A take being recorded keeps the program running below, with the sheet as it is.
     if (!m_appModel.recorder().isRecording() && !keepCaptureBeforeQuitting()) return;
-    CommandRegistry::of(*m_primaryWindow).run(CommandID::quit);
-    // A take being recorded keeps its windows, and the program, running, as it does for the Quit command.
+    // Every window is asked, so one that must stay open (a take recording) keeps the program running.
+    QApplication::closeAllWindows();
     if (m_appModel.recorder().isRecording()) return;
+    bool windowsLeft = false;
+    for (QWidget* widget : QApplication::topLevelWidgets())
+        windowsLeft = windowsLeft || (widget->isVisible() && widget->windowType() == Qt::Window);
+    if (!windowsLeft) QCoreApplication::quit();
     // A window still waiting for its save, or a sheet that only its state ends, does not hold the program up:
-    // the open songs are saved here, with the Quit command's wait, and a failure keeps the program running.
+    // the open songs are saved here, and only an edit that is on no disk keeps the program running.
     if (saveBeforeQuitting()) QCoreApplication::exit(0);
 }
 
@@ -267,6 +289,16 @@ bool ZazaduVodoroApp::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == QCoreApplication::instance() && event->type() == QEvent::Quit && !saveBeforeQuitting()) {
         event->ignore();
+        return true;
+    }
+    // A sheet, an alert or the settings window is a window of its own, without the menus whose Quit the key would
+    // reach (the sheet's owner's Quit, asked through the sheet, is not kept up to date and would swallow the key
+    // unheard): the key is taken here, before any shortcut is looked for, and reaches the same quit.
+    const bool key = event->type() == QEvent::ShortcutOverride || event->type() == QEvent::KeyPress;
+    if (key && watched->isWidgetType() && isQuitKey(*static_cast<QKeyEvent*>(event))
+        && !qobject_cast<QMainWindow*>(static_cast<QWidget*>(watched)->window())) {
+        if (event->type() == QEvent::KeyPress) QTimer::singleShot(0, this, [this] { quit(); });
+        event->accept();
         return true;
     }
     return QObject::eventFilter(watched, event);

@@ -75,20 +75,23 @@ public:
     // forward and its shell takes each one.
     void openURLs(const QList<QUrl>& urls);
 
-    // How long quitting waits for the open songs' saves before it gives up and stays.
-    static constexpr std::chrono::milliseconds quitSaveLimit{10000};
-    // Saves every open song before the program ends, waiting at most `quitSaveLimit`. False, with the
-    // failure shown over the primary window, when a save failed or did not end in time: the program then
-    // keeps running, as a window whose save failed stays open. Every request to quit asks this first.
+    // How long quitting waits for the open songs' saves; a save still running then is not waited for, and what
+    // its song holds is kept in the catalogue instead, which it waits for at most `quitKeepLimit`.
+    static constexpr std::chrono::milliseconds quitSaveLimit{5000};
+    static constexpr std::chrono::milliseconds quitKeepLimit{3000};
+    // Saves every open song before the program ends. A song whose package a save cannot reach, or whose save
+    // does not end in time, is kept in the catalogue instead, so that the next start brings it back. True when
+    // every edit is on disk; false, with the failure shown over the primary window, when one is on no disk:
+    // the program then keeps running. Every request to quit asks this first.
     bool saveBeforeQuitting();
-    // Saves the work of an open Quick Capture sheet to Ideas before the program ends without asking, waiting
-    // at most `quitSaveLimit`. False, with the failure shown over the primary window, when the save failed
-    // or did not end in time: the program then keeps running with the sheet, as for a failed song save.
+    // Saves the work of an open Quick Capture sheet to Ideas before the program ends without asking, or, when
+    // Ideas does not take it, keeps it as a draft that the next start offers back. False, with the failure shown
+    // over the primary window, when neither could be done: the program then keeps running with the sheet.
     bool keepCaptureBeforeQuitting();
-    // Ends the program as the Quit command does: every window is asked to close, the open songs are saved
-    // first, and a failed save or a take being recorded keeps it running. The signals that ask the program to
-    // end come here, so a sheet that only its state ends does not hold them up; nobody is there to answer the
-    // Quick Capture sheet's question, so what it holds is saved to Ideas first.
+    // Ends the program: every request to end comes here (Quit from any window or sheet, and the signals a
+    // session or a terminal sends). Quick Capture's work is kept first, since nobody is there to answer its
+    // question; every window is asked to close, the open songs are saved or kept, and the program ends with
+    // status 0. A take being recorded, or work kept nowhere, keeps it running.
     void quit();
 
 protected:

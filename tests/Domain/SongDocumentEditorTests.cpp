@@ -1,5 +1,6 @@
 #include "Domain/Song/SongDocumentEditor.h"
 #include "Domain/Song/SongDocumentLogic.h"
+#include "Domain/StudioDomainError.h"
 
 #include <gtest/gtest.h>
 
@@ -113,14 +114,15 @@ TEST(SongDocumentEditor, UnknownSectionOrRawBlockChangesNothing)
 
 TEST(SongDocumentEditor, DuplicateIdentifiersEditTheFirstMatchOnly)
 {
-    // Outside files can repeat section and line identifiers; every operation settles on the first match.
+    // Outside files can repeat section and line identifiers, which validation refuses before such a document is
+    // stored; an editor handed one anyway settles every operation on the first match.
     Fixture f;
     SongSection twin = f.section(f.document);
     twin.lines = {f.first, f.first};
     f.document.blocks.append(twin);
     f.document.blocks.append(RawChordProBlock{f.sectionID, QString()});
     f.document.blocks[1].section()->lines.append(f.first);
-    SongDocumentLogic::validate(f.document);
+    EXPECT_THROW(SongDocumentLogic::validate(f.document), StudioDomainError);
 
     for (const auto& [name, operation] : everyOperation(f.first.alternatives->at(0).id)) {
         SCOPED_TRACE(name);
@@ -130,7 +132,6 @@ TEST(SongDocumentEditor, DuplicateIdentifiersEditTheFirstMatchOnly)
         const auto& before = f.section(f.document).lines;
         const auto& after = f.section(edited).lines;
         EXPECT_EQ(after.last(), before.last());  // the repeated line further down stays as it was
-        SongDocumentLogic::validate(edited);
     }
 }
 

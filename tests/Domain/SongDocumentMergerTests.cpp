@@ -421,9 +421,50 @@ TEST(SongDocumentMerger, Scenarios)
                S verse "Verse" a=[G]Hello|b=[C]world
                T bridge "Again" c=more)",
          R"(@key=A
-               T chorus "Chorus" c=la|c=lo
+               T chorus "Chorus" c=la
                S verse "Verse" a=[G]Hello|b=[C]world)",
          {}},
+
+        // A line moved to another section by one side and edited by the other is kept once, where it was moved.
+        {"local moved a line the remote edited",
+         twoSections,
+         R"(S verse "Verse" a=[G]Hello
+               T chorus "Chorus" c=la la|b=world)",
+         R"(S verse "Verse" a=[G]Hello|b=wide world
+               T chorus "Chorus" c=la la)",
+         R"(S verse "Verse" a=[G]Hello
+               T chorus "Chorus" c=la la|b=wide world)",
+         {}},
+        {"remote moved a line the local edited",
+         twoSections,
+         R"(S verse "Verse" a=[G]Hello|b=wide world
+               T chorus "Chorus" c=la la)",
+         R"(S verse "Verse" a=[G]Hello
+               T chorus "Chorus" b=world|c=la la)",
+         R"(S verse "Verse" a=[G]Hello
+               T chorus "Chorus" b=wide world|c=la la)",
+         {}},
+        {"a line moved and edited on one side, edited on the other",
+         twoSections,
+         R"(S verse "Verse" a=[G]Hello
+               T chorus "Chorus" c=la la|b=whole world)",
+         R"(S verse "Verse" a=[G]Hello|b=wide world
+               T chorus "Chorus" c=la la)",
+         R"(S verse "Verse" a=[G]Hello
+               T chorus "Chorus" c=la la|b=whole world)",
+         {R"(sameLine T b "whole world" "wide world")"}},
+        {"a line moved to different sections on both sides",
+         threeSections,
+         R"(S verse "Verse" a=one
+               T chorus "Chorus" c=two|d=three
+               U bridge "Bridge" *=)",
+         R"(S verse "Verse" a=one|d=three
+               T chorus "Chorus" c=two
+               U bridge "Bridge" *=)",
+         R"(S verse "Verse" a=one
+               T chorus "Chorus" c=two|d=three
+               U bridge "Bridge" *=)",
+         {R"(sectionOrder T d "three" "three")"}},
 
         // Every level at once: the list follows the order of discovery.
         {"conflict order",
@@ -481,6 +522,36 @@ TEST(SongDocumentMerger, LinesDifferingOnlyBeyondTheirTextConflictWithEqualTexts
     ASSERT_EQ(outcome.conflicts.size(), 1);
     EXPECT_EQ(render(outcome.conflicts[0]).toStdString(), R"(sameLine S a "[G]Hello" "[G]Hello")");
     EXPECT_EQ(outcome.document, local);  // the whole local line, overrides included, and nothing of the remote one
+}
+
+// The side of a conflict draft that removed a section or line the other side edited shows it removed; the merge
+// the song takes keeps the edit. Both record the same conflict.
+TEST(SongDocumentMerger, TheRemovingSidesMergeKeepsItsRemovals)
+{
+    const ZoduzeSongDocumentV1 base = document(twoSections);
+    const ZoduzeSongDocumentV1 removing = document(R"(S verse "Verse" a=[G]Hello)");
+    const ZoduzeSongDocumentV1 editing = document(R"(S verse "Verse" a=[G]Hello|b=world
+                                                     T chorus "Chorus" c=la la la)");
+    const DocumentMergeOutcome kept = SongDocumentMerger::merge(base, removing, editing);
+    EXPECT_EQ(render(kept.document).toStdString(),
+              expected(R"(S verse "Verse" a=[G]Hello
+                                                               T chorus "Chorus" c=la la la)")
+                  .toStdString());
+    const DocumentMergeOutcome removed = SongDocumentMerger::mergeKeepingLocalRemovals(base, removing, editing);
+    EXPECT_EQ(render(removed.document).toStdString(), expected(R"(S verse "Verse" a=[G]Hello)").toStdString());
+    ASSERT_EQ(removed.conflicts.size(), 1);
+    EXPECT_EQ(render(removed.conflicts[0]).toStdString(), R"(deletedAndEdited T - - "Chorus")");
+
+    // The same for a line within a section both kept.
+    const ZoduzeSongDocumentV1 lineRemoved = document(R"(S verse "Verse" a=[G]Hello
+                                                         T chorus "Chorus" c=la la)");
+    const ZoduzeSongDocumentV1 lineEdited = document(R"(S verse "Verse" a=[G]Hello|b=wide world
+                                                        T chorus "Chorus" c=la la)");
+    EXPECT_EQ(
+        render(SongDocumentMerger::mergeKeepingLocalRemovals(base, lineRemoved, lineEdited).document).toStdString(),
+        expected(R"(S verse "Verse" a=[G]Hello
+                          T chorus "Chorus" c=la la)")
+            .toStdString());
 }
 
 TEST(SongDocumentMerger, OutcomesCompareConflictIdentities)

@@ -235,13 +235,40 @@ TEST(SongDocumentValidation, FirstViolationInOrderWins)
     }
 }
 
-TEST(SongDocumentValidation, DuplicateIdentifiersPass)
+// A section, preserved block or line given twice (a merge that kept a moved line in both places, an outside file)
+// is refused before it is stored: every merge and every line's place in the window go by these identifiers.
+TEST(SongDocumentValidation, RepeatedIdentifiersAreRefused)
 {
-    // Identifiers arriving twice from an outside file are no concern of validation.
+    const QString repeated = QStringLiteral("A section or line identifier is used more than once.");
+    const struct {
+        const char* what;
+        std::function<void(ZoduzeSongDocumentV1&)> edit;
+    } rows[] = {
+        {"a line twice in its section", [](ZoduzeSongDocumentV1& d) { section(d).lines.append(line(d)); }},
+        {"a line in two sections",
+         [](ZoduzeSongDocumentV1& d) {
+             SongSection other = SongSection::make(Text::newUuid(), SongSectionType::chorus, QStringLiteral("Chorus"),
+                                                   QList<SongLine>{line(d)});
+             d.blocks.append(other);
+         }},
+        {"a section twice", [](ZoduzeSongDocumentV1& d) { d.blocks.append(d.blocks[1]); }},
+        {"a section and a preserved block sharing one",
+         [](ZoduzeSongDocumentV1& d) {
+             d.blocks.append(RawChordProBlock{section(d).id, QString()});
+         }},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        ZoduzeSongDocumentV1 document = base();
+        row.edit(document);
+        EXPECT_EQ(verdict(document), repeated);
+        // A version stored before repeats were refused is still taken as it was stored.
+        EXPECT_NO_THROW(SongDocumentLogic::validate(document, SongDocumentLogic::DocumentIdentifiers::asStored));
+    }
+    // Two lines of one section, and lines of two sections, each with its own identifier pass.
     ZoduzeSongDocumentV1 document = base();
-    SongSection twin = section(document);
-    twin.lines.append(twin.lines[0]);
-    document.blocks.append(twin);
-    document.blocks.append(RawChordProBlock{twin.id, QString()});
+    section(document).lines.append(SongLine::empty());
+    document.blocks.append(SongSection::make(Text::newUuid(), SongSectionType::chorus, QStringLiteral("Chorus"),
+                                             QList<SongLine>{SongLine::empty()}));
     EXPECT_EQ(verdict(document), QString());
 }

@@ -424,6 +424,76 @@ TEST(AppModelLibrary, StartUpMakesTheIdeaIndexMatchThePackagesOnce)
     EXPECT_TRUE(indexedIdeaIDs(model).contains(later.id));
 }
 
+// Another copy of an idea's package put in its place while the program was closed (a folder sync, a copy put back)
+// with other words than this machine stored there: the idea takes the package's words, and this machine's are kept
+// as an idea of their own, as an import of another idea under the same id is. A package that moved on only where
+// the idea went (archived meanwhile) keeps no copy, and no copy is made twice.
+TEST(AppModelLibrary, AnIdeaPackageReplacedByAnotherCopyKeepsThisMachinesWordsBesideIt)
+{
+    StudioTestFixture fixture;
+    StudioAppModel& first = fixture.loadedAppModel();
+    const IdeaRecordV1 mine = fixture.addIdea(QStringLiteral("Harbour hook"), QStringLiteral("the lights came on"));
+    IdeaRecordV1 archivedElsewhere = first.ideaStore()->write(idea(QStringLiteral("filed away")), {}).result();
+    first.repository()->saveIdea(archivedElsewhere).waitForFinished();
+    {
+        ZoduzeIdeaPackageStore elsewhere(fixture.home.filePath(QStringLiteral("Other machine")));
+        IdeaRecordV1 theirs = mine;
+        theirs.text = QStringLiteral("the lights went out");
+        archivedElsewhere.archivedAt = QDateTime::currentDateTimeUtc();
+        for (const IdeaRecordV1& copy : {theirs, archivedElsewhere}) {
+            elsewhere.write(copy, {}).result();
+            ASSERT_TRUE(QDir(first.ideaStore()->packagePath(copy.id)).removeRecursively());
+            ASSERT_TRUE(QDir().rename(elsewhere.packagePath(copy.id), first.ideaStore()->packagePath(copy.id)));
+        }
+    }
+
+    for (int start = 0; start < 2; ++start) {
+        SCOPED_TRACE(start == 0 ? "the first start after the copies landed" : "the next start");
+        StudioAppModel& model = fixture.restartAppModel();
+        EXPECT_EQ(model.errorMessage(), std::nullopt);
+        QMultiHash<QString, QUuid> byText;
+        for (const IdeaRecordV1& indexed : model.repository()->listIdeas({QString(), true}).result())
+            byText.insert(indexed.text, indexed.id);
+        EXPECT_EQ(byText.values(QStringLiteral("the lights went out")), QList{mine.id});
+        ASSERT_EQ(byText.count(QStringLiteral("the lights came on")), 1) << "this machine's words were lost";
+        const QUuid kept = byText.value(QStringLiteral("the lights came on"));
+        EXPECT_NE(kept, mine.id);
+        EXPECT_EQ(model.ideaStore()->read(kept).result().title, QStringLiteral("Harbour hook"));
+        EXPECT_EQ(byText.values(QStringLiteral("filed away")), QList{archivedElsewhere.id});
+    }
+}
+
+// The same copy landing while the program runs, the idea's sheet open on this machine's words: saving the sheet
+// does not write over the copy's words, which are kept as an idea of their own.
+TEST(AppModelLibrary, SavingAnIdeaOverAnotherCopyThatTookItsPlaceKeepsThatCopysWords)
+{
+    StudioTestFixture fixture;
+    StudioAppModel& model = fixture.loadedAppModel();
+    const IdeaRecordV1 mine = fixture.addIdea(QStringLiteral("Harbour hook"), QStringLiteral("the lights came on"));
+    {
+        ZoduzeIdeaPackageStore elsewhere(fixture.home.filePath(QStringLiteral("Other machine")));
+        IdeaRecordV1 theirs = mine;
+        theirs.text = QStringLiteral("the lights went out");
+        elsewhere.write(theirs, {}).result();
+        ASSERT_TRUE(QDir(model.ideaStore()->packagePath(mine.id)).removeRecursively());
+        ASSERT_TRUE(QDir().rename(elsewhere.packagePath(mine.id), model.ideaStore()->packagePath(mine.id)));
+    }
+    IdeaRecordV1 edited = mine;
+    edited.text = QStringLiteral("the lights came on again");
+    ASSERT_TRUE(StudioTestFixture::run(model.saveIdea(edited, {}))) << model.errorMessage().value_or("").toStdString();
+
+    EXPECT_EQ(model.ideaStore()->read(mine.id).result().text, QStringLiteral("the lights came on again"));
+    QStringList texts;
+    for (const IdeaRecordV1& indexed : model.repository()->listIdeas({QString(), true}).result())
+        texts.append(indexed.text);
+    texts.sort();
+    EXPECT_EQ(texts, QStringList({"the lights came on again", "the lights went out"}));
+    // Saved again, with the package as this machine left it, nothing more is kept.
+    edited.text = QStringLiteral("the lights came on at last");
+    ASSERT_TRUE(StudioTestFixture::run(model.saveIdea(edited, {})));
+    EXPECT_EQ(model.repository()->listIdeas({QString(), true}).result().size(), 2);
+}
+
 // The ideas' packages are read after the library is listed, and the list follows what they bring.
 TEST(AppModelLibrary, TheFirstListingDoesNotWaitForTheIdeaPackages)
 {

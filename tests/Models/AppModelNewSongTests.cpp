@@ -461,6 +461,40 @@ TEST(AppModelNewSongs, ImportingASongTextFollowsLinksToARegularFile)
     }
 }
 
+// A song package that does not read is refused naming the package and what is wrong in it, and nothing is made.
+TEST(AppModelNewSongs, ASongPackageThatDoesNotReadIsNamedWithWhatIsWrong)
+{
+    const struct {
+        const char* name;
+        const char* damagedFile;
+        QByteArray bytes;  // empty: the file is removed
+        QString refusal;
+    } rows[] = {
+        {"a manifest cut short", "manifest.json", "{\"format\": ",
+         "“Harbour.zoduzesong” could not be imported: in manifest.json, invalid JSON at offset 11: Invalid value."},
+        {"no checksum record",
+         "checksums.json",
+         {},
+         "“Harbour.zoduzesong” could not be imported: The file “checksums.json” couldn’t be read. No such file or "
+         "directory."},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        StudioTestFixture fixture;
+        StudioAppModel& model = fixture.loadedAppModel();
+        const QString source = fixture.home.filePath(QStringLiteral("Exchange/Harbour.zoduzesong"));
+        writeSongPackageExport(source, sharedSong(QStringLiteral("Harbour")), QByteArray(64, 'v'));
+        const QString damaged = source + u'/' + QString::fromLatin1(row.damagedFile);
+        if (row.bytes.isEmpty()) ASSERT_TRUE(QFile::remove(damaged));
+        else StudioTestFixture::placeFile(damaged, row.bytes);
+        const QString package = fixture.home.filePath(QStringLiteral("Harbour.vtr"));
+
+        EXPECT_EQ(StudioTestFixture::run(model.importSong(source, package)), std::nullopt);
+        EXPECT_EQ(model.errorMessage(), row.refusal);
+        EXPECT_FALSE(QFileInfo::exists(package));
+    }
+}
+
 TEST(AppModelNewSongs, ImportsASongPackageUnderItsOwnIdWithItsOriginals)
 {
     for (const char* name : {"Harbour.zoduzesong", "SONG.ZODUZESONG"}) {

@@ -87,7 +87,7 @@ TEST(AppModelOpenSongSafety, AnEditPendingWhenTheLastHolderLetsGoIsSaved)
     EXPECT_EQ(again->song()->title, QStringLiteral("Harbour Lights"));
 }
 
-TEST(AppModelOpenSongSafety, SavingTheOpenSongsWritesEveryPendingEditAndNamesAFailure)
+TEST(AppModelOpenSongSafety, SavingTheOpenSongsWritesEveryPendingEditOrKeepsItInTheCatalogue)
 {
     StudioTestFixture fixture;
     std::atomic<bool> failWrites = false;
@@ -108,12 +108,13 @@ TEST(AppModelOpenSongSafety, SavingTheOpenSongsWritesEveryPendingEditAndNamesAFa
     EXPECT_EQ(packageAt(model, registeredPath(model, first.id)).song.title, QStringLiteral("First, edited"));
     EXPECT_EQ(packageAt(model, registeredPath(model, second.id)).song.title, QStringLiteral("Second, edited"));
 
+    // A package the save cannot reach does not stop the ending: the text waits in the catalogue.
     failWrites = true;
     two->updateSongTitle(QStringLiteral("Second, again"));
-    const std::optional<QString> failure = StudioTestFixture::run(model.saveOpenWorkspaces());
-    ASSERT_TRUE(failure);
-    EXPECT_TRUE(failure->startsWith(QStringLiteral("“Second, again” could not be saved: "))) << failure->toStdString();
+    EXPECT_EQ(StudioTestFixture::run(model.saveOpenWorkspaces()), std::nullopt);
     EXPECT_EQ(two->saveState().kind, LocalSaveState::Kind::failed);
+    EXPECT_EQ(model.repository()->song(second.id).result()->title, QStringLiteral("Second, again"));
+    EXPECT_EQ(packageAt(model, registeredPath(model, second.id)).song.title, QStringLiteral("Second, edited"));
 }
 
 TEST(AppModelOpenSongSafety, TypingDuringAnAttachKeepsTheEditAndTheAttachment)

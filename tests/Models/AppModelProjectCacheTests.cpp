@@ -90,7 +90,7 @@ TEST(AppModelProjectCache, CachesEveryRecordButOnlyTheRestoredTakesAndQueuesNoth
         const ZoduzeProjectV1 project = fullProject(song);
         const SongTake restored = take(song, QStringLiteral("Restored"), 6);
 
-        StudioAppModelTestAccess::cacheProject(model, project,
+        StudioAppModelTestAccess::adoptPackage(model, project,
                                                row.restores ? std::optional(QList{restored}) : std::nullopt);
 
         EXPECT_EQ(catalogue.song(song.id).result(), song);
@@ -144,7 +144,7 @@ TEST(AppModelProjectCache, WritesTheSnapshotOnlyOverARegisteredPackage)
     SongRecord song = StudioTestFixture::makeSong(QStringLiteral("Harbour"));
     const QString package = fixture.writeSongPackage(song);
     const ZoduzeProjectV1 project = fullProject(song);
-    StudioAppModelTestAccess::cacheProject(model, project, std::nullopt);
+    StudioAppModelTestAccess::adoptPackage(model, project, std::nullopt);
     writes.clear();
     song.status = SongStatus::archived;
     StudioAppModelTestAccess::writeProjectSnapshot(model, song);

@@ -620,7 +620,11 @@ TEST(AppModelArchiveOpenSong, StopsWithTheWindowsSentenceWhenItsSaveFails)
 
     ASSERT_EQ(workspace->saveState().kind, LocalSaveState::Kind::failed);
     EXPECT_EQ(model.errorMessage(), workspace->saveState().message);
-    EXPECT_EQ(model.repository()->song(listed.id).result(), listed);
+    // Not archived; the catalogue keeps the window's title at the revision last written, for the next start.
+    const SongRecord kept = *model.repository()->song(listed.id).result();
+    EXPECT_EQ(kept.status, listed.status);
+    EXPECT_EQ(kept.revision, listed.revision);
+    EXPECT_EQ(kept.title, QStringLiteral("Harbour Lights"));
 }
 
 // Opening a song takes its package in with one read and one batch: the song is written before its versions

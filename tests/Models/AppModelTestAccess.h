@@ -2,6 +2,7 @@
 
 #include "Models/AppModel/StudioAppModel.h"
 #include "Persistence/LocalStudioRepository.h"
+#include "ProjectFiles/ZoduzeProjectPackageStore.h"
 
 #include <qcoro/qcorotask.h>
 
@@ -20,10 +21,12 @@ public:
     {
         QCoro::waitFor(model.writeProjectSnapshot(song));
     }
-    static void cacheProject(StudioAppModel& model, const ZoduzeProjectV1& project,
-                             std::optional<QList<SongTake>> restoredTakes)
+    // Takes the package in as a copy of the song that the catalogue's copy holds as it is (no save history).
+    static std::optional<SongAdoption> adoptPackage(StudioAppModel& model, const ZoduzeProjectV1& project,
+                                                    std::optional<QList<SongTake>> restoredTakes)
     {
-        QCoro::waitFor(model.cacheProject(project, std::move(restoredTakes)));
+        return QCoro::waitFor(model.adoptPackage(project, std::move(restoredTakes),
+                                                 ZoduzeProjectPackageMark{project.song.revision, QString(), {}}));
     }
     // The deferred library refresh: what it waits for and whether it waits now.
     static std::chrono::milliseconds libraryRefreshInterval(const StudioAppModel& model)

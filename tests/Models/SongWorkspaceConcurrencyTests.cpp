@@ -104,7 +104,9 @@ TEST(SongWorkspaceConcurrency, ALoadKeepsAnUnsavedEdit)
         EXPECT_EQ(firstLyric(*model->song()), QStringLiteral("unsaved"));
         EXPECT_EQ(model->contributors(), QList<Contributor>{added});
         if (saveFails) {
-            EXPECT_EQ(model->saveState(), LocalSaveState::failed(failure.message()));
+            EXPECT_EQ(model->saveState().kind, LocalSaveState::Kind::failed);
+            EXPECT_TRUE(model->saveState().message.startsWith(failure.message()))
+                << model->saveState().message.toStdString();
             EXPECT_EQ(model->song()->revision, 1);
         } else {
             EXPECT_EQ(model->saveState(), LocalSaveState::saved(2));

@@ -25,12 +25,12 @@ bool isSaved(const SongWorkspaceModel& model)
 }
 
 // A song with a registered package, opened.
-struct PackagedSong {
+struct SavedPackagedSong {
     WorkspaceFixture fixture;
     QString path;
     std::unique_ptr<SongWorkspaceModel> model;
 
-    explicit PackagedSong(long long revision = 1)
+    explicit SavedPackagedSong(long long revision = 1)
     {
         const SongRecord song = fixture.song(revision);
         fixture.store(song);
@@ -44,7 +44,7 @@ struct PackagedSong {
 
 TEST(SongWorkspaceSave, ABurstOfEditsIsOneSaveAtTheNextRevision)
 {
-    PackagedSong song;
+    SavedPackagedSong song;
     auto& model = *song.model;
     for (const char* lyric : {"one", "two", "three"}) {
         model.updateDocument(documentWithLyric(*model.song(), QString::fromUtf8(lyric)));
@@ -86,11 +86,12 @@ TEST(SongWorkspaceSave, ASongWithoutAPackageIsSavedInTheCatalogueOnly)
     EXPECT_EQ(firstLyric(*fixture.storedSong()), QStringLiteral("catalogue only"));
 }
 
-// A failed save leaves the catalogue and the revision alone and shows only in the save state; saving at once
-// retries, writing the same revision, and has nothing to do once saved.
+// A failed package write leaves the revision alone and shows only in the save state; the catalogue keeps the
+// window's text at the revision last written, so that the next start brings it back. Saving at once retries,
+// writing the same revision, and has nothing to do once saved.
 TEST(SongWorkspaceSave, AFailedPackageWriteIsRetriedAtTheSameRevision)
 {
-    PackagedSong song;
+    SavedPackagedSong song;
     auto& model = *song.model;
     const ZoduzeProjectPackageError failure = ZoduzeProjectPackageError::coordinationFailed(
         QStringLiteral("disk full"));
@@ -100,22 +101,26 @@ TEST(SongWorkspaceSave, AFailedPackageWriteIsRetriedAtTheSameRevision)
 
     model.updateDocument(documentWithLyric(*model.song(), QStringLiteral("kept")));
     ASSERT_TRUE(waitUntil([&] { return model.saveState().kind == LocalSaveState::Kind::failed; }));
-    EXPECT_EQ(model.saveState(), LocalSaveState::failed(failure.message()));
+    EXPECT_EQ(model.saveState(),
+              LocalSaveState::failed(failure.message()
+                                     + " Your latest text is kept in the library until it can be saved there."));
     EXPECT_EQ(model.errorMessage(), std::nullopt);
     EXPECT_EQ(model.song()->revision, 1);
     EXPECT_EQ(firstLyric(*model.song()), QStringLiteral("kept"));
     EXPECT_EQ(song.fixture.storedSong()->revision, 1);
+    EXPECT_EQ(firstLyric(*song.fixture.storedSong()), QStringLiteral("kept"));
+    EXPECT_TRUE(model.keepsEveryEdit());
     EXPECT_EQ(song.package().song.revision, 1);
 
     song.fixture.onPackageWrite = nullptr;
     QCoro::waitFor(model.saveImmediately());
     EXPECT_EQ(model.saveState(), LocalSaveState::saved(2));
-    EXPECT_EQ(song.fixture.songWrites(), QList<long long>{2});
+    EXPECT_EQ(song.fixture.songWrites(), (QList<long long>{1, 2}));
     EXPECT_EQ(firstLyric(song.package().song), QStringLiteral("kept"));
 
     QCoro::waitFor(model.saveImmediately());
     EXPECT_EQ(song.fixture.packageWrites, 1);
-    EXPECT_EQ(song.fixture.songWrites(), QList<long long>{2});
+    EXPECT_EQ(song.fixture.songWrites(), (QList<long long>{1, 2}));
 }
 
 TEST(SongWorkspaceSave, AViewersEditChangesNothing)
@@ -189,7 +194,7 @@ TEST(SongWorkspaceSave, TitlesAreFittedToWhatTheCatalogueKeeps)
 // write, a write that goes through, and a save with nothing left to write.
 TEST(SongWorkspaceSave, SavingAtOnceSaysWhetherTheSongWasWritten)
 {
-    PackagedSong song;
+    SavedPackagedSong song;
     auto& model = *song.model;
     song.fixture.onPackageWrite = [](ZoduzeProjectWriteCheckpoint point) {
         if (point == ZoduzeProjectWriteCheckpoint::stagedAndValidated)
@@ -207,7 +212,7 @@ TEST(SongWorkspaceSave, SavingAtOnceSaysWhetherTheSongWasWritten)
 TEST(SongWorkspaceSave, TheLargestRevisionIsNotSaved)
 {
     constexpr long long largest = std::numeric_limits<long long>::max();
-    PackagedSong song(largest);
+    SavedPackagedSong song(largest);
     auto& model = *song.model;
     ASSERT_EQ(model.saveState(), LocalSaveState::saved(largest));
 
@@ -226,7 +231,7 @@ TEST(SongWorkspaceSave, TheLargestRevisionIsNotSaved)
 // edit at the next revision, and the package still carries the take's original.
 TEST(SongWorkspaceSave, AnEditIsInThePackageAndTheCatalogueWhenTheSongIsLeft)
 {
-    PackagedSong song;
+    SavedPackagedSong song;
     auto& model = *song.model;
 
     model.updateDocument(documentWithLyric(*model.song(), QStringLiteral("left behind")));

@@ -18,12 +18,12 @@ using testing::waitUntil;
 using testing::WorkspaceFixture;
 
 // A song kept in a registered package, opened.
-struct PackagedSong {
+struct PackagedSongWithVersions {
     WorkspaceFixture fixture;
     QString path;
     std::unique_ptr<SongWorkspaceModel> model;
 
-    explicit PackagedSong(const std::function<void(WorkspaceFixture&)>& beforeOpening = nullptr)
+    explicit PackagedSongWithVersions(const std::function<void(WorkspaceFixture&)>& beforeOpening = nullptr)
     {
         const SongRecord song = fixture.song();
         fixture.store(song);
@@ -68,7 +68,7 @@ TEST(SongWorkspaceVersions, NamesAndNotesAreTrimmedAndABlankNameCreatesNothing)
         {"note", QStringLiteral("Mix"), QStringLiteral("\n keep the bridge \t"), QStringLiteral("Mix"),
          QStringLiteral("keep the bridge")},
     };
-    PackagedSong song;
+    PackagedSongWithVersions song;
     auto& model = *song.model;
     const QList<QUuid> takes{QUuid::createUuid(), QUuid::createUuid()};
     for (const Row& row : rows) {
@@ -98,7 +98,7 @@ TEST(SongWorkspaceVersions, NamesAndNotesAreTrimmedAndABlankNameCreatesNothing)
 
 TEST(SongWorkspaceVersions, AnUnsavedEditIsSavedFirstAndHeldByTheVersion)
 {
-    PackagedSong song;
+    PackagedSongWithVersions song;
     auto& model = *song.model;
     model.updateDocument(documentWithLyric(*model.song(), QStringLiteral("edited")));
 
@@ -117,7 +117,7 @@ TEST(SongWorkspaceVersions, AnUnsavedEditIsSavedFirstAndHeldByTheVersion)
 // its document and revision are those the save wrote. The edit is saved next on its own.
 TEST(SongWorkspaceVersions, AnEditDuringTheSaveIsLeftOutOfTheVersion)
 {
-    PackagedSong song;
+    PackagedSongWithVersions song;
     auto& model = *song.model;
     std::atomic<bool> interrupted = false;
     song.fixture.onPackageWrite = [&](ZoduzeProjectWriteCheckpoint point) {
@@ -144,7 +144,7 @@ TEST(SongWorkspaceVersions, AnEditDuringTheSaveIsLeftOutOfTheVersion)
 TEST(SongWorkspaceVersions, TheNewVersionComesFirstUntilTheReload)
 {
     SongVersion later;
-    PackagedSong song([&](WorkspaceFixture& fixture) {
+    PackagedSongWithVersions song([&](WorkspaceFixture& fixture) {
         later.id = QUuid::createUuid();
         later.songID = fixture.songID;
         later.name = QStringLiteral("From tomorrow");
@@ -171,7 +171,7 @@ TEST(SongWorkspaceVersions, TheNewVersionComesFirstUntilTheReload)
 TEST(SongWorkspaceVersions, ResolvingAConflictStoresTheChoiceBeforeDroppingTheDraft)
 {
     ConflictDraft draft;
-    PackagedSong song([&](WorkspaceFixture& fixture) {
+    PackagedSongWithVersions song([&](WorkspaceFixture& fixture) {
         const SongRecord stored = *fixture.storedSong();
         draft = ConflictDraft{QUuid::createUuid(),
                               fixture.songID,
@@ -224,7 +224,7 @@ QStringList lyricLinesOf(const SongRecord& song)
 TEST(SongWorkspaceVersions, ResolvingAConflictKeepsWhatWasTypedInAnyWindowAfterTheDraft)
 {
     ConflictDraft draft;
-    PackagedSong song([&](WorkspaceFixture& fixture) {
+    PackagedSongWithVersions song([&](WorkspaceFixture& fixture) {
         SongRecord stored = *fixture.storedSong();
         stored.document = documentWithLyricLines(
             stored, {QStringLiteral("one"), QStringLiteral("two"), QStringLiteral("three")});

@@ -31,7 +31,8 @@ const QStringList migrationNames{"studio-v1",
                                  "studio-v6-package-stamps",
                                  "studio-v7-song-listing-rows",
                                  "studio-v8-search-prefixes",
-                                 "studio-v9-version-names"};
+                                 "studio-v9-version-names",
+                                 "studio-v10-song-saves"};
 
 void writeFile(const QString& path, const QByteArray& bytes)
 {
@@ -90,8 +91,8 @@ TEST(LocalStudioRepository, NewCatalogueHasTheWholeSchema)
                      "SELECT name FROM sqlite_master WHERE type = 'table' AND sql NOT LIKE 'CREATE VIRTUAL%' "
                      "AND name NOT LIKE '%fts_%' AND name <> 'applied_migrations' ORDER BY name"),
               (QStringList{"catalogue_pending_work", "conflicts", "contributors", "feedback", "ideas", "outbox",
-                           "project_locations", "review_links", "song_listing_rows", "song_members", "songs",
-                           "split_proposals", "sync_state", "takes", "versions"}));
+                           "project_locations", "review_links", "song_last_saves", "song_listing_rows", "song_members",
+                           "song_saved_songs", "songs", "split_proposals", "sync_state", "takes", "versions"}));
     EXPECT_EQ(
         column(db, "SELECT name FROM sqlite_master WHERE type = 'index' AND name NOT LIKE 'sqlite_%' ORDER BY name"),
         (QStringList{"conflicts_song_created_idx",
@@ -618,4 +619,67 @@ TEST(LocalStudioRepository, CatalogueBeforeVersionNamesStillFindsSongsByTheirVer
     EXPECT_EQ(titlesFound(repository, QStringLiteral("demo")), QStringList{"Harbour Lights"});
     EXPECT_EQ(rows(repository, "SELECT name FROM versions WHERE name IS NOT NULL ORDER BY created_at"),
               (QStringList{"Rough mix", "Demo take"}));
+}
+
+// A catalogue from before the saves of each song's package were kept beside it: a song whose package's lineage an
+// earlier run remembered after its stamp comes from that lineage's latest save (its newest 64 stamps), and holds
+// what that save held, unless the stamp was of the catalogue's text gone on beyond its package (no stat data in
+// front), whose save's song is not known. A stamp without a lineage gives no save.
+TEST(LocalStudioRepository, CatalogueBeforeKeptSavesTakesEachSongsLastSaveFromItsStamp)
+{
+    using namespace CatalogueTest;
+    QTemporaryDir temporary;
+    const QString path = temporary.filePath(QStringLiteral("studio.sqlite"));
+    const SongRecord taken = song(QStringLiteral("Taken in"), {}, {line(QStringLiteral("as the package had it"))}, 1e9);
+    const SongRecord beyond = song(QStringLiteral("Gone on"), {}, {line(QStringLiteral("never reached it"))}, 1e9);
+    const SongRecord plain = song(QStringLiteral("Earlier build"), {}, {}, 1e9);
+    QList<QUuid> history;
+    for (int n = 0; n < 70; ++n) history.append(QUuid::createUuid());
+    QStringList stamps;
+    for (const QUuid& stamp : history) stamps.append(Text::uuidText(stamp));
+    const QString lineage = u'|' + stamps.join(u',');
+    {
+        auto connection = DatabaseConnection::open(path, {});
+        LocalStudioRepository::migrator().migrate(*connection, QStringLiteral("studio-v9-version-names"));
+        connection->write([&](SQLite::Database& db) {
+            const QString insert = QStringLiteral(
+                "INSERT INTO project_locations(song_id, package_path, is_pinned, last_seen_at, package_stamp) "
+                "VALUES (?, ?, 0, 0, ?)");
+            for (const auto& [record, stamp] :
+                 {std::pair{taken, QStringLiteral("1:2:3:4:5/1:2:3:4:5#abc") + lineage}, std::pair{beyond, lineage},
+                  std::pair{plain, QStringLiteral("1:2:3:4:5/1:2:3:4:5")}}) {
+                insertSongRowAsEarlierSchemas(db, record);
+                Sql::execute(db, insert, {record.id, QStringLiteral("/songs/") + record.title, stamp});
+            }
+        });
+    }
+
+    LocalStudioRepository repository(path);
+    const SongSaveMark takenSave = repository.lastPackageSave(taken.id).result();
+    EXPECT_EQ(takenSave.history, history.first(64));
+    EXPECT_EQ(takenSave.digest, QStringLiteral("abc"));
+    EXPECT_EQ(repository.lastPackageSave(beyond.id).result().history, history.first(64));
+    EXPECT_TRUE(repository.lastPackageSave(plain.id).result().history.isEmpty());
+    EXPECT_EQ(rows(repository, "SELECT count(*) FROM song_saved_songs"), QStringList{"1"});
+
+    // A copy made from the taken-in song's last save is taken as it is; one made from the last save of the song gone
+    // on beyond it is taken too, with what the catalogue held kept whole in a draft (no song of that save is known
+    // to merge from).
+    for (const SongRecord& record : {taken, beyond}) {
+        SCOPED_TRACE(record.title.toStdString());
+        SongRecord theirs = record;
+        theirs.title = QStringLiteral("Their title");
+        const std::optional<SongAdoption> adoption =
+            repository
+                .adoptPackage(PackageArrival{ZoduzeProjectV1::make(zoduzeProjectSchemaVersion, record.id, theirs),
+                                             std::nullopt, SongSaveMark{QList{QUuid::createUuid()} + history, {}}})
+                .result();
+        ASSERT_TRUE(adoption);
+        EXPECT_EQ(adoption->descent(), SongDescent::newer);
+        const bool wasTakenIn = record.id == taken.id;
+        EXPECT_TRUE(adoption->takesArrivingSong());
+        EXPECT_EQ(repository.song(record.id).result()->title, theirs.title);
+        EXPECT_EQ(repository.song(record.id).result()->document, record.document);
+        EXPECT_EQ(repository.conflicts(record.id).result().size(), wasTakenIn ? 0 : 1);
+    }
 }

@@ -29,6 +29,18 @@ protected:
 
     QStringList rows(const char* sql) { return CatalogueTest::rows(repository, sql); }
 
+    // The mark of a copy of `record`'s package made from the save the catalogue's copy comes from; a song the
+    // catalogue knows no save of is first given one, holding it as it is stored.
+    SongSaveMark madeFromLastSave(const SongRecord& record)
+    {
+        SongSaveMark last = repository.lastPackageSave(record.id).result();
+        if (last.history.isEmpty()) {
+            last = SongSaveMark{{Text::newUuid()}, QString()};
+            repository.savePackagedSong(record, false, {}, last).waitForFinished();
+        }
+        return SongSaveMark{QList<QUuid>{Text::newUuid()} + last.history, QString()};
+    }
+
     LocalStudioRepository repository{LocalStudioRepository::InMemory{}};
     SongRecord song = CatalogueTest::song(QStringLiteral("Harbour"), {}, {}, 100);
 };
@@ -108,6 +120,7 @@ TEST_F(ProjectLocations, APackagesContentIsTakenInWithItsSongWrittenOnceAndItsSt
     QTemporaryDir temporary;
     const QString package = temporary.filePath(QStringLiteral("Harbour.vtr"));
     registerAt(10, package, std::nullopt);
+    const SongSaveMark mark = madeFromLastSave(song);
     LocalStudioRepositoryTestAccess::onConnection(repository, [](SQLite::Database& db) {
         db.exec("CREATE TEMP TABLE song_writes(n INTEGER)");
         db.exec("CREATE TEMP TRIGGER song_updated AFTER UPDATE ON songs BEGIN INSERT INTO song_writes VALUES (1); END");
@@ -125,7 +138,8 @@ TEST_F(ProjectLocations, APackagesContentIsTakenInWithItsSongWrittenOnceAndItsSt
                                                           {CatalogueTest::version(song, 200, QStringLiteral("Demo")),
                                                            CatalogueTest::version(song, 300, QStringLiteral("Live"))},
                                                           {}, {contributor});
-    repository.cachePackageContent(project, package, QStringLiteral("stamp")).waitForFinished();
+    repository.adoptPackage(PackageArrival{project, std::nullopt, mark, package, QStringLiteral("stamp")})
+        .waitForFinished();
 
     EXPECT_EQ(rows("SELECT count(*) FROM song_writes"), QStringList{"1"});
     EXPECT_EQ(repository.song(song.id).result(), edited);
@@ -141,7 +155,8 @@ TEST_F(ProjectLocations, APackagesContentIsTakenInWithItsSongWrittenOnceAndItsSt
     registerAt(30, temporary.filePath(QStringLiteral("Moved.vtr")), std::nullopt);
     EXPECT_EQ(repository.projectLocations().result().front().packageStamp, std::nullopt);
     // A stamp for a location the song has left is not taken.
-    repository.cachePackageContent(project, package, QStringLiteral("late")).waitForFinished();
+    repository.adoptPackage(PackageArrival{project, std::nullopt, mark, package, QStringLiteral("late")})
+        .waitForFinished();
     EXPECT_EQ(repository.projectLocations().result().front().packageStamp, std::nullopt);
 }
 
@@ -178,7 +193,7 @@ TEST_F(ProjectLocations, AnOpenedPackageIsTakenInWithItsSongWrittenAtMostTwice)
         const ZoduzeProjectV1 project = ZoduzeProjectV1::make(zoduzeProjectSchemaVersion, opened.id, opened, versions,
                                                               {CatalogueTest::take(opened.id, 500)}, {contributor});
 
-        repository.cacheProject(project, QList{restored}).waitForFinished();
+        repository.adoptPackage(PackageArrival{project, QList{restored}}).waitForFinished();
 
         EXPECT_EQ(rows("SELECT count(*) FROM song_writes"), QStringList{row.writes});
         EXPECT_EQ(repository.song(opened.id).result(), opened);
@@ -196,7 +211,7 @@ TEST_F(ProjectLocations, AnOpenedPackageIsTakenInWithItsSongWrittenAtMostTwice)
         ZoduzeProjectV1 again = project;
         again.versions.first().name = QStringLiteral("Renamed elsewhere");
         again.versions.append(CatalogueTest::version(opened, 300, QStringLiteral("Newest")));
-        repository.cacheProject(again, std::nullopt).waitForFinished();
+        repository.adoptPackage(PackageArrival{again}).waitForFinished();
         const QList<SongVersion> stored = repository.versions(opened.id).result();
         ASSERT_EQ(stored.size(), 21);
         EXPECT_EQ(stored.first().name, QStringLiteral("Newest"));
@@ -222,22 +237,22 @@ TEST_F(ProjectLocations, ABatchOfPackagesIsTakenInPastOneThatFails)
         db.exec("CREATE TEMP TRIGGER refuse BEFORE UPDATE ON songs WHEN NEW.title = 'Refused again' "
                 "BEGIN SELECT RAISE(ABORT, 'refused'); END");
     });
-    const auto content = [](SongRecord record, const char* title) {
+    const auto arrival = [&](SongRecord record, const char* title) {
+        const SongSaveMark mark = madeFromLastSave(record);
         record.title = QString::fromUtf8(title);
-        return LocalStudioRepository::PackageContent{
-            ZoduzeProjectV1::make(zoduzeProjectSchemaVersion, record.id, record, {}, {}, {}),
-            QStringLiteral("/packages/") + record.title, std::nullopt};
+        return PackageArrival{ZoduzeProjectV1::make(zoduzeProjectSchemaVersion, record.id, record, {}, {}, {}),
+                              std::nullopt, mark, QStringLiteral("/packages/") + record.title};
     };
 
-    const QList<std::exception_ptr> outcomes = repository
-                                                   .cachePackageContents({content(song, "Harbour again"),
-                                                                          content(refused, "Refused again"),
-                                                                          content(last, "Last again")})
-                                                   .result();
+    const QList<PackageAdoptionResult> outcomes = repository
+                                                      .adoptPackages({arrival(song, "Harbour again"),
+                                                                      arrival(refused, "Refused again"),
+                                                                      arrival(last, "Last again")})
+                                                      .result();
     ASSERT_EQ(outcomes.size(), 3);
-    EXPECT_FALSE(outcomes[0]);
-    EXPECT_TRUE(outcomes[1]);
-    EXPECT_FALSE(outcomes[2]);
+    EXPECT_FALSE(outcomes[0].failure);
+    EXPECT_TRUE(outcomes[1].failure);
+    EXPECT_FALSE(outcomes[2].failure);
     EXPECT_EQ(repository.song(song.id).result()->title, QStringLiteral("Harbour again"));
     EXPECT_EQ(repository.song(refused.id).result()->title, QStringLiteral("Refused"));
     EXPECT_EQ(repository.song(last.id).result()->title, QStringLiteral("Last again"));
@@ -292,7 +307,10 @@ TEST_F(ProjectLocations, APackageTheCatalogueHoldsAsItIsWritesNoRecordAgain)
     ZoduzeProjectV1 project = ZoduzeProjectV1::make(zoduzeProjectSchemaVersion, song.id, song,
                                                     {CatalogueTest::version(song, 200, QStringLiteral("Demo"))}, {},
                                                     {contributor});
-    repository.cacheProject(project, std::nullopt).waitForFinished();
+    // Each copy is made from the one taken in before it.
+    SongSaveMark mark = madeFromLastSave(song);
+    rows("DELETE FROM record_writes");
+    repository.adoptPackage(PackageArrival{project, std::nullopt, mark}).waitForFinished();
     EXPECT_EQ(rows("SELECT what FROM record_writes ORDER BY what"), (QStringList{"contributors", "songs"}));
 
     struct Step {
@@ -324,7 +342,8 @@ TEST_F(ProjectLocations, APackageTheCatalogueHoldsAsItIsWritesNoRecordAgain)
         SCOPED_TRACE(step.name);
         rows("DELETE FROM record_writes");
         step.change(project);
-        repository.cacheProject(project, std::nullopt).waitForFinished();
+        mark.history.prepend(Text::newUuid());
+        repository.adoptPackage(PackageArrival{project, std::nullopt, mark}).waitForFinished();
         EXPECT_EQ(rows("SELECT what FROM record_writes ORDER BY what"), step.writes);
         EXPECT_EQ(repository.song(song.id).result(), project.song);
         EXPECT_EQ(rows("SELECT versions || '|' || contributors FROM songs_fts"), QStringList{step.searched});
@@ -385,4 +404,33 @@ TEST_F(ProjectLocations, AnOpeningIsNotNotedInARecordThatIsNotThePackages)
                   before);
     }
     EXPECT_FALSE(repository.markSongOpened(QUuid::createUuid(), 1, date(5000)).result());
+}
+
+// What the catalogue remembers of a song's saves stays bounded whatever comes in: the save its song comes from names
+// at most its newest 64 stamps, and only the songs of the latest saves are kept, those that came in with another copy
+// apart from those this machine wrote, so that a burst of typing does not push them out. The oldest are let go.
+TEST_F(ProjectLocations, TheSavesOfASongAreKeptBoundedNewestFirst)
+{
+    QList<QUuid> history;
+    for (int n = 0; n < 100; ++n) history.prepend(QUuid::createUuid());
+    const ZoduzeProjectV1 project = ZoduzeProjectV1::make(zoduzeProjectSchemaVersion, song.id, song);
+    repository.adoptPackage(PackageArrival{project, std::nullopt, SongSaveMark{history, QStringLiteral("came in")}})
+        .waitForFinished();
+    EXPECT_EQ(repository.lastPackageSave(song.id).result().history, history.first(64));
+
+    QList<QUuid> written;
+    for (int n = 0; n < 20; ++n) {
+        written.prepend(QUuid::createUuid());
+        SongRecord saved = song;
+        saved.revision += n + 1;
+        repository.savePackagedSong(saved, false, {}, SongSaveMark{written + history, QString()}).waitForFinished();
+    }
+    EXPECT_EQ(repository.lastPackageSave(song.id).result().history, (written + history).first(64));
+    QStringList newestWritten;
+    for (const QUuid& stamp : written.first(12)) newestWritten.append(Text::uuidText(stamp));
+    newestWritten.sort();
+    EXPECT_EQ(rows("SELECT stamp FROM song_saved_songs WHERE arrived = 0 ORDER BY stamp"), newestWritten);
+    EXPECT_EQ(rows("SELECT stamp FROM song_saved_songs WHERE arrived = 1"),
+              QStringList{Text::uuidText(history.first())})
+        << "the save that came in stays through the burst";
 }

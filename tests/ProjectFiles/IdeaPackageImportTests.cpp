@@ -187,7 +187,12 @@ TEST(IdeaPackageImport, RefusalsLeaveTheStoreAlone)
         ZoduzeIdeaPackageStore store(disk.root);
         const QString from = row.prepare(disk, store, elsewhere.packagePath(disk.idea.id));
         const auto before = snapshot(disk.root);
-        EXPECT_EQ(failureText(store.importPackage(from, instant(1800000000000))), row.failure);
+        // The refusal names the package that does not read: the one imported, or this store's copy of the idea.
+        const QString refused = row.failure.startsWith(u"Missing") && QFileInfo::exists(from + "/manifest.json")
+            ? store.packagePath(disk.idea.id)
+            : from;
+        EXPECT_EQ(failureText(store.importPackage(from, instant(1800000000000))),
+                  "The idea package at " + refused + " could not be read. " + row.failure);
         EXPECT_EQ(snapshot(disk.root), before);
     }
 }

@@ -472,7 +472,11 @@ TEST(IdeaPackageStore, ReadRefusesDamagedPackagesAsAWhole)
         const QString expected = QString(row.failure)
                                      .replace("%1", Text::uuidText(written.audioAssets[0].id))
                                      .replace("%2", written.audioAssets[0].relativePath);
-        EXPECT_EQ(failureText(store.read(package)), expected);
+        // A refusal names the package it is about.
+        const QString refusal = expected.isEmpty()
+            ? expected
+            : "The idea package at " + package + " could not be read. " + expected;
+        EXPECT_EQ(failureText(store.read(package)), refusal);
     }
 }
 
@@ -568,6 +572,8 @@ TEST(IdeaPackageStore, DeleteRemovesThePackageAndMissingOnesAreNoError)
     await(store.deleteIdea(disk.idea.id));
     EXPECT_EQ(entriesOf(disk.root), QStringList());
     await(store.deleteIdea(disk.idea.id));
-    EXPECT_EQ(failureText(store.read(disk.idea.id)), "The Idea package is missing.");
+    EXPECT_EQ(failureText(store.read(disk.idea.id)),
+              "The idea package at " + store.packagePath(disk.idea.id)
+                  + " could not be read. The Idea package is missing.");
     EXPECT_TRUE(await(store.allIdeas()).ideas.isEmpty());
 }

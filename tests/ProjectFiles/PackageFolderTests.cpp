@@ -154,10 +154,26 @@ TEST(PackageJson, WritesSortedIndentedUnescapedAndReportsMissingFiles)
     } catch (const RaisedPackageError& error) {
         EXPECT_EQ(error.payload, "Missing song.json.");
     }
-    writeFile(dir.path() + "/bad.json", "{\"algorithm\": \"sha256\"}");
-    EXPECT_THROW(
-        (PackageFolder::decodeJSON<ZoduzeProjectChecksumsV1, RaisedPackageError>(dir.path(), "bad.json", 1000)),
-        Json::DecodingError);
+    // A file that is not the record it should be, or no JSON at all, is refused naming the file and what is
+    // wrong in it.
+    const struct {
+        const char* text;
+        const char* refusal;
+    } unreadable[] = {
+        {"{\"algorithm\": \"sha256\"}", "In bad.json, missing key \"files\"."},
+        {"{\"algorithm\": 7, \"files\": {}}", "In bad.json, \"algorithm\": expected a string."},
+        {"{\"algorithm\": ", "In bad.json, invalid JSON at offset 14: Invalid value."},
+    };
+    for (const auto& row : unreadable) {
+        SCOPED_TRACE(row.text);
+        writeFile(dir.path() + "/bad.json", row.text);
+        try {
+            PackageFolder::decodeJSON<ZoduzeProjectChecksumsV1, RaisedPackageError>(dir.path(), "bad.json", 1000);
+            ADD_FAILURE();
+        } catch (const RaisedPackageError& error) {
+            EXPECT_EQ(error.payload, QString::fromUtf8(row.refusal));
+        }
+    }
 }
 
 TEST(PackageJson, ReadsOnlyPlainFilesWithinTheirBound)

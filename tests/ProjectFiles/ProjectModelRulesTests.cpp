@@ -61,6 +61,19 @@ TEST(ProjectModelRules, ReportsTheFirstBrokenRuleWithItsSentence)
          "Unsupported song schema version 3."},
         {"version document", [](ZoduzeProjectV1& p) { p.versions[0].document.edit().schemaVersion = 2; },
          "Unsupported song schema version 2."},
+        // A song's lines are found by their identifiers; a version stored before repeats were refused still reads.
+        {"a line repeated in the song",
+         [](ZoduzeProjectV1& p) {
+             QList<SongLine>& lines = p.song.document.blocks.first().section()->lines;
+             lines.append(lines.first());
+         },
+         "The song document is invalid: A section or line identifier is used more than once."},
+        {"a line repeated in a version",
+         [](ZoduzeProjectV1& p) {
+             QList<SongLine>& lines = p.versions[0].document.edit().blocks.first().section()->lines;
+             lines.append(lines.first());
+         },
+         ""},
         {"500 notes", [](ZoduzeProjectV1& p) { p.song.decisionNotes = notes(500, "ok"); }, ""},
         {"501 notes", [](ZoduzeProjectV1& p) { p.song.decisionNotes = notes(501, "ok"); },
          damaged + "A decision note is invalid."},

@@ -189,16 +189,14 @@ TEST(ProjectPackageDigestRecord, OpeningReadsOncePerChangeAndTrustsTheRecord)
     // remember also names the checksum record's digest, and matches only while the record keeps it.
     const std::optional<QString> stamp = ZoduzeProjectPackageStore::packageStamp(song.destination);
     ASSERT_TRUE(stamp.has_value());
-    // Either, followed by the lineage of what was read.
-    ASSERT_FALSE(read.mark.lineage.isEmpty());
-    QStringList stamps;
-    for (const QUuid& save : read.mark.lineage) stamps.append(Text::uuidText(save));
-    const QString lineage = u'|' + stamps.join(u',');
     const auto isStampOfRead = [&](const std::optional<QString>& given) {
-        return given == *stamp + lineage || given == *stamp + u'#' + read.mark.recordDigest + lineage;
+        return given == *stamp || given == *stamp + u'#' + read.mark.recordDigest;
     };
     EXPECT_TRUE(isStampOfRead(read.stamp));
     EXPECT_FALSE(open(songID, read.stamp).project.has_value());
+    // An earlier run remembered the package's lineage after the stamp; it has no part in the match.
+    ASSERT_FALSE(read.mark.lineage.isEmpty());
+    EXPECT_FALSE(open(songID, *read.stamp + u'|' + Text::uuidText(read.mark.lineage.first())).project.has_value());
     EXPECT_TRUE(open(songID, *stamp + QStringLiteral("#0123")).project.has_value());
     EXPECT_TRUE(isStampOfRead(await(restarted.stampFor(song.destination, read.mark))));
     EXPECT_EQ(await(restarted.stampFor(song.destination, ZoduzeProjectPackageMark{read.mark.revision, "0123", {}})),

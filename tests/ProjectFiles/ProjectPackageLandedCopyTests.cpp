@@ -100,12 +100,30 @@ TEST(ProjectPackageLandedCopy, ACopyThatLandsAtAnyMomentOfAWriteIsKeptAndTheWrit
     }
 }
 
-// A package that leaves its place while a marked write is staged is not made again there, and a package whose
-// checksum record was deleted is called damaged, not another copy.
+// A package that leaves its place while a marked write is staged is not made again there. What a sync emptied or
+// left half-written meanwhile is no other copy: the exchange that took it out stands, the new save stays in the
+// place, and the next save goes on from it.
 TEST(ProjectPackageLandedCopy, APackageGoneOrDamagedMidWriteIsNamedForWhatHappened)
 {
-    for (const bool recordOnly : {false, true}) {
-        SCOPED_TRACE(recordOnly ? "checksum record deleted" : "package deleted");
+    const struct {
+        const char* name;
+        std::function<void(const QString& package)> damage;  // empty: the package is deleted
+    } rows[] = {
+        {"package deleted", {}},
+        {"checksum record deleted", [](const QString& package) { QFile::remove(package + "/checksums.json"); }},
+        {"emptied, the folder left",
+         [](const QString& package) {
+             QDir(package).removeRecursively();
+             QDir().mkpath(package);
+         }},
+        {"half of it deleted",
+         [](const QString& package) {
+             QFile::remove(package + "/manifest.json");
+             QDir(package + "/takes").removeRecursively();
+         }},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
         ProjectOnDisk disk;
         std::function<void()> removing;
         ZoduzeProjectPackageStore store({}, [&](StagingStep step) {
@@ -114,24 +132,71 @@ TEST(ProjectPackageLandedCopy, APackageGoneOrDamagedMidWriteIsNamedForWhatHappen
         const ZoduzeProjectPackageMark written = await(
             store.writeMarked(disk.project, disk.audioRoot, disk.destination, std::nullopt));
         removing = [&] {
-            if (recordOnly) QFile::remove(disk.destination + "/checksums.json");
+            if (row.damage) row.damage(disk.destination);
             else QDir(disk.destination).removeRecursively();
         };
-        const QMap<QString, QByteArray> before = snapshot(disk.destination);
 
         ZoduzeProjectV1 next = disk.project;
         next.song.revision += 1;
-        const QString failure = failureText(store.writeMarked(next, disk.audioRoot, disk.destination, written));
-        if (recordOnly) {
-            EXPECT_EQ(failure, "The Zoduze project is incomplete or damaged: Missing checksums.json.");
-            QMap<QString, QByteArray> damaged = before;
-            damaged.remove("checksums.json");
-            EXPECT_EQ(snapshot(disk.destination), damaged) << "the damaged package is left for the writer to see";
-        } else {
+        next.song.title = "Written over the damage";
+        QFuture<ZoduzeProjectPackageMark> writing = store.writeMarked(next, disk.audioRoot, disk.destination, written);
+        const QString failure = failureText(writing);
+        if (!row.damage) {
             EXPECT_EQ(failure, "The project file is no longer at " + disk.destination + ".");
             EXPECT_FALSE(QFileInfo::exists(disk.destination)) << "no package is made again where it was";
+            EXPECT_EQ(entriesOf(disk.dir.path()), QStringList({"Audio"}));
+            continue;
         }
-        EXPECT_EQ(entriesOf(disk.dir.path()), recordOnly ? QStringList({"Audio", "Song.vtr"}) : QStringList({"Audio"}));
+        EXPECT_EQ(failure, "");
+        EXPECT_EQ(entriesOf(disk.dir.path()), QStringList({"Audio", "Song.vtr"})) << "nothing is left beside it";
+        const ZoduzeMarkedProject now = await(store.readMarked(disk.destination, next.song.id));
+        EXPECT_EQ(now.project.song.title, "Written over the damage") << "the new save stays in the place";
+        ZoduzeProjectV1 after = next;
+        after.song.revision += 1;
+        EXPECT_EQ(failureText(store.writeMarked(after, disk.audioRoot, disk.destination, writing.result())), "");
+    }
+}
+
+// A marked write does not go over something in the package's place that is no readable package (a folder a sync
+// emptied, a damaged manifest): it is refused, naming the package and what is wrong with it, and left as it is.
+TEST(ProjectPackageLandedCopy, AnUnreadablePackageInPlaceIsNamedAndLeftAlone)
+{
+    const struct {
+        const char* name;
+        std::function<void(const QString& package)> damage;
+        QString reason;
+    } rows[] = {
+        {"emptied, the folder left",
+         [](const QString& package) {
+             QDir(package).removeRecursively();
+             QDir().mkpath(package);
+         },
+         "The Zoduze project is incomplete or damaged: Missing manifest.json."},
+        {"save history of numbers",
+         [](const QString& package) {
+             editJson(package + "/manifest.json",
+                      [](Json::Object& m) { m.set("lineage", Json::Value(Json::Array{Json::Value::integer(1)})); });
+             reseal(package);
+         },
+         "The Zoduze project is incomplete or damaged: In manifest.json, \"lineage\": [0]: expected a UUID string."},
+        {"checksum record deleted", [](const QString& package) { QFile::remove(package + "/checksums.json"); },
+         "The Zoduze project is incomplete or damaged: Missing checksums.json."},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        ProjectOnDisk disk;
+        ZoduzeProjectPackageStore store;
+        const ZoduzeProjectPackageMark written = await(
+            store.writeMarked(disk.project, disk.audioRoot, disk.destination, std::nullopt));
+        row.damage(disk.destination);
+        const QMap<QString, QByteArray> damaged = snapshot(disk.destination);
+
+        ZoduzeProjectV1 next = disk.project;
+        next.song.revision += 1;
+        EXPECT_EQ(failureText(store.writeMarked(next, disk.audioRoot, disk.destination, written)),
+                  "The project package at " + disk.destination + " could not be read. " + row.reason);
+        EXPECT_EQ(snapshot(disk.destination), damaged);
+        EXPECT_EQ(entriesOf(disk.dir.path()), QStringList({"Audio", "Song.vtr"}));
     }
 }
 
@@ -158,4 +223,28 @@ TEST(ProjectPackageLandedCopy, EachSaveRecordsTheSavesItWasMadeFrom)
     EXPECT_TRUE(old.mark.lineage.isEmpty());
     next.song.revision += 1;
     EXPECT_EQ(await(store.writeMarked(next, disk.audioRoot, disk.destination, old.mark)).lineage.size(), 1);
+}
+
+// A package that names more saves than a package keeps (a tool's, a damaged one) is read as naming its newest ones
+// only: what this machine remembers of it, and the lineage a save made from it writes, stay bounded, and it is the
+// oldest saves that are let go.
+TEST(ProjectPackageLandedCopy, ALineageLongerThanAPackageKeepsIsReadAsItsNewestSaves)
+{
+    ProjectOnDisk disk;
+    ZoduzeProjectPackageStore store;
+    await(store.writeMarked(disk.project, disk.audioRoot, disk.destination, std::nullopt));
+    QList<QUuid> lineage;
+    for (int n = 0; n < 100; ++n) lineage.append(QUuid::createUuid());
+    editJson(disk.destination + "/manifest.json",
+             [&](Json::Object& manifest) { manifest.set(QStringLiteral("lineage"), toJson(lineage)); });
+    reseal(disk.destination);
+
+    const ZoduzeMarkedProject read = await(store.readMarked(disk.destination, disk.project.song.id));
+    EXPECT_EQ(read.mark.lineage, lineage.first(64));
+    ZoduzeProjectV1 next = disk.project;
+    next.song.revision += 1;
+    const ZoduzeProjectPackageMark written = await(
+        store.writeMarked(next, disk.audioRoot, disk.destination, read.mark));
+    ASSERT_EQ(written.lineage.size(), 64);
+    EXPECT_EQ(written.lineage.mid(1), lineage.first(63));
 }

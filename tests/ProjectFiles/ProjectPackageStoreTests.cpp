@@ -367,6 +367,35 @@ TEST(ProjectPackageStore, RefusesDamagedPackagesWithTheirOwnSentence)
              replaceWithPipe(root + "/" + takePath(p, 0) + "/take.json");
          },
          "The project file inventory does not match its checksum record."},
+        // The manifest's record of saves may be left out, but one that holds no stamps is damage all the same: the
+        // package is refused, naming the file and the member.
+        {"save history of numbers",
+         [](const QString& root, const ZoduzeProjectV1&) {
+             editJson(root + "/manifest.json", [](Json::Object& m) {
+                 m.set("lineage", Json::Value(Json::Array{Json::Value::integer(1), Json::Value::integer(2)}));
+             });
+             reseal(root);
+         },
+         damaged + "In manifest.json, \"lineage\": [0]: expected a UUID string."},
+        {"manifest far too large",
+         [](const QString& root, const ZoduzeProjectV1&) {
+             editJson(root + "/manifest.json",
+                      [](Json::Object& m) { m.set("padding", QString(9 * 1024 * 1024, u'x')); });
+             reseal(root);
+         },
+         damaged + "manifest.json is too large."},
+        {"song record not JSON",
+         [](const QString& root, const ZoduzeProjectV1&) {
+             writeFile(root + "/song.json", "{\"id\": ");
+             reseal(root);
+         },
+         damaged + "In song.json, invalid JSON at offset 7: Invalid value."},
+        {"emptied by a sync",
+         [](const QString& root, const ZoduzeProjectV1&) {
+             QDir(root).removeRecursively();
+             QDir().mkpath(root);
+         },
+         damaged + "Missing manifest.json."},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
@@ -381,8 +410,12 @@ TEST(ProjectPackageStore, RefusesDamagedPackagesWithTheirOwnSentence)
                                      .replace("%3",
                                               PackageFolder::safeFileName(firstTake.fileName,
                                                                           PackageFolder::SafeNameStyle::project));
-        EXPECT_EQ(failureText(store.read(disk.destination)), expected);
-        EXPECT_EQ(failureText(store.validate(disk.destination)), expected);
+        // Every refusal names the package it is about.
+        const QString named = "The project package at " + disk.destination + " could not be read. " + expected;
+        EXPECT_EQ(failureText(store.read(disk.destination)), named);
+        EXPECT_EQ(failureText(store.validate(disk.destination)), named);
+        EXPECT_EQ(failureText(store.readForOpening(disk.destination, disk.project.song.id, std::nullopt, std::nullopt)),
+                  named);
     }
 }
 

@@ -1,4 +1,4 @@
-// Quitting writes what the open songs still hold, and stays when that fails.
+// Quitting writes what the open songs still hold, or keeps it in the catalogue when the package cannot take it.
 #include "Models/AppModel/StudioAppEnvironment.h"
 #include "Models/AppModel/StudioAppModel.h"
 #include "Persistence/LocalStudioRepository.h"
@@ -11,6 +11,7 @@
 
 #include <QApplication>
 #include <QEvent>
+#include <QPointer>
 
 #include <gtest/gtest.h>
 
@@ -57,26 +58,26 @@ TEST(QuitSaves, QuittingFirstWritesTheEditAnOpenSongStillHolds)
     EXPECT_FALSE(quitting.fixture.appModel().errorMessage());
 }
 
-TEST(QuitSaves, AFailedSaveHoldsTheQuitAndIsShown)
+// A save that cannot reach the package does not hold the program: the text waits in the catalogue, and the next
+// successful save writes it to the package.
+TEST(QuitSaves, ASaveThatCannotReachThePackageKeepsTheTextAndLetsTheProgramEnd)
 {
     QuittingApp quitting;
     quitting.app->primaryWindow().hide();  // the windows were closed on the way to quitting
     quitting.failWrites = true;
     quitting.window->model()->updateSongTitle(QStringLiteral("Typed before quitting"));
 
-    QEvent quit(QEvent::Quit);
-    QCoreApplication::sendEvent(QCoreApplication::instance(), &quit);
-
-    EXPECT_FALSE(quit.isAccepted()) << "the program keeps running";
-    EXPECT_TRUE(quitting.window->isVisible());
-    EXPECT_TRUE(quitting.app->primaryWindow().isVisible()) << "the failure is shown over the primary window";
-    const std::optional<QString> shown = quitting.fixture.appModel().errorMessage();
-    ASSERT_TRUE(shown);
-    EXPECT_TRUE(shown->startsWith(QStringLiteral("“Typed before quitting” could not be saved: ")))
-        << shown->toStdString();
+    EXPECT_TRUE(quitting.app->saveBeforeQuitting()) << "the program may end";
+    EXPECT_FALSE(quitting.fixture.appModel().errorMessage());
+    EXPECT_EQ(quitting.window->model()->saveState().kind, LocalSaveState::Kind::failed);
     EXPECT_EQ(quitting.packageTitle(), QStringLiteral("Harbour"));
-    EXPECT_EQ(quitting.window->model()->song()->title, QStringLiteral("Typed before quitting"))
-        << "the edit stays, to be saved once that works again";
+    EXPECT_EQ(quitting.fixture.appModel().repository()->song(quitting.song.id).result()->title,
+              QStringLiteral("Typed before quitting"))
+        << "the catalogue keeps the text for the next start";
+    // Nothing is lost with the window either: it closes when asked.
+    const QPointer<SongWindowRoot> window = quitting.window;
+    window->close();
+    EXPECT_TRUE(StudioTestFixture::waitFor([&] { return !window || !window->isVisible(); }));
 
     quitting.failWrites = false;
     EXPECT_TRUE(quitting.app->saveBeforeQuitting());

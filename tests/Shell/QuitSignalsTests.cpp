@@ -12,6 +12,7 @@
 #include "Views/Common/StudioCommandTable.h"
 #include "Views/Common/TypedText.h"
 #include "Views/Credits/CreditsStudioView.h"
+#include "Views/Versions/VersionsStudioView.h"
 #include "Views/Workspace/SongWindowRoot.h"
 #include "common/MemoryNavigationStore.h"
 #include "common/StudioTestFixture.h"
@@ -20,6 +21,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QTest>
+#include <QTextEdit>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -41,6 +43,28 @@ QuickCaptureView* shownCapture(ZazaduVodoroApp& app)
         return capture && capture->isVisible();
     });
     return shown ? capture : nullptr;
+}
+
+// "Ada Writer", credited on `song` as its one contributor.
+Contributor creditedWriter(StudioTestFixture& fixture, const SongRecord& song)
+{
+    Contributor writer;
+    writer.id = Text::newUuid();
+    writer.songID = song.id;
+    writer.displayName = QStringLiteral("Ada Writer");
+    std::shared_ptr<SongWorkspaceModel> workspace = fixture.workspaceModel(song.id);
+    EXPECT_TRUE(StudioTestFixture::waitFor([&] { return workspace->song() && !workspace->isLoading(); }));
+    EXPECT_TRUE(StudioTestFixture::run(workspace->saveContributor(writer)));
+    return writer;
+}
+
+// A window of `song` in `mode`, once the song has loaded; null when it does not load.
+QMainWindow* openSongIn(ZazaduVodoroApp& app, const SongRecord& song, WorkspaceMode mode)
+{
+    auto* window = qobject_cast<SongWindowRoot*>(app.openSongWindow(ProjectWindowRequest{Text::newUuid(), song.id}));
+    if (!window || !StudioTestFixture::waitFor([&] { return window->model()->song().has_value(); })) return nullptr;
+    window->model()->setMode(mode);
+    return window;
 }
 
 // Raises SIGTERM from the event loop and runs it until the program ends; the exit code.
@@ -70,45 +94,87 @@ TEST(QuitSignals, ASignalToEndSavesTheOpenSongsEditAndQuitsNormally)
     EXPECT_FALSE(fixture.appModel().errorMessage());
 }
 
+// Ctrl+Q in a window without menus (the Quick Capture sheet, the settings window) ends the program as Quit does: the
+// capture's idea is saved first, and the program ends normally.
+TEST(QuitSignals, CtrlQFromQuickCaptureOrTheSettingsWindowEndsTheProgram)
+{
+    for (const bool fromSettings : {false, true}) {
+        SCOPED_TRACE(fromSettings ? "the settings window" : "Quick Capture");
+        StudioTestFixture fixture;
+        StudioAppModel& model = fixture.loadedAppModel();
+        const QString idea = QStringLiteral("a hook hummed before quitting");
+        {
+            ZazaduVodoroApp app(model, QVariantMap{}, std::make_shared<MemoryNavigationStore>());
+            CommandRegistry::of(app.primaryWindow()).run(CommandID::quickCapture);
+            QuickCaptureView* capture = shownCapture(app);
+            ASSERT_NE(capture, nullptr);
+            auto* text = capture->findChild<QPlainTextEdit*>(QStringLiteral("quick-capture-text"));
+            ASSERT_NE(text, nullptr);
+            QTest::keyClicks(text, idea);
+            // Pressed as the windowing system hands a key in, to whatever the window gives the keyboard.
+            QWidget* pressedIn = fromSettings ? &app.showSettings() : capture;
+            pressedIn->activateWindow();
+            QTimer::singleShot(
+                0, [window = pressedIn->windowHandle()] { QTest::keyClick(window, Qt::Key_Q, Qt::ControlModifier); });
+            QTimer::singleShot(30000, [] { QCoreApplication::exit(1); });  // a quit that never comes fails here
+            EXPECT_EQ(QApplication::exec(), 0);
+        }
+        StudioTestFixture::run(model.refreshLibrary());
+        ASSERT_EQ(model.ideas().size(), 1);
+        EXPECT_EQ(model.ideas().first().text, idea);
+    }
+}
+
 // Nobody is there to answer Quick Capture's question when the session ends: the typed idea is saved to Ideas
-// and the program ends normally. When that save fails, the program keeps running with the sheet as it was.
+// and the program ends normally. When Ideas does not take it, it is kept as a draft that the next start offers
+// back, and the program ends all the same.
 TEST(QuitSignals, ASignalToEndSavesTheIdeaTypedInQuickCapture)
 {
-    StudioTestFixture fixture;
-    // Shared with the stores, which may still write as the fixture ends.
-    auto failWrites = std::make_shared<std::atomic<bool>>(false);
-    fixture.adjustEnvironment = [failWrites](StudioAppModel::Environment& environment) {
-        environment.ideaWriteCheckpoint = [failWrites](ZoduzeIdeaWriteCheckpoint) {
-            if (*failWrites) throw std::runtime_error("The disk is full.");
+    for (const bool ideasRefuse : {false, true}) {
+        SCOPED_TRACE(ideasRefuse ? "Ideas refuses the write" : "Ideas takes it");
+        StudioTestFixture fixture;
+        // Shared with the stores, which may still write as the fixture ends.
+        auto failWrites = std::make_shared<std::atomic<bool>>(ideasRefuse);
+        fixture.adjustEnvironment = [failWrites](StudioAppModel::Environment& environment) {
+            environment.ideaWriteCheckpoint = [failWrites](ZoduzeIdeaWriteCheckpoint) {
+                if (*failWrites) throw std::runtime_error("The disk is full.");
+            };
         };
-    };
-    StudioAppModel& model = fixture.loadedAppModel();
-    ZazaduVodoroApp app(model, QVariantMap{}, std::make_shared<MemoryNavigationStore>());
-    CommandRegistry::of(app.primaryWindow()).run(CommandID::quickCapture);
-    QuickCaptureView* capture = shownCapture(app);
-    ASSERT_NE(capture, nullptr);
-    auto* text = capture->findChild<QPlainTextEdit*>(QStringLiteral("quick-capture-text"));
-    ASSERT_NE(text, nullptr);
-    const QString idea = QStringLiteral("a hook hummed at logout");
-    QTest::keyClicks(text, idea);
-    QuitSignals ending([&app] { app.quit(); });
-    ASSERT_TRUE(ending.isInstalled());
-
-    *failWrites = true;
-    ::raise(SIGTERM);
-    ASSERT_TRUE(StudioTestFixture::waitFor([&] { return model.errorMessage().has_value(); }));
-    EXPECT_TRUE(capture->isVisible()) << "the program keeps running with the sheet";
-    EXPECT_EQ(text->toPlainText(), idea);
-    EXPECT_TRUE(model.ideas().isEmpty());
-    model.setErrorMessage(std::nullopt);
-    *failWrites = false;
-
-    EXPECT_EQ(runUntilTheSignalEnds(), 0);
-
-    EXPECT_FALSE(model.errorMessage());
-    StudioTestFixture::run(model.refreshLibrary());
-    ASSERT_EQ(model.ideas().size(), 1);
-    EXPECT_EQ(model.ideas().first().text, idea);
+        StudioAppModel& model = fixture.loadedAppModel();
+        // Past the first start: no profile sheet stands in front of what the next start offers.
+        LocalWriterProfileV1 profile = StudioTestFixture::makeProfile(QStringLiteral("Ada"), QStringLiteral("Ada"));
+        profile.id = model.localWriterID();
+        ASSERT_TRUE(StudioTestFixture::run(model.saveLocalProfile(profile, std::nullopt)));
+        const QString idea = QStringLiteral("a hook hummed at logout");
+        {
+            ZazaduVodoroApp app(model, QVariantMap{}, std::make_shared<MemoryNavigationStore>());
+            CommandRegistry::of(app.primaryWindow()).run(CommandID::quickCapture);
+            QuickCaptureView* capture = shownCapture(app);
+            ASSERT_NE(capture, nullptr);
+            auto* text = capture->findChild<QPlainTextEdit*>(QStringLiteral("quick-capture-text"));
+            ASSERT_NE(text, nullptr);
+            QTest::keyClicks(text, idea);
+            QuitSignals ending([&app] { app.quit(); });
+            ASSERT_TRUE(ending.isInstalled());
+            EXPECT_EQ(runUntilTheSignalEnds(), 0);
+        }
+        StudioTestFixture::run(model.refreshLibrary());
+        if (!ideasRefuse) {
+            EXPECT_FALSE(model.errorMessage());
+            ASSERT_EQ(model.ideas().size(), 1);
+            EXPECT_EQ(model.ideas().first().text, idea);
+            EXPECT_FALSE(QuickCaptureView::hasKeptDraft());
+            continue;
+        }
+        EXPECT_TRUE(model.ideas().isEmpty());
+        ASSERT_TRUE(QuickCaptureView::hasKeptDraft());
+        *failWrites = false;
+        model.setErrorMessage(std::nullopt);
+        ZazaduVodoroApp next(model, QVariantMap{}, std::make_shared<MemoryNavigationStore>());
+        QuickCaptureView* offered = shownCapture(next);
+        ASSERT_NE(offered, nullptr) << "the next start offers nothing back";
+        EXPECT_EQ(offered->findChild<QPlainTextEdit*>(QStringLiteral("quick-capture-text"))->toPlainText(), idea);
+    }
 }
 
 // Ideas refuses a capture without words, audio or chords, and nobody is there to answer Quick Capture's question
@@ -172,26 +238,11 @@ TEST(QuitSignals, ASignalToEndSavesATakeNameAndKeepsTheCreditsTypedWithoutReturn
     const SongTake take = fixture.placeTake(taken, QStringLiteral("Room take"));
     const QString takenPath = fixture.writeSongPackage(taken, {take});
     const SongRecord credited = fixture.addSong(QStringLiteral("Lighthouse"));
-    Contributor writer;
-    writer.id = Text::newUuid();
-    writer.songID = credited.id;
-    writer.displayName = QStringLiteral("Ada Writer");
-    {
-        std::shared_ptr<SongWorkspaceModel> workspace = fixture.workspaceModel(credited.id);
-        ASSERT_TRUE(StudioTestFixture::waitFor([&] { return workspace->song() && !workspace->isLoading(); }));
-        ASSERT_TRUE(StudioTestFixture::run(workspace->saveContributor(writer)));
-    }
+    const Contributor writer = creditedWriter(fixture, credited);
 
     {
         ZazaduVodoroApp app(model, QVariantMap{}, std::make_shared<MemoryNavigationStore>());
-        const auto openIn = [&](const SongRecord& song, WorkspaceMode mode) -> QMainWindow* {
-            auto* window = qobject_cast<SongWindowRoot*>(
-                app.openSongWindow(ProjectWindowRequest{Text::newUuid(), song.id}));
-            if (!window || !StudioTestFixture::waitFor([&] { return window->model()->song().has_value(); }))
-                return nullptr;
-            window->model()->setMode(mode);
-            return window;
-        };
+        const auto openIn = [&](const SongRecord& song, WorkspaceMode mode) { return openSongIn(app, song, mode); };
         QMainWindow* takes = openIn(taken, WorkspaceMode::takes);
         QMainWindow* credits = openIn(credited, WorkspaceMode::credits);
         ASSERT_TRUE(takes && credits);
@@ -228,6 +279,57 @@ TEST(QuitSignals, ASignalToEndSavesATakeNameAndKeepsTheCreditsTypedWithoutReturn
     page.show();
     EXPECT_EQ(page.findChild<QLineEdit*>(QStringLiteral("credits-name"))->text(), QStringLiteral("Bo Cowriter"));
     EXPECT_EQ(page.compositionValues().value(writer.id), QStringLiteral("60"));
+}
+
+// What the writer typed alone into one field, with nothing else on the page, is kept all the same when the session
+// ends: a share with the contributor form untouched, and a version's note without a name. Each page's next showing
+// offers it back.
+TEST(QuitSignals, ASignalToEndKeepsAShareOrAVersionNoteTypedAlone)
+{
+    StudioTestFixture fixture;
+    StudioAppModel& model = fixture.loadedAppModel();
+    const SongRecord credited = fixture.addSong(QStringLiteral("Lighthouse"));
+    const SongRecord versioned = fixture.addSong(QStringLiteral("Harbour"));
+    const Contributor writer = creditedWriter(fixture, credited);
+
+    {
+        ZazaduVodoroApp app(model, QVariantMap{}, std::make_shared<MemoryNavigationStore>());
+        const auto openIn = [&](const SongRecord& song, WorkspaceMode mode) { return openSongIn(app, song, mode); };
+        QMainWindow* credits = openIn(credited, WorkspaceMode::credits);
+        QMainWindow* versions = openIn(versioned, WorkspaceMode::versions);
+        ASSERT_TRUE(credits && versions);
+        QLineEdit* share = nullptr;
+        QTextEdit* note = nullptr;
+        ASSERT_TRUE(StudioTestFixture::waitFor([&] {
+            share = credits->findChild<QLineEdit*>(QStringLiteral("credits-composition-") + Text::uuidText(writer.id));
+            note = versions->findChild<QTextEdit*>(QStringLiteral("decision-note-field"));
+            return share && note && share->isVisible() && note->isVisible();
+        }));
+        // The contributor form holds only what the page filled in itself.
+        ASSERT_FALSE(credits->findChild<QLineEdit*>(QStringLiteral("credits-name"))->isModified());
+        share->selectAll();
+        QTest::keyClick(share, Qt::Key_Backspace);
+        QTest::keyClicks(share, QStringLiteral("60"));
+        QTest::keyClicks(note, QStringLiteral("The bridge lands on the IV."));
+        QuitSignals ending([&app] { app.quit(); });
+        ASSERT_TRUE(ending.isInstalled());
+        EXPECT_EQ(runUntilTheSignalEnds(), 0);
+    }
+
+    std::shared_ptr<SongWorkspaceModel> creditedSong = fixture.workspaceModel(credited.id);
+    std::shared_ptr<SongWorkspaceModel> versionedSong = fixture.workspaceModel(versioned.id);
+    ASSERT_TRUE(StudioTestFixture::waitFor([&] {
+        return creditedSong->song() && !creditedSong->isLoading() && versionedSong->song()
+            && !versionedSong->isLoading();
+    }));
+    CreditsStudioView creditsPage(*creditedSong);
+    creditsPage.show();
+    EXPECT_EQ(creditsPage.compositionValues().value(writer.id), QStringLiteral("60")) << "the share was not kept";
+    VersionsStudioView versionsPage(*versionedSong);
+    versionsPage.show();
+    EXPECT_EQ(versionsPage.findChild<QTextEdit*>(QStringLiteral("decision-note-field"))->toPlainText(),
+              QStringLiteral("The bridge lands on the IV."))
+        << "the note was not kept";
 }
 
 }  // namespace

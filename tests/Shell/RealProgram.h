@@ -1,7 +1,13 @@
 #pragma once
 
+// The real program run by a test: on the offscreen platform, or on a private X server where the test works its
+// windows as a person would, through xdotool. Each run has its own runtime, data, settings and home folders.
+#include "ProjectFiles/ZoduzeProjectPackageStore.h"
 #include "common/StudioTestFixture.h"
 
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QSettings>
@@ -120,6 +126,18 @@ private:
     QString m_name;
 };
 
+// The files under `folder` whose bytes hold `text`.
+inline QStringList filesHolding(const QString& folder, const QByteArray& text)
+{
+    QStringList holding;
+    QDirIterator files(folder, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    while (files.hasNext()) {
+        QFile file(files.next());
+        if (file.open(QIODevice::ReadOnly) && file.readAll().contains(text)) holding.append(file.fileName());
+    }
+    return holding;
+}
+
 // Ends the program as a session does, and expects it to end normally.
 inline void endAsTheSessionDoes(QProcess& program)
 {
@@ -128,5 +146,71 @@ inline void endAsTheSessionDoes(QProcess& program)
     EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(program.exitCode(), 0) << program.readAllStandardError().toStdString();
 }
+
+// A run of the real program under a private X server, with its own runtime and data folders.
+struct ProgramOnADisplay {
+    PrivateDisplay display;
+    QTemporaryDir runtime;  // readable by its owner only, as a runtime folder must be
+    QTemporaryDir data;
+
+    bool foldersMade() const { return runtime.isValid() && data.isValid(); }
+
+    // Starts the program with nothing open and opens Quick Capture by its shortcut. The shortcut waits for the
+    // library to load, so it is pressed again until the sheet shows; a press while the sheet is on its way would
+    // replace it with another, so each waits a while.
+    void startWithQuickCapture(QProcess& program) const
+    {
+        display.startProgram(program, runtime, data, {});
+        ASSERT_TRUE(program.waitForStarted());
+        ASSERT_TRUE(display.focusWindow(program.processId(), QStringLiteral("^Zazadu Vodoro$")))
+            << program.readAllStandardError().toStdString();
+        bool opened = false;
+        for (int attempt = 0; attempt < 10 && !opened; ++attempt) {
+            display.xdotool({QStringLiteral("key"), QStringLiteral("ctrl+shift+r")});
+            opened = display.focusWindow(program.processId(), QStringLiteral("^Quick Capture"), 50);
+        }
+        ASSERT_TRUE(opened) << program.readAllStandardError().toStdString();
+    }
+
+    // Starts the program with Quick Capture open and types `title` into the sheet's title, as a writer would.
+    void startWithACaptureTitle(QProcess& program, const QString& title) const
+    {
+        ASSERT_NO_FATAL_FAILURE(startWithQuickCapture(program));
+        // A press still on its way would replace an untouched sheet: the one that stays is the one typed into.
+        QThread::msleep(2000);
+        ASSERT_TRUE(display.focusWindow(program.processId(), QStringLiteral("^Quick Capture")));
+        // The sheet opens with the caret in the idea's text; the title stands before it.
+        display.xdotool({QStringLiteral("key"), QStringLiteral("shift+Tab")});
+        QThread::msleep(500);  // the key reaches the program before the title is typed
+        display.type(title);
+        QThread::msleep(4000);  // the keystrokes reach the program's event loop, however busy the machine
+    }
+};
+
+// A run of the real program under a private X server, with one song's package for it to open.
+struct ProgramWithASong : ProgramOnADisplay {
+    QTemporaryDir songs;
+    SongRecord song = StudioTestFixture::makeSong(QStringLiteral("Harbour"));
+    QString package = songs.filePath(QStringLiteral("Harbour.vtr"));
+    ZoduzeProjectPackageStore store;
+
+    ProgramWithASong()
+    {
+        store.write(ZoduzeProjectV1::make(zoduzeProjectSchemaVersion, song.id, song), std::nullopt, package)
+            .waitForFinished();
+    }
+
+    bool foldersMade() const { return ProgramOnADisplay::foldersMade() && songs.isValid(); }
+
+    // Starts the program with the package open, and waits for the song to open with the caret in its first line.
+    void startWithSongOpen(QProcess& program) const
+    {
+        display.startProgram(program, runtime, data, {package});
+        ASSERT_TRUE(program.waitForStarted());
+        ASSERT_TRUE(display.focusWindow(program.processId(), QStringLiteral("^Zazadu Vodoro$")))
+            << program.readAllStandardError().toStdString();
+        QThread::msleep(3000);
+    }
+};
 
 }  // namespace zoduze::testing

@@ -491,9 +491,12 @@ TEST_F(RecordingRecoveryTest, OffersTheRecordingsStartUpFoundOnceItEnds)
 {
     StudioAppModel& model = modelWithARecording(false, false);
     makeShell();
-    EXPECT_FALSE(shell->showsRecordingRecovery());
+    // Start-up may have ended already on a quick machine: only while it runs is nothing offered yet.
+    if (model.isLoading()) {
+        EXPECT_FALSE(shell->showsRecordingRecovery());
+    }
     waitForStartUp(model);
-    EXPECT_TRUE(shell->showsRecordingRecovery());
+    EXPECT_TRUE(StudioTestFixture::waitFor([&] { return shell->showsRecordingRecovery(); }));
 }
 
 TEST_F(RecordingRecoveryTest, WaitsForTheProfileOnboardingToFinish)

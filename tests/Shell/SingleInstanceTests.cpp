@@ -2,6 +2,7 @@
 #include "Foundation/AppInfo.h"
 #include "Models/StudioContentTypes.h"
 #include "Navigation/AppNavigationModel.h"
+#include "Persistence/LocalStudioRepository.h"
 #include "ProjectFiles/ZoduzeIdeaPackageStore.h"
 #include "ProjectFiles/ZoduzeProjectPackageStore.h"
 #include "Shell/AppShellView.h"
@@ -23,8 +24,12 @@
 #include <QTemporaryDir>
 #include <QThread>
 
+#include <SQLiteCpp/Database.h>
+#include <SQLiteCpp/Statement.h>
+
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <csignal>
 
 namespace zoduze::testing {
@@ -220,44 +225,6 @@ TEST(QuitSignals, TheProgramEndsNormallyOnEachSignalToEnd)
     }
 }
 
-// The files under `folder` whose bytes hold `text`.
-QStringList filesHolding(const QString& folder, const QByteArray& text)
-{
-    QStringList holding;
-    QDirIterator files(folder, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
-    while (files.hasNext()) {
-        QFile file(files.next());
-        if (file.open(QIODevice::ReadOnly) && file.readAll().contains(text)) holding.append(file.fileName());
-    }
-    return holding;
-}
-
-// A run of the real program under a private X server, with its own runtime and data folders.
-struct ProgramOnADisplay {
-    PrivateDisplay display;
-    QTemporaryDir runtime;  // readable by its owner only, as a runtime folder must be
-    QTemporaryDir data;
-
-    bool foldersMade() const { return runtime.isValid() && data.isValid(); }
-
-    // Starts the program with nothing open and opens Quick Capture by its shortcut. The shortcut waits for the
-    // library to load, so it is pressed again until the sheet shows; a press while the sheet is on its way would
-    // replace it with another, so each waits a while.
-    void startWithQuickCapture(QProcess& program) const
-    {
-        display.startProgram(program, runtime, data, {});
-        ASSERT_TRUE(program.waitForStarted());
-        ASSERT_TRUE(display.focusWindow(program.processId(), QStringLiteral("^Zazadu Vodoro$")))
-            << program.readAllStandardError().toStdString();
-        bool opened = false;
-        for (int attempt = 0; attempt < 10 && !opened; ++attempt) {
-            display.xdotool({QStringLiteral("key"), QStringLiteral("ctrl+shift+r")});
-            opened = display.focusWindow(program.processId(), QStringLiteral("^Quick Capture"), 50);
-        }
-        ASSERT_TRUE(opened) << program.readAllStandardError().toStdString();
-    }
-};
-
 // The real program under an X server, told by the session to end while the writer has typed an idea into
 // Quick Capture: the idea is saved before the program ends normally.
 TEST(QuitSignals, TheProgramSavesTheIdeaTypedInQuickCaptureWhenTheSessionEnds)
@@ -279,32 +246,6 @@ TEST(QuitSignals, TheProgramSavesTheIdeaTypedInQuickCaptureWhenTheSessionEnds)
     ASSERT_NO_FATAL_FAILURE(endAsTheSessionDoes(program));
     EXPECT_FALSE(filesHolding(data.path(), idea).isEmpty()) << "the typed idea was lost";
 }
-
-// A run of the real program under a private X server, with one song's package for it to open.
-struct ProgramWithASong : ProgramOnADisplay {
-    QTemporaryDir songs;
-    SongRecord song = StudioTestFixture::makeSong(QStringLiteral("Harbour"));
-    QString package = songs.filePath(QStringLiteral("Harbour.vtr"));
-    ZoduzeProjectPackageStore store;
-
-    ProgramWithASong()
-    {
-        store.write(ZoduzeProjectV1::make(zoduzeProjectSchemaVersion, song.id, song), std::nullopt, package)
-            .waitForFinished();
-    }
-
-    bool foldersMade() const { return ProgramOnADisplay::foldersMade() && songs.isValid(); }
-
-    // Starts the program with the package open, and waits for the song to open with the caret in its first line.
-    void startWithSongOpen(QProcess& program) const
-    {
-        display.startProgram(program, runtime, data, {package});
-        ASSERT_TRUE(program.waitForStarted());
-        ASSERT_TRUE(display.focusWindow(program.processId(), QStringLiteral("^Zazadu Vodoro$")))
-            << program.readAllStandardError().toStdString();
-        QThread::msleep(3000);
-    }
-};
 
 // The real program under an X server with a song open, while a folder sync puts a collaborator's save of the
 // song (one revision ahead, with their title) in the package's place and the writer types a lyric: the save
@@ -390,16 +331,8 @@ TEST(QuitSignals, TheProgramKeepsACaptureOfOnlyATitleForTheNextStart)
     if (!display.isRunning()) GTEST_SKIP() << "needs Xvfb and xdotool (scripts/install-deps installs both)";
     ASSERT_TRUE(run.foldersMade());
     QProcess program;
-    ASSERT_NO_FATAL_FAILURE(run.startWithQuickCapture(program));
-    // A press still on its way would replace an untouched sheet: the one that stays is the one typed into.
-    QThread::msleep(2000);
-    ASSERT_TRUE(display.focusWindow(program.processId(), QStringLiteral("^Quick Capture")));
-    // The sheet opens with the caret in the idea's text; the title stands before it.
-    display.xdotool({QStringLiteral("key"), QStringLiteral("shift+Tab")});
-    QThread::msleep(500);  // the key reaches the program before the title is typed
     const QByteArray title = "Harbour at dusk";
-    display.type(QString::fromLatin1(title));
-    QThread::msleep(4000);  // the keystrokes reach the program's event loop, however busy the machine
+    ASSERT_NO_FATAL_FAILURE(run.startWithACaptureTitle(program, QString::fromLatin1(title)));
 
     ASSERT_NO_FATAL_FAILURE(endAsTheSessionDoes(program));
     EXPECT_FALSE(filesHolding(data.path(), title).isEmpty()) << "the typed title was lost";
@@ -410,6 +343,143 @@ TEST(QuitSignals, TheProgramKeepsACaptureOfOnlyATitleForTheNextStart)
     EXPECT_TRUE(display.focusWindow(next.processId(), QStringLiteral("^Quick Capture")))
         << "the next start offers nothing back";
     ASSERT_NO_FATAL_FAILURE(endAsTheSessionDoes(next));
+}
+
+// Every text the catalogue in the home `data` holds of a song for the writer: its song and both sides of each
+// conflict draft, read once that home's program has ended.
+QString catalogueTexts(const QTemporaryDir& data, const QUuid& songID)
+{
+    LocalStudioRepository catalogue(data.filePath(QStringLiteral("Zazadu Vodoro/studio.sqlite")));
+    QStringList texts;
+    const auto add = [&](const ZoduzeSongDocumentV1& document) {
+        for (const SongSection& section : document.sections()) {
+            for (const SongLine& line : section.lines) texts.append(line.inlineChordText());
+        }
+    };
+    if (const std::optional<SongRecord> song = catalogue.song(songID).result()) add(song->document);
+    for (const ConflictDraft& draft : catalogue.conflicts(songID).result()) {
+        add(draft.localDocument);
+        add(draft.remoteDocument);
+    }
+    return texts.join(u'\n');
+}
+
+// Whether the words are all in the song the catalogue in the home `data` holds, or in one of its conflict drafts, as
+// a reader beside the running program finds them.
+bool catalogueHoldsAll(const QTemporaryDir& data, const QStringList& words)
+{
+    try {
+        SQLite::Database db(data.filePath(QStringLiteral("Zazadu Vodoro/studio.sqlite")).toStdString(),
+                            SQLite::OPEN_READONLY);
+        SQLite::Statement rows(db,
+                               "SELECT CAST(payload AS TEXT) FROM songs UNION ALL "
+                               "SELECT CAST(payload AS TEXT) FROM conflicts");
+        QString texts;
+        while (rows.executeStep()) texts += QString::fromStdString(rows.getColumn(0).getString());
+        return std::all_of(words.cbegin(), words.cend(), [&](const QString& word) { return texts.contains(word); });
+    } catch (const SQLite::Exception&) {
+        return false;  // not made yet, or busy for a moment
+    }
+}
+
+// Whether the song of the package at `path` holds `text`, as a reader beside the running program finds it.
+bool packageHolds(const QString& path, const QString& text)
+{
+    try {
+        ZoduzeProjectPackageStore reader;
+        const SongRecord song = reader.read(path).result().song;
+        for (const SongSection& section : song.document.sections()) {
+            for (const SongLine& line : section.lines) {
+                if (line.inlineChordText().contains(text)) return true;
+            }
+        }
+    } catch (const StudioError&) {
+        // being replaced at this moment
+    }
+    return false;
+}
+
+// Two homes (two machines, each with its own catalogue) share one song through a folder sync, which copies the other
+// machine's package over this machine's. The copy lands once while this machine's program is open and idle, then
+// once while it is closed; each time this machine's next start takes it in. Every word either machine typed and saved
+// is then in this machine's song or in a conflict draft beside it.
+TEST(OpenSongSafety, TwoHomesSharingOnePackageKeepEveryWordEitherSaved)
+{
+    PrivateDisplay display;
+    if (!display.isRunning()) GTEST_SKIP() << "needs Xvfb and xdotool (scripts/install-deps installs both)";
+    QTemporaryDir songs, runtimeHere, dataHere, runtimeThere, dataThere;  // runtime folders: owner-readable only
+    ASSERT_TRUE(songs.isValid() && runtimeHere.isValid() && dataHere.isValid() && runtimeThere.isValid()
+                && dataThere.isValid());
+    const SongRecord song = StudioTestFixture::makeSong(QStringLiteral("Harbour"));
+    const QString here = songs.filePath(QStringLiteral("Here/Harbour.vtr"));
+    const QString there = songs.filePath(QStringLiteral("There/Harbour.vtr"));
+    ZoduzeProjectPackageStore store;
+    store.write(ZoduzeProjectV1::make(zoduzeProjectSchemaVersion, song.id, song), std::nullopt, here).waitForFinished();
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(there).path()));
+    ASSERT_EQ(QProcess::execute(QStringLiteral("cp"), {QStringLiteral("-a"), here, there}), 0);
+    // The folder sync: the other machine's package replaces this machine's whole.
+    const auto syncThereToHere = [&] {
+        const QString landing = songs.filePath(QStringLiteral("Landing.vtr"));
+        ASSERT_EQ(QProcess::execute(QStringLiteral("cp"), {QStringLiteral("-a"), there, landing}), 0);
+        ASSERT_TRUE(QDir(here).removeRecursively());
+        ASSERT_TRUE(QDir().rename(landing, here));
+    };
+    // Starts a home's program, with the package open when one is given, and gives it the keyboard.
+    const auto start = [&](QProcess& program, const QTemporaryDir& runtime, const QTemporaryDir& data,
+                           const QStringList& arguments) {
+        display.startProgram(program, runtime, data, arguments);
+        ASSERT_TRUE(program.waitForStarted());
+        ASSERT_TRUE(display.focusWindow(program.processId(), QStringLiteral("^Zazadu Vodoro$")))
+            << program.readAllStandardError().toStdString();
+        QThread::msleep(3000);  // the song opens with the caret in its first line
+    };
+    const auto typeAndSave = [&](QProcess& program, const QString& package, const QString& text, bool onANewLine) {
+        ASSERT_TRUE(display.focusWindow(program.processId(), QStringLiteral("^Zazadu Vodoro$")));
+        if (onANewLine) display.xdotool({QStringLiteral("key"), QStringLiteral("Return")});
+        display.type(text);
+        ASSERT_TRUE(StudioTestFixture::waitFor([&] { return packageHolds(package, text); }, 60000))
+            << "the typed text was not saved";
+    };
+
+    // This machine types into its first line and leaves the window idle; the other machine types into a line of its
+    // own and closes; its copy lands in this machine's package while the window is idle.
+    QProcess thisMachine;
+    ASSERT_NO_FATAL_FAILURE(start(thisMachine, runtimeHere, dataHere, {here}));
+    ASSERT_NO_FATAL_FAILURE(typeAndSave(thisMachine, here, QStringLiteral("alpha typed here"), false));
+    QProcess otherMachine;
+    ASSERT_NO_FATAL_FAILURE(start(otherMachine, runtimeThere, dataThere, {there}));
+    ASSERT_NO_FATAL_FAILURE(typeAndSave(otherMachine, there, QStringLiteral("bravo typed there"), true));
+    ASSERT_NO_FATAL_FAILURE(endAsTheSessionDoes(otherMachine));
+    ASSERT_NO_FATAL_FAILURE(syncThereToHere());
+    QThread::msleep(1000);  // idle, with the copy in place
+    ASSERT_NO_FATAL_FAILURE(endAsTheSessionDoes(thisMachine));
+    // The window saw nothing of the copy: it was idle.
+    ASSERT_TRUE(packageHolds(here, QStringLiteral("bravo")));
+    ASSERT_FALSE(packageHolds(here, QStringLiteral("alpha")));
+
+    // This machine starts again and takes the copy in; it types once more. The other machine types again on its own
+    // copy, and that lands while this machine's program is closed.
+    QProcess again;
+    ASSERT_NO_FATAL_FAILURE(start(again, runtimeHere, dataHere, {here}));
+    ASSERT_NO_FATAL_FAILURE(typeAndSave(again, here, QStringLiteral("delta typed here"), true));
+    ASSERT_NO_FATAL_FAILURE(endAsTheSessionDoes(again));
+    QProcess otherAgain;
+    ASSERT_NO_FATAL_FAILURE(start(otherAgain, runtimeThere, dataThere, {there}));
+    ASSERT_NO_FATAL_FAILURE(typeAndSave(otherAgain, there, QStringLiteral("charlie typed there"), true));
+    ASSERT_NO_FATAL_FAILURE(endAsTheSessionDoes(otherAgain));
+    ASSERT_NO_FATAL_FAILURE(syncThereToHere());
+
+    // The next start takes the copy in at start-up.
+    const QStringList words{QStringLiteral("alpha"), QStringLiteral("bravo"), QStringLiteral("charlie"),
+                            QStringLiteral("delta")};
+    QProcess last;
+    ASSERT_NO_FATAL_FAILURE(start(last, runtimeHere, dataHere, {}));
+    EXPECT_TRUE(StudioTestFixture::waitFor([&] { return catalogueHoldsAll(dataHere, words); }, 60000));
+    ASSERT_NO_FATAL_FAILURE(endAsTheSessionDoes(last));
+
+    const QString kept = catalogueTexts(dataHere, song.id);
+    for (const QString& word : words)
+        EXPECT_TRUE(kept.contains(word)) << word.toStdString() << " was lost:\n" << kept.toStdString();
 }
 
 }  // namespace

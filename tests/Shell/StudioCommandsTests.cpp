@@ -209,8 +209,8 @@ TEST(StudioCommands, CloseWindowFollowsTheWindowAndEditingActsOnTheFocusedField)
     bool canClose = false;
     auto* field = new QLineEdit(&window);
     window.setCentralWidget(field);
-    StudioCommands::install(window,
-                            {.showPrimaryWindow = {}, .showSettings = {}, .canClose = [&] { return canClose; }});
+    StudioCommands::install(
+        window, {.showPrimaryWindow = {}, .showSettings = {}, .canClose = [&] { return canClose; }, .quit = {}});
     window.show();
     window.activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&window));

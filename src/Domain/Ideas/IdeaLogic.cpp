@@ -188,6 +188,17 @@ void validate(const IdeaRecordV1& idea)
     validateAssets(sourceAssets);
 }
 
+bool holdSameWords(const IdeaRecordV1& one, const IdeaRecordV1& other)
+{
+    const auto chords = [](const IdeaRecordV1& idea) {
+        QList<std::pair<QString, std::optional<double>>> symbols;
+        for (const IdeaChordToken& token : idea.chordSequence) symbols.append({token.symbol, token.beats});
+        return symbols;
+    };
+    return one.title == other.title && one.text == other.text && one.bpm == other.bpm && one.tags == other.tags
+        && chords(one) == chords(other);
+}
+
 }  // namespace IdeaLogic
 
 }  // namespace zoduze

@@ -65,6 +65,10 @@ QList<QString> normalisedTags(const QList<QString>& tags);
 // Throws the first IdeaValidationError found; changes nothing.
 void validate(const IdeaRecordV1& idea);
 
+// Whether two records of an idea hold the same words: title, text, chords, tempo and tags. Its sketches, files and
+// where it went (archived, attached, converted) aside.
+bool holdSameWords(const IdeaRecordV1& one, const IdeaRecordV1& other);
+
 }  // namespace IdeaLogic
 
 }  // namespace zoduze

@@ -15,9 +15,14 @@ namespace zoduze::SongDocumentLogic {
 
 // ---- Validation ----
 
+// Whether a document must name each section, preserved block and line once: a song's working document must, as every
+// merge and edit finds its lines by their identifiers; a version never changes once made, and one stored before
+// repeats were refused is taken as it was stored.
+enum class DocumentIdentifiers { distinct, asStored };
+
 // Decides whether a document may be stored or handed on. Throws StudioDomainError for the first violation
 // found (unsupportedSchema, or invalidDocument with the reason); never repairs or changes the document.
-void validate(const ZoduzeSongDocumentV1& document);
+void validate(const ZoduzeSongDocumentV1& document, DocumentIdentifiers identifiers = DocumentIdentifiers::distinct);
 
 // The same rules a piece at a time, for a reader that checks a document as it builds it and stops at the
 // first rule it breaks instead of building all of a file first. Each throws as `validate` does.

@@ -145,9 +145,11 @@ MergedOrder mergeOrder(const Matched<Item>& matched)
 // Places every identifier of the merged order: kept from whichever side still has it, dropped when a
 // removal meets an unchanged item. `report(kind, local, remote)` records a conflict about one item;
 // `inAllThree` decides an item that every document holds.
+// With `keepLocalRemovals`, an item the local side removed and the remote side edited stays removed (the conflict
+// is still recorded): the merge as the removing side would have it.
 template <typename Item, typename Report, typename InAllThree>
 QList<Item> placeItems(const QList<QUuid>& order, const Matched<Item>& matched, MergeConflictKind addedOnBothKind,
-                       Report report, InAllThree inAllThree)
+                       Report report, InAllThree inAllThree, bool keepLocalRemovals)
 {
     QList<Item> merged;
     merged.reserve(order.size());
@@ -165,7 +167,7 @@ QList<Item> placeItems(const QList<QUuid>& order, const Matched<Item>& matched, 
         } else if (r) {
             if (Same::value(*r, *b)) continue;
             report(MergeConflictKind::deletedAndEdited, nullptr, r);
-            merged.append(*r);
+            if (!keepLocalRemovals) merged.append(*r);
         } else if (l) {
             if (Same::value(*l, *b)) continue;
             report(MergeConflictKind::deletedAndEdited, l, nullptr);
@@ -201,7 +203,7 @@ SongProperties mergeProperties(const ZoduzeSongDocumentV1& base, const ZoduzeSon
 }
 
 SongSection mergeSection(const SongSection& base, const SongSection& local, const SongSection& remote,
-                         QList<MergeConflict>& conflicts)
+                         QList<MergeConflict>& conflicts, bool keepLocalRemovals)
 {
     const Choice<SongSection> whole = choose(base, local, remote);
     if (!whole.conflict) return whole.value;
@@ -231,7 +233,7 @@ SongSection mergeSection(const SongSection& base, const SongSection& local, cons
         if (line.conflict) report(MergeConflictKind::sameLine, &ll, &rl);
         return line.value;
     };
-    merged.lines = placeItems(order.ids, lines, MergeConflictKind::sameLine, report, inAllThree);
+    merged.lines = placeItems(order.ids, lines, MergeConflictKind::sameLine, report, inAllThree, keepLocalRemovals);
     // A section never stays without lines.
     if (merged.lines.isEmpty()) merged.lines.append(SongLine::empty());
     return merged;
@@ -285,10 +287,95 @@ void noteRawBlockPlaces(const ZoduzeSongDocumentV1& document, const QSet<QUuid>&
     }
 }
 
+// The section holding each line of `sections`, by the line's identifier (its first place only).
+QHash<QUuid, std::pair<QUuid, const SongLine*>> linePlaces(const QList<SongSection>& sections)
+{
+    QHash<QUuid, std::pair<QUuid, const SongLine*>> places;
+    for (const SongSection& section : sections) {
+        for (const SongLine& line : section.lines) {
+            if (!places.contains(line.id)) places.insert(line.id, {section.id, &line});
+        }
+    }
+    return places;
+}
+
+// A line one side moved into another section is matched section by section, so the section it left keeps it
+// (the other side edited it there) and the section it went to has it too: one identifier twice. Each such line is
+// kept once, in the section it was moved to, as the three-way choice of its three versions gives it; where the two
+// sides moved it to different sections, or changed it differently, the local side's is kept and a conflict says
+// so. What the section merges recorded of the line's removal from its old place goes.
+void keepMovedLinesOnce(QList<SongSection>& merged, const QList<SongSection>& baseSections,
+                        const QList<SongSection>& localSections, const QList<SongSection>& remoteSections,
+                        QList<MergeConflict>& conflicts)
+{
+    QHash<QUuid, int> count;
+    QSet<QUuid> repeated;
+    for (const SongSection& section : merged) {
+        for (const SongLine& line : section.lines) {
+            if (++count[line.id] == 2) repeated.insert(line.id);
+        }
+    }
+    if (repeated.isEmpty()) return;
+    const auto base = linePlaces(baseSections), local = linePlaces(localSections), remote = linePlaces(remoteSections);
+    QSet<QUuid> mergedSections;
+    for (const SongSection& section : merged) mergedSections.insert(section.id);
+    conflicts.removeIf([&](const MergeConflict& c) { return c.lineID && repeated.contains(*c.lineID); });
+    for (const QUuid& id : std::as_const(repeated)) {
+        const auto b = base.constFind(id), l = local.constFind(id), r = remote.constFind(id);
+        const bool inBase = b != base.cend(), inLocal = l != local.cend(), inRemote = r != remote.cend();
+        const bool localMoved = inLocal && (!inBase || l->first != b->first);
+        const bool remoteMoved = inRemote && (!inBase || r->first != b->first);
+        // Where the line ends: where a side moved it, the local side's place when both did.
+        std::optional<QUuid> target;
+        if (localMoved || !remoteMoved) target = inLocal ? l->first : r->first;
+        else target = r->first;
+        if (!mergedSections.contains(*target)) target.reset();
+        // Its content: the three-way choice, or the side that has it.
+        const SongLine* chosen = inLocal ? l->second : r->second;
+        bool contentConflict = false;
+        if (inLocal && inRemote) {
+            if (inBase) {
+                const Choice<SongLine> choice = choose(*b->second, *l->second, *r->second);
+                chosen = &choice.value;
+                contentConflict = choice.conflict;
+            } else {
+                contentConflict = !Same::value(*l->second, *r->second);
+            }
+        }
+        const SongLine line = *chosen;
+        bool kept = false;
+        for (SongSection& section : merged) {
+            const bool keepsHere = !kept && (!target || section.id == *target);
+            for (qsizetype index = 0; index < section.lines.size();) {
+                if (section.lines[index].id != id) {
+                    ++index;
+                } else if (keepsHere && !kept) {
+                    section.lines[index] = line;
+                    kept = true;
+                    ++index;
+                } else {
+                    section.lines.removeAt(index);
+                }
+            }
+            // A section never stays without lines.
+            if (section.lines.isEmpty()) section.lines.append(SongLine::empty());
+        }
+        const QUuid place = target.value_or(inLocal ? l->first : r->first);
+        const auto text = [](const auto& side, bool present) {
+            return present ? std::optional(side->second->inlineChordText()) : std::nullopt;
+        };
+        if (inLocal && inRemote && localMoved && remoteMoved && l->first != r->first)
+            conflicts.append(conflict(MergeConflictKind::sectionOrder, place, id, text(l, inLocal), text(r, inRemote)));
+        if (contentConflict)
+            conflicts.append(conflict(MergeConflictKind::sameLine, place, id, text(l, inLocal), text(r, inRemote)));
+    }
+}
 }  // namespace
 
-DocumentMergeOutcome merge(const ZoduzeSongDocumentV1& base, const ZoduzeSongDocumentV1& local,
-                           const ZoduzeSongDocumentV1& remote)
+namespace {
+
+DocumentMergeOutcome mergeDocuments(const ZoduzeSongDocumentV1& base, const ZoduzeSongDocumentV1& local,
+                                    const ZoduzeSongDocumentV1& remote, bool keepLocalRemovals)
 {
     if (local == base) return {remote, {}};
     if (remote == base || local == remote) return {local, {}};
@@ -310,9 +397,11 @@ DocumentMergeOutcome merge(const ZoduzeSongDocumentV1& base, const ZoduzeSongDoc
                                   remoteSection ? std::optional(remoteSection->label) : std::nullopt));
     };
     const auto inAllThree = [&](const SongSection& bs, const SongSection& ls, const SongSection& rs) {
-        return mergeSection(bs, ls, rs, conflicts);
+        return mergeSection(bs, ls, rs, conflicts, keepLocalRemovals);
     };
-    QList<SongSection> merged = placeItems(order.ids, sections, MergeConflictKind::sectionOrder, report, inAllThree);
+    QList<SongSection> merged = placeItems(order.ids, sections, MergeConflictKind::sectionOrder, report, inAllThree,
+                                           keepLocalRemovals);
+    keepMovedLinesOnce(merged, baseSections, localSections, remoteSections, conflicts);
 
     // Each raw block stands before the section it stood before on the side whose blocks were taken (the local
     // one for a block both hold), in the merged raw order among the blocks that share a place.
@@ -336,6 +425,20 @@ DocumentMergeOutcome merge(const ZoduzeSongDocumentV1& base, const ZoduzeSongDoc
     }
     for (RawChordProBlock& raw : atEnd) outcome.document.blocks.append(std::move(raw));
     return outcome;
+}
+
+}  // namespace
+
+DocumentMergeOutcome merge(const ZoduzeSongDocumentV1& base, const ZoduzeSongDocumentV1& local,
+                           const ZoduzeSongDocumentV1& remote)
+{
+    return mergeDocuments(base, local, remote, false);
+}
+
+DocumentMergeOutcome mergeKeepingLocalRemovals(const ZoduzeSongDocumentV1& base, const ZoduzeSongDocumentV1& local,
+                                               const ZoduzeSongDocumentV1& remote)
+{
+    return mergeDocuments(base, local, remote, true);
 }
 
 }  // namespace zoduze::SongDocumentMerger

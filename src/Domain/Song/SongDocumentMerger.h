@@ -27,6 +27,12 @@ namespace SongDocumentMerger {
 DocumentMergeOutcome merge(const ZoduzeSongDocumentV1& base, const ZoduzeSongDocumentV1& local,
                            const ZoduzeSongDocumentV1& remote);
 
+// The same merge as the local side would have it where it removed a section or line that the remote side edited:
+// the item stays removed (the conflict is still recorded), so that each side of a conflict draft shows that side's
+// own choice.
+DocumentMergeOutcome mergeKeepingLocalRemovals(const ZoduzeSongDocumentV1& base, const ZoduzeSongDocumentV1& local,
+                                               const ZoduzeSongDocumentV1& remote);
+
 }  // namespace SongDocumentMerger
 
 }  // namespace zoduze

@@ -36,6 +36,17 @@ bool longerThan(const std::optional<QString>& text, qsizetype limit)
     throw StudioDomainError::invalidDocument(QString::fromUtf8(reason));
 }
 
+// A block or a line is matched by its identifier wherever two copies of the song meet: one given twice would
+// be kept twice by a merge, or stand for two different lines.
+const char* const repeatedIdentifierReason = "A section or line identifier is used more than once.";
+
+void insertDistinct(QSet<QUuid>& identifiers, QUuid id)
+{
+    const qsizetype before = identifiers.size();
+    identifiers.insert(id);
+    if (identifiers.size() == before) refuse(repeatedIdentifierReason);
+}
+
 }  // namespace
 
 void validateLine(const SongLine& line)
@@ -88,11 +99,15 @@ void validateRawBlock(const RawChordProBlock& raw)
     if (longerThan(raw.content, maximumRawContent)) refuse("A preserved ChordPro block is too large.");
 }
 
-void validate(const ZoduzeSongDocumentV1& document)
+void validate(const ZoduzeSongDocumentV1& document, DocumentIdentifiers identifiers)
 {
     if (document.schemaVersion != zoduzeSongDocumentSchemaVersion)
         throw StudioDomainError::unsupportedSchema(document.schemaVersion);
     validateBlockCount(document.blocks.size());
+    const bool distinct = identifiers == DocumentIdentifiers::distinct;
+    QSet<QUuid> blockIDs;
+    QSet<QUuid> lineIDs;
+    if (distinct) blockIDs.reserve(document.blocks.size());
     for (const SongBlock& block : document.blocks) {
         if (const RawChordProBlock* raw = block.raw()) {
             validateRawBlock(*raw);
@@ -100,8 +115,12 @@ void validate(const ZoduzeSongDocumentV1& document)
             const SongSection& section = *block.section();
             validateSectionLabel(section.label);
             validateSectionLineCount(section.lines.size());
-            for (const SongLine& line : section.lines) validateLine(line);
+            for (const SongLine& line : section.lines) {
+                validateLine(line);
+                if (distinct) insertDistinct(lineIDs, line.id);
+            }
         }
+        if (distinct) insertDistinct(blockIDs, block.id());
     }
 }
 

@@ -1,5 +1,7 @@
 #include "Domain/Song/SongRecordMerger.h"
 
+#include "Domain/Coding/Json.h"
+#include "Domain/Coding/Text.h"
 #include "Domain/Song/SongDocumentMerger.h"
 
 #include <algorithm>
@@ -43,7 +45,45 @@ std::optional<QList<Item>> carriedItems(const std::optional<QList<Item>>& base, 
     return merged;
 }
 
+// Whether both sides changed a field differently since the base; without one, whether they differ.
+template <typename T, typename Same>
+bool bothChanged(const std::optional<T>& base, const T& local, const T& remote, Same same)
+{
+    if (same(local, remote)) return false;
+    return !base || (!same(local, *base) && !same(remote, *base));
+}
+
+QString tagsText(const QStringList& tags)
+{
+    return QString::fromUtf8(Json::write(toJson(QList<QString>(tags))));
+}
+
 }  // namespace
+
+const QUuid statusField = QUuid::fromString(QStringLiteral("7F3C1A52-8E0B-4C36-9D2A-5B1E6A0C4F17"));
+const QUuid tagsField = QUuid::fromString(QStringLiteral("2D9B6E04-3A7F-4B18-8C51-E4F0A9D3726B"));
+
+QList<MergeConflict> fieldConflicts(const std::optional<SongRecord>& base, const SongRecord& local,
+                                    const SongRecord& remote)
+{
+    QList<MergeConflict> conflicts;
+    const auto conflict = [&](std::optional<QUuid> field, QString localText, QString remoteText) {
+        conflicts.append(MergeConflict{Text::newUuid(), MergeConflictKind::metadata, local.id, field,
+                                       std::move(localText), std::move(remoteText)});
+    };
+    const auto sameText = [](const QString& a, const QString& b) { return Text::canonicallyEqual(a, b); };
+    const auto equal = [](const auto& a, const auto& b) { return a == b; };
+    const auto sameTags = [&](const QStringList& a, const QStringList& b) {
+        return a.size() == b.size() && std::equal(a.cbegin(), a.cend(), b.cbegin(), sameText);
+    };
+    if (bothChanged(base ? std::optional(base->title) : std::nullopt, local.title, remote.title, sameText))
+        conflict(std::nullopt, local.title, remote.title);
+    if (bothChanged(base ? std::optional(base->status) : std::nullopt, local.status, remote.status, equal))
+        conflict(statusField, rawValue(local.status), rawValue(remote.status));
+    if (bothChanged(base ? std::optional(base->tags) : std::nullopt, local.tags, remote.tags, sameTags))
+        conflict(tagsField, tagsText(local.tags), tagsText(remote.tags));
+    return conflicts;
+}
 
 SongRecord unknownBase(SongRecord remote)
 {

@@ -4,6 +4,9 @@
 #include "Domain/Sync/SyncRecords.h"
 
 #include <QList>
+#include <QUuid>
+
+#include <optional>
 
 namespace zoduze {
 
@@ -22,6 +25,17 @@ namespace SongRecordMerger {
 // local side left as it was takes the remote value; the document is merged three ways; notes, attached
 // ideas and sessions are merged by id. The result has the remote revision, never a higher or lower one.
 SongRecordMergeOutcome rebase(const SongRecord& base, const SongRecord& local, const SongRecord& remote);
+
+// The line ids that tell a conflict of the song's status, and one of its tags, from one of its title, which has
+// none: each of the three names the song itself in place of a section.
+extern const QUuid statusField;
+extern const QUuid tagsField;
+
+// The conflicts of the song's title, status and tags where `local` and `remote` both changed them differently
+// since `base`; without a base, wherever the two differ. Tags are kept as their JSON list, so that each comes back
+// exactly as it was.
+QList<MergeConflict> fieldConflicts(const std::optional<SongRecord>& base, const SongRecord& local,
+                                    const SongRecord& remote);
 
 // The base to merge by when no record both sides came from is known (two machines saved the song apart): `remote`
 // with an empty document and no notes, ideas or sessions, so that a merge keeps every line and item either side

@@ -61,10 +61,15 @@ bool takePathsAreSafe(const SongTake& take)
         && (take.relativeLocalPath.isEmpty() || isSafe(take.relativeLocalPath));
 }
 
+// The record `relativePath` holds; one that does not read names the file and what is wrong in it.
 template <typename T>
-T decoded(const QByteArray& bytes)
+T decoded(const QByteArray& bytes, const QString& relativePath)
 {
-    return Json::decode<T>(bytes, StudioExportService::dateCoding());
+    try {
+        return Json::decode<T>(bytes, StudioExportService::dateCoding());
+    } catch (const Json::DecodingError& error) {
+        throw Json::DecodingError(QStringLiteral("in %1, %2").arg(relativePath, error.detail()));
+    }
 }
 
 // The bytes of a file in the package, read only when it is a plain file there: a link (to a file
@@ -274,7 +279,7 @@ StudioHandoff readZoduzeSongPackage(const QString& packagePath)
     recoverParkedFolder(packagePath);
     if (!QFileInfo(packagePath).isDir()) throw ExportError::invalidPackage();
     const QByteArray manifestBytes = readPackageFile(packagePath, manifestPath, maximumManifestBytes);
-    const auto manifest = decoded<ZoduzeSongPackageManifest>(manifestBytes);
+    const auto manifest = decoded<ZoduzeSongPackageManifest>(manifestBytes, manifestPath);
     if (manifest.format != ZoduzeSongPackageManifest::formatIdentifier || manifest.formatVersion != 1)
         throw ExportError::unsupportedPackageVersion();
 
@@ -284,7 +289,7 @@ StudioHandoff readZoduzeSongPackage(const QString& packagePath)
         throw ExportError::invalidPackage();
     const QString& checksumsPath = *manifest.checksumsPath;
     const auto checksums = decoded<ZoduzeSongPackageChecksums>(
-        readPackageFile(packagePath, checksumsPath, maximumChecksumsBytes));
+        readPackageFile(packagePath, checksumsPath, maximumChecksumsBytes), checksumsPath);
     if (checksums.algorithm != u"sha256") throw ExportError::invalidPackage();
     QStringList listed = SongPackage::regularFilePaths(packagePath);
     listed.removeAll(checksumsPath);
@@ -300,14 +305,14 @@ StudioHandoff readZoduzeSongPackage(const QString& packagePath)
     requireVerified(manifestPath, manifestBytes, verified);
 
     StudioHandoff handoff;
-    handoff.song = decoded<SongRecord>(readVerified(packagePath, songPath, verified));
+    handoff.song = decoded<SongRecord>(readVerified(packagePath, songPath, verified), songPath);
     if (manifest.songID != handoff.song.id) throw ExportError::invalidPackage();
     // The catalogue takes no longer title than a title edit would leave.
     handoff.song.title = SongTitle::fitted(handoff.song.title);
 
     const auto readList = [&]<typename T>(const QString& path, QList<T>& out) {
         if (!verified.contains(path) && !existsAt(joined(packagePath, path))) return false;
-        out = decoded<QList<T>>(readVerified(packagePath, path, verified));
+        out = decoded<QList<T>>(readVerified(packagePath, path, verified), path);
         return true;
     };
     readList(versionsPath, handoff.versions);

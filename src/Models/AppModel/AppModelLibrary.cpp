@@ -1,13 +1,16 @@
 // The library lists: the songs and ideas of the current queries, which songs have a project package, the
 // interrupted recordings, and the two once-per-run reconciliations of the catalogue with the packages on
 // disk, which are the source of truth.
+#include "Domain/Ideas/IdeaLogic.h"
 #include "Models/AppModel/StudioAppModel.h"
 #include "Models/AppModel/internal/ContextAwait.h"
 #include "Models/internal/ErrorText.h"
+#include "Models/internal/PackageSaves.h"
 #include "Persistence/LocalStudioRepository.h"
 #include "ProjectFiles/ZoduzeIdeaPackageStore.h"
 #include "ProjectFiles/ZoduzeProjectPackageStore.h"
 
+#include <QDateTime>
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QHash>
@@ -184,8 +187,22 @@ QCoro::Task<> StudioAppModel::lookForProjectPackages()
 
 void StudioAppModel::publishProjectSets(ProjectFileMarks marks, QSet<QUuid> unavailable)
 {
+    for (const QUuid& songID : std::as_const(m_unreadableProjectSongIDs))
+        if (marks.withPackages.contains(songID)) unavailable.insert(songID);
     assign(m_pinnedSongIDs, std::move(marks.pinned), &StudioAppModel::pinnedSongIDsChanged);
     assign(m_projectFileSongIDs, std::move(marks.withPackages), &StudioAppModel::projectFileSongIDsChanged);
+    assign(m_unavailableProjectSongIDs, std::move(unavailable), &StudioAppModel::unavailableProjectSongIDsChanged);
+}
+
+void StudioAppModel::noteUnreadablePackage(QUuid songID, bool unreadable)
+{
+    if (unreadable == m_unreadableProjectSongIDs.contains(songID)) return;
+    if (unreadable) m_unreadableProjectSongIDs.insert(songID);
+    else m_unreadableProjectSongIDs.remove(songID);
+    QSet<QUuid> unavailable = m_unavailableProjectSongIDs;
+    if (unreadable && m_projectFileSongIDs.contains(songID)) unavailable.insert(songID);
+    // One that was unreadable and is read now may still be missing for the catalogue: the next look decides.
+    if (!unreadable) unavailable.remove(songID);
     assign(m_unavailableProjectSongIDs, std::move(unavailable), &StudioAppModel::unavailableProjectSongIDsChanged);
 }
 
@@ -223,37 +240,64 @@ QCoro::Task<> StudioAppModel::reconcileProjectIndex()
                 checks.append({location.songID, location.packagePath, location.packageStamp});
             QList<ZoduzeProjectCheckResult> results = co_await internal::awaitWhileAlive(
                 this, m_projectStore->checkPackages(std::move(checks), audioRoot));
-            QList<LocalStudioRepository::PackageContent> contents;
+            QList<PackageArrival> arrivals;
+            QList<ZoduzeProjectPackageMark> marks;
             for (ZoduzeProjectCheckResult& result : results) {
                 using Outcome = ZoduzeProjectCheckResult::Outcome;
                 // A missing package stays registered; the library shows it as unavailable. A damaged one, or
-                // one that holds another song, is reported and leaves the catalogue's song as it is.
+                // one that holds another song, is reported (the sentence names it) and leaves the catalogue's
+                // song as it is; the library offers to put that song somewhere else.
                 if (result.outcome == Outcome::failed) {
-                    failures.append(QFileInfo(result.packagePath).fileName() + QStringLiteral(": ") + result.failure);
+                    failures.append(result.failure);
+                    noteUnreadablePackage(result.songID, true);
                     continue;
                 }
-                if (result.outcome != Outcome::read || !result.project) continue;
+                noteUnreadablePackage(result.songID, false);
+                // A package that changed while it was read has no mark of what was read: it is read again when
+                // the song is opened, or at the next start.
+                if (result.outcome != Outcome::read || !result.project || !result.mark) continue;
                 // An open song's workspace saves the package and the catalogue itself; what was read a moment
                 // ago may already be older than what it holds.
                 if (m_workspaceModels.existingSession(result.songID)) continue;
-                contents.append({std::move(*result.project), result.packagePath, result.stamp});
+                arrivals.append(PackageArrival{std::move(*result.project), std::nullopt,
+                                               internal::saveMarkOf(*result.mark), result.packagePath, result.stamp,
+                                               true});
+                marks.append(*result.mark);
             }
             results.clear();
             bool changed = false;
-            if (!contents.isEmpty()) {
+            if (!arrivals.isEmpty()) {
                 QStringList names;
-                for (const LocalStudioRepository::PackageContent& content : std::as_const(contents))
-                    names.append(QFileInfo(content.packagePath).fileName());
-                // The whole batch is written on the catalogue's thread; this thread waits once for it.
-                const QList<std::exception_ptr> outcomes = co_await internal::awaitWhileAlive(
-                    this, m_repository->cachePackageContents(std::move(contents)));
+                QList<std::pair<QUuid, QString>> places;
+                for (const PackageArrival& arrival : std::as_const(arrivals)) {
+                    names.append(QFileInfo(arrival.packagePath).fileName());
+                    places.append({arrival.project.song.id, arrival.packagePath});
+                }
+                // The whole batch is taken in on the catalogue's thread, each package's song through the one
+                // decision against the catalogue's; this thread waits once for it.
+                QFuture<QList<PackageAdoptionResult>> adopting = m_repository->adoptPackages(std::move(arrivals));
+                const QList<PackageAdoptionResult> outcomes = co_await internal::awaitWhileAlive(this, adopting);
                 for (qsizetype index = 0; index < outcomes.size(); ++index) {
-                    if (!outcomes[index]) {
-                        changed = true;
+                    const PackageAdoptionResult& outcome = outcomes[index];
+                    if (!outcome.failure) {
+                        changed = changed || outcome.adoption.has_value();
+                        // What the catalogue kept beyond the package goes back into it, unless the song's window
+                        // opened meanwhile: it then reads the package itself.
+                        if (outcome.adoption && outcome.adoption->writesBack()
+                            && !m_workspaceModels.existingSession(places[index].first)) {
+                            QCoro::Task<> writing = writeAdoptedSongBack(places[index].first, places[index].second,
+                                                                         marks[index]);
+                            try {
+                                co_await writing;
+                            } catch (...) {
+                                failures.append(names.value(index) + QStringLiteral(": ")
+                                                + internal::currentErrorText());
+                            }
+                        }
                         continue;
                     }
                     try {
-                        std::rethrow_exception(outcomes[index]);
+                        std::rethrow_exception(outcome.failure);
                     } catch (...) {
                         failures.append(names.value(index) + QStringLiteral(": ") + internal::currentErrorText());
                     }
@@ -296,6 +340,15 @@ QCoro::Task<> StudioAppModel::reconcileIdeaIndex()
             // Only what differs from its row is written: an unchanged inbox costs no write at all.
             const auto row = rowOf.constFind(idea.id);
             if (row != rowOf.cend() && indexed[*row] == idea) continue;
+            // Another copy of the package took its place (a folder sync, a copy put back) with other words than
+            // this machine last stored there: they are kept as an idea of their own, as an import of another idea
+            // under the same id is, so that the row's text is not lost when it follows the package.
+            if (row != rowOf.cend() && !IdeaLogic::holdSameWords(indexed[*row], idea)) {
+                QFuture<IdeaRecordV1> keeping = m_ideaStore->keepAsDistinctCopy(indexed[*row],
+                                                                                QDateTime::currentDateTimeUtc());
+                const IdeaRecordV1 kept = co_await internal::awaitWhileAlive(this, keeping);
+                co_await internal::awaitWhileAlive(this, m_repository->saveIdea(kept));
+            }
             co_await internal::awaitWhileAlive(this, m_repository->saveIdea(idea));
             changed = true;
         }
@@ -313,8 +366,9 @@ QCoro::Task<> StudioAppModel::reconcileIdeaIndex()
                        this, m_repository->listIdeas(IdeaLibraryQuery{m_query.search, m_includeArchivedIdeas})),
                    &StudioAppModel::ideasChanged);
         if (!listing.damagedPackages.isEmpty())
-            setErrorMessage(QStringLiteral("Some Ideas could not be refreshed: ")
-                            + listing.damagedPackages.first().message);
+            setErrorMessage(QStringLiteral("Some Ideas could not be refreshed: The idea package at %1 could not be "
+                                           "read. %2")
+                                .arg(listing.damagedPackages.first().path, listing.damagedPackages.first().message));
     } catch (...) {
         setErrorMessage(QStringLiteral("Some Ideas could not be refreshed: ") + internal::currentErrorText());
     }

@@ -5,11 +5,17 @@
 #include "Models/AppModel/StudioAppModel.h"
 #include "Models/AppModel/internal/ContextAwait.h"
 #include "Models/AppModel/internal/TaskCompletion.h"
+#include "Models/internal/PackageSaves.h"
 #include "Persistence/LocalStudioRepository.h"
+#include "ProjectFiles/ZoduzeProjectPackageError.h"
 #include "ProjectFiles/ZoduzeProjectPackageStore.h"
 #include "Sync/StudioCloudConfiguration.h"
 #include "Sync/StudioCloudServices.h"
 #include "Sync/StudioSyncEngine.h"
+
+#include <QDateTime>
+
+#include <limits>
 
 namespace zoduze {
 
@@ -39,14 +45,47 @@ QCoro::Task<> StudioAppModel::writeProjectSnapshot(SongRecord song)
         this, m_projectStore->write(std::move(snapshot), m_audioStore->rootPath(), *packagePath));
 }
 
-QCoro::Task<> StudioAppModel::cacheProject(ZoduzeProjectV1 project, std::optional<QList<SongTake>> restoredTakes)
+QCoro::Task<std::optional<SongAdoption>> StudioAppModel::adoptPackage(ZoduzeProjectV1 project,
+                                                                      std::optional<QList<SongTake>> restoredTakes,
+                                                                      ZoduzeProjectPackageMark mark)
 {
     // One call that the catalogue serves in one turn: the song saved once before the rows that hang off it
-    // (when it is new) and once after them, so that it ends as the package has it. The package's own take
-    // list points at originals inside the package; only takes whose audio the store now holds belong in the
-    // catalogue.
-    if (!m_repository) co_return;
-    co_await internal::awaitWhileAlive(this, m_repository->cacheProject(std::move(project), std::move(restoredTakes)));
+    // (when it is new) and once after them. The package's own take list points at originals inside the package;
+    // only takes whose audio the store now holds belong in the catalogue.
+    if (!m_repository) co_return std::nullopt;
+    // Named, not made inside the awaited expression: GCC 12 destroys a temporary there twice.
+    PackageArrival arrival{std::move(project), std::move(restoredTakes), internal::saveMarkOf(mark)};
+    QFuture<std::optional<SongAdoption>> adopting = m_repository->adoptPackage(std::move(arrival));
+    co_return co_await internal::awaitWhileAlive(this, adopting);
+}
+
+QCoro::Task<> StudioAppModel::writeAdoptedSongBack(QUuid songID, QString packagePath, ZoduzeProjectPackageMark expected)
+{
+    std::optional<SongRecord> song = co_await internal::awaitWhileAlive(this, m_repository->song(songID));
+    // A song at the highest revision cannot be saved again; the catalogue keeps it, and opening it says so.
+    if (!song || song->revision == std::numeric_limits<long long>::max()) co_return;
+    song->revision += 1;
+    song->updatedAt = QDateTime::currentDateTimeUtc();
+    ZoduzeProjectV1 snapshot = co_await projectSnapshot(*song);
+    ZoduzeWrittenSong written;
+    try {
+        QFuture<ZoduzeWrittenSong> writing = m_projectStore->writeMarkedSong(
+            std::move(snapshot), m_audioStore->rootPath(), packagePath, std::move(expected));
+        written = co_await internal::awaitWhileAlive(this, writing);
+    } catch (const ZoduzeProjectPackageError& error) {
+        // Another copy took the package's place, or it left: the catalogue keeps the song, and the package is read
+        // again (its stamp was not remembered) when the song is next opened or the program next starts.
+        if (error.kind() == ZoduzeProjectPackageError::Kind::packageChanged
+            || error.kind() == ZoduzeProjectPackageError::Kind::packageMissing)
+            co_return;
+        throw;
+    }
+    QFuture<void> keeping = m_repository->savePackagedSong(*song, false, written.compactSong,
+                                                           internal::saveMarkOf(written.mark));
+    co_await internal::awaitWhileAlive(this, keeping);
+    const std::optional<QString> stamp = co_await internal::awaitWhileAlive(
+        this, m_projectStore->stampFor(packagePath, written.mark));
+    co_await internal::awaitWhileAlive(this, m_repository->rememberPackageStamp(songID, packagePath, stamp));
 }
 
 std::shared_ptr<SongWorkspaceModel> StudioAppModel::makeWorkspaceModel(QUuid songID)
@@ -73,12 +112,28 @@ QCoro::Task<std::optional<QString>> StudioAppModel::saveOpenWorkspaces()
         QCoro::Task<bool> saving = workspace->saveImmediately();
         QFuture<bool> saved = internal::completionOf(std::move(saving));
         const bool written = co_await internal::awaitWhileAlive(this, saved);
-        if (!failure && !written) {
-            const QString title = workspace->song() ? SongTitle::shown(workspace->song()->title) : SongTitle::untitled;
-            failure = QStringLiteral("“%1” could not be saved: %2").arg(title, workspace->saveState().message);
-        }
+        // A save that could not reach the package has kept the text in the catalogue; one that failed before it
+        // could (the catalogue would not say where the package is) keeps it now.
+        if (written || workspace->keepsEveryEdit()) continue;
+        QCoro::Task<bool> keeping = workspace->keepInCatalogue();
+        QFuture<bool> kept = internal::completionOf(std::move(keeping));
+        if (co_await internal::awaitWhileAlive(this, kept) || failure) continue;
+        const QString title = workspace->song() ? SongTitle::shown(workspace->song()->title) : SongTitle::untitled;
+        failure = QStringLiteral("“%1” could not be saved: %2").arg(title, workspace->saveState().message);
     }
     co_return failure;
+}
+
+QCoro::Task<bool> StudioAppModel::keepOpenWorkspacesInCatalogue()
+{
+    bool everyEditKept = true;
+    for (const std::shared_ptr<SongWorkspaceModel>& workspace : m_workspaceModels.liveSessions()) {
+        if (workspace->keepsEveryEdit()) continue;
+        QCoro::Task<bool> keeping = workspace->keepInCatalogue();
+        QFuture<bool> kept = internal::completionOf(std::move(keeping));
+        everyEditKept = co_await internal::awaitWhileAlive(this, kept) && everyEditKept;
+    }
+    co_return everyEditKept;
 }
 
 }  // namespace zoduze

@@ -81,13 +81,15 @@ QCoro::Task<> StudioAppModel::registerRecoveredProjects()
         if (!QFileInfo::exists(location.packagePath)) continue;
         try {
             // Only the song the location was registered for: another song's package there is not it.
-            ZoduzeProjectV1 project = co_await internal::awaitWhileAlive(
-                this, m_projectStore->read(location.packagePath, location.songID));
+            ZoduzeMarkedProject read = co_await internal::awaitWhileAlive(
+                this, m_projectStore->readMarked(location.packagePath, location.songID));
+            ZoduzeProjectV1& project = read.project;
             project.song.currentRole = SongRole::owner;
             QList<SongTake> restoredTakes = co_await internal::awaitWhileAlive(
                 this, m_audioStore->restoreProjectOriginals(location.packagePath, project.takes));
-            QCoro::Task<> caching = cacheProject(std::move(project), std::move(restoredTakes));
-            co_await caching;
+            QCoro::Task<std::optional<SongAdoption>> adopting = adoptPackage(std::move(project),
+                                                                             std::move(restoredTakes), read.mark);
+            co_await adopting;
             co_await internal::awaitWhileAlive(
                 this, m_repository->registerProjectLocation(location.songID, location.packagePath, location.isPinned));
         } catch (...) {

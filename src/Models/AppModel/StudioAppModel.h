@@ -13,6 +13,7 @@
 #include "Domain/Projects/LibraryQuery.h"
 #include "Domain/Projects/LocalWriterProfile.h"
 #include "Domain/Projects/ZoduzeProject.h"
+#include "Domain/Song/SongAdoption.h"
 #include "Domain/Song/SongListingRow.h"
 #include "Domain/Song/SongRecord.h"
 #include "Domain/Song/SongTake.h"
@@ -80,6 +81,7 @@ struct SongListingPart;
 struct StudioAppEnvironment;
 struct StudioCloudConfiguration;
 struct ZoduzeIdeaImportResult;
+struct ZoduzeProjectPackageMark;
 
 // The one application-wide model: it opens the catalogue and the file stores (or, when the application
 // data folder cannot be used, a throw-away sandbox in the temporary folder, with local editing blocked),
@@ -123,6 +125,8 @@ public:
     bool includeArchivedIdeas() const { return m_includeArchivedIdeas; }
     const QSet<QUuid>& pinnedSongIDs() const { return m_pinnedSongIDs; }
     const QSet<QUuid>& projectFileSongIDs() const { return m_projectFileSongIDs; }
+    // The songs whose registered package is missing, or was found there but did not read: the library offers to
+    // locate another copy or to save the catalogue's song as a new package.
     const QSet<QUuid>& unavailableProjectSongIDs() const { return m_unavailableProjectSongIDs; }
     const SongLibraryQuery& query() const { return m_query; }
     bool isLoading() const { return m_isLoading; }
@@ -236,7 +240,8 @@ public:
     // Points a library song at its package again after the package was moved. A package of another song is
     // refused and changes nothing; the pin flag stays.
     QCoro::Task<bool> locateProject(QUuid songID, QString packagePath);
-    // Writes a catalogue-only song with everything the catalogue holds for it as its first package.
+    // Writes a catalogue-only song with everything the catalogue holds for it as its first package; a song whose
+    // package is missing or does not read is written the same way to a new one, which it then lives in.
     QCoro::Task<std::optional<QUuid>> saveLegacyProject(QUuid songID, QString packagePath);
     // Asks the file manager to show the song's package, whether or not it is still there.
     QCoro::Task<> revealInFinder(QUuid songID);
@@ -260,9 +265,13 @@ public:
     // holds it; once the last holder lets go it saves what is still unsaved and ends, and the next request
     // makes a new one. Its requests for a cloud account come out as this model's `cloudAccountRequested`.
     std::shared_ptr<SongWorkspaceModel> makeWorkspaceModel(QUuid songID);
-    // Saves the pending edits of every open workspace now, as quitting needs. The message of the first
-    // save that failed, or none when everything is written.
+    // Saves the pending edits of every open workspace now, as quitting needs. A song whose package the save
+    // could not reach is kept in the catalogue instead. The message of the first song whose edits are on no
+    // disk, or none when every edit is written or kept.
     QCoro::Task<std::optional<QString>> saveOpenWorkspaces();
+    // Keeps every open song whose edits are not all on disk in the catalogue as it is now, without waiting
+    // for saves under way: for an ending that cannot wait for them. False when one was not kept.
+    QCoro::Task<bool> keepOpenWorkspacesInCatalogue();
 
     // ---- Ideas ----
     // Every change of an idea reaches disk here: the idea's package is written first (it is the source of
@@ -424,8 +433,11 @@ private:
     // the views' work.
     static constexpr qsizetype songSlice = 8192;
     QCoro::Task<> lookForProjectPackages();
-    // The pinned songs and those with project files, from `locations`, and the unavailable ones as given.
+    // The pinned songs and those with project files, from `locations`, and the unavailable ones as given with
+    // those whose package did not read.
     void publishProjectSets(ProjectFileMarks marks, QSet<QUuid> unavailable);
+    // A library song's package was found and did not read (or read again): the library shows it so.
+    void noteUnreadablePackage(QUuid songID, bool unreadable);
     // The persistent local writer UUID, made and stored on first use.
     static QUuid localWriterIdentifier();
     StudioSession localSession(const QString& displayName) const;
@@ -454,9 +466,16 @@ private:
     QCoro::Task<ZoduzeProjectV1> projectSnapshot(SongRecord song);
     // Writes that snapshot over the song's registered package; a song without one is left alone.
     QCoro::Task<> writeProjectSnapshot(SongRecord song);
-    // Stores a package's content in the catalogue without queueing anything for the cloud. The package's
-    // own takes are not stored: only `restoredTakes`, whose audio the store now holds.
-    QCoro::Task<> cacheProject(ZoduzeProjectV1 project, std::optional<QList<SongTake>> restoredTakes);
+    // Takes a package's content into the catalogue, without queueing anything for the cloud, its song as the one
+    // decision of SongAdoption gives it against the catalogue's (see LocalStudioRepository::adoptPackage); `mark`
+    // is the package's as it was read or written. The package's own takes are not stored: only `restoredTakes`,
+    // whose audio the store now holds. Absent without a catalogue.
+    QCoro::Task<std::optional<SongAdoption>>
+    adoptPackage(ZoduzeProjectV1 project, std::optional<QList<SongTake>> restoredTakes, ZoduzeProjectPackageMark mark);
+    // The package at `packagePath` lacks what the catalogue kept of the song after taking in the copy `expected`
+    // describes: it is written again from the catalogue, going on from that copy, and the save is kept as the one
+    // the catalogue's song comes from. A copy that replaced it meanwhile is left for the next read to take in.
+    QCoro::Task<> writeAdoptedSongBack(QUuid songID, QString packagePath, ZoduzeProjectPackageMark expected);
 
     // ---- Ideas and archive intake ----
     // The digest of every audio and source file of the published ideas, mapped to its idea.
@@ -470,10 +489,11 @@ private:
     // a package still as the catalogue took it in is not read again.
     QCoro::Task<std::optional<QUuid>> openPackage(QString packagePath, std::optional<LocalProjectLocation> location,
                                                   QSet<QUuid> heldVersionIDs);
-    // Caches a package that was read and registers it as its song's location, in the turn of the song's open
-    // workspace when there is one; false as `rewriteOpenSong` gives it.
+    // Takes in a package that was read (`mark` says what was read) and registers it as its song's location, in the
+    // turn of the song's open workspace when there is one, which then takes the package in against what it holds;
+    // false as `rewriteOpenSong` gives it.
     QCoro::Task<bool> cacheAndRegister(ZoduzeProjectV1 project, QList<SongTake> restoredTakes, QString packagePath,
-                                       std::optional<QString> packageStamp);
+                                       std::optional<QString> packageStamp, ZoduzeProjectPackageMark mark);
     // Runs `rewrite`, which rewrites the song's package and catalogue rows, in the turn of the song's open
     // workspace when there is one (see `SongWorkspaceModel::rewriteInTurn`), else at once. False when the
     // workspace's pending save failed and `savesEditsFirst` (its message is shown) or the song was deleted;
@@ -496,6 +516,8 @@ private:
     QSet<QUuid> m_pinnedSongIDs;
     QSet<QUuid> m_projectFileSongIDs;
     QSet<QUuid> m_unavailableProjectSongIDs;
+    // Songs whose registered package was last found unreadable, by start-up's check or an opening.
+    QSet<QUuid> m_unreadableProjectSongIDs;
     SongLibraryQuery m_query;
     bool m_isLoading = true;
     bool m_isReconcilingProjects = true;

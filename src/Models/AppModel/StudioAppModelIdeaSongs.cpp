@@ -180,10 +180,11 @@ QCoro::Task<bool> StudioAppModel::attachIdea(IdeaRecordV1 idea, SongListingRow s
                 const std::optional<QString> audioRoot = project.takes.isEmpty()
                     ? std::nullopt
                     : std::optional(m_audioStore->rootPath());
-                co_await internal::awaitWhileAlive(this, m_projectStore->write(project, audioRoot, destination));
+                const ZoduzeProjectPackageMark mark = co_await internal::awaitWhileAlive(
+                    this, m_projectStore->writeMarked(project, audioRoot, destination, std::nullopt));
                 const QList<SongTake> allTakes = project.takes;
-                QCoro::Task<> caching = cacheProject(std::move(project), allTakes);
-                co_await caching;
+                QCoro::Task<std::optional<SongAdoption>> adopting = adoptPackage(std::move(project), allTakes, mark);
+                co_await adopting;
                 co_return attach;
             };
             QCoro::Task<bool> rewriting = rewriteOpenSong(songID, rewrite);
@@ -241,9 +242,10 @@ QCoro::Task<std::optional<QUuid>> StudioAppModel::convertIdeaToSong(IdeaRecordV1
             internal::NewSongLeftovers leftovers(destination);
             leftovers.newSong(songID);
             QCoro::Task<> writing = leftovers.around(this, [&]() -> QCoro::Task<> {
-                co_await internal::awaitWhileAlive(this, m_projectStore->write(project, audioRoot, destination));
-                QCoro::Task<> caching = cacheProject(project, imported);
-                co_await caching;
+                const ZoduzeProjectPackageMark mark = co_await internal::awaitWhileAlive(
+                    this, m_projectStore->writeMarked(project, audioRoot, destination, std::nullopt));
+                QCoro::Task<std::optional<SongAdoption>> adopting = adoptPackage(project, imported, mark);
+                co_await adopting;
                 co_await internal::awaitWhileAlive(
                     this, m_repository->registerProjectLocation(songID, destination, std::nullopt));
             });

@@ -34,6 +34,26 @@ QCoro::Task<std::optional<IdeaRecordV1>> StudioAppModel::saveIdea(IdeaRecordV1 i
                 sourceFileSources.insert(asset.id, m_ideaStore->sourcePath(asset, normalised.id));
         }
 
+        // The package goes on from what this machine last stored there. Another copy that took its place
+        // meanwhile with other words (a folder sync, a copy put back) is kept as an idea of its own, as an import of
+        // another idea under the same id is, rather than written over.
+        std::optional<IdeaRecordV1> stored;
+        std::optional<IdeaRecordV1> inPackage;
+        try {
+            stored = co_await internal::awaitWhileAlive(this, m_repository->idea(normalised.id));
+            if (stored) inPackage = co_await internal::awaitWhileAlive(this, m_ideaStore->read(normalised.id));
+        } catch (const StudioError&) {
+            // A row or a package that does not read holds nothing to keep; the write replaces it.
+        }
+        if (stored) {
+            if (inPackage && !IdeaLogic::holdSameWords(*inPackage, *stored)
+                && !IdeaLogic::holdSameWords(*inPackage, normalised)) {
+                QFuture<IdeaRecordV1> keeping = m_ideaStore->keepAsDistinctCopy(*inPackage,
+                                                                                QDateTime::currentDateTimeUtc());
+                const IdeaRecordV1 kept = co_await internal::awaitWhileAlive(this, keeping);
+                co_await internal::awaitWhileAlive(this, m_repository->saveIdea(kept));
+            }
+        }
         IdeaRecordV1 written = co_await internal::awaitWhileAlive(
             this, m_ideaStore->write(normalised, std::move(audioSources), std::move(sourceFileSources)));
         co_await internal::awaitWhileAlive(this, m_repository->saveIdea(written));

@@ -1,6 +1,7 @@
 // New songs: an empty one, the demo, and one imported from a song package or a ChordPro or text file.
 // Each gets its own project package first, the song's source of truth, and only then a place in the
 // catalogue and in the library.
+#include "Domain/Coding/Json.h"
 #include "Domain/Coding/Text.h"
 #include "Domain/Projects/ZoduzeProjectDuplicator.h"
 #include "Domain/Song/ChordPro.h"
@@ -8,6 +9,7 @@
 #include "Exports/StudioExportFormat.h"
 #include "Exports/StudioExportService.h"
 #include "Foundation/Files.h"
+#include "Foundation/StudioError.h"
 #include "Models/AppModel/StudioAppModel.h"
 #include "Models/AppModel/StudioDemoProject.h"
 #include "Models/AppModel/internal/ContextAwait.h"
@@ -76,12 +78,39 @@ QString importedTitle(const std::optional<QString>& parsedTitle, const QString& 
 using ImportSource = std::variant<StudioHandoff, ChordProParseResult>;
 
 // Runs on the export worker. The extension decides, in any letter case.
+// A song file or package that did not read, named: the writer learns which file it was and what is wrong in it.
+class UnreadableSongFileError final : public StudioError {
+public:
+    UnreadableSongFileError(QString path, QString reason)
+        : m_path(std::move(path))
+        , m_reason(std::move(reason))
+    {
+    }
+    QString message() const override
+    {
+        return QStringLiteral("“%1” could not be imported: %2").arg(QFileInfo(m_path).fileName(), m_reason);
+    }
+
+private:
+    QString m_path;
+    QString m_reason;
+};
+
 ImportSource readImportSource(const QString& sourcePath)
 {
     const QString packageExtension = ExportFormat::fileExtension(StudioExportFormat::zoduzeSong);
-    if (QFileInfo(sourcePath).suffix().compare(packageExtension, Qt::CaseInsensitive) == 0)
+    if (QFileInfo(sourcePath).suffix().compare(packageExtension, Qt::CaseInsensitive) != 0)
+        return parseSongText(sourcePath);
+    // What goes wrong inside a package names a file in it at most, or nothing at all: the package is named too.
+    try {
         return StudioExportService::readZoduzeSongPackage(sourcePath);
-    return parseSongText(sourcePath);
+    } catch (const Json::DecodingError& error) {
+        // Its own sentence says only that something was not in the right form.
+        const QString& detail = error.detail();
+        throw UnreadableSongFileError(sourcePath, detail + (detail.endsWith(u'.') ? QString() : QStringLiteral(".")));
+    } catch (const StudioError& error) {
+        throw UnreadableSongFileError(sourcePath, error.message());
+    }
 }
 
 // A song package's project as this writer's own: the song keeps its id, so importing a package again
@@ -135,8 +164,10 @@ QCoro::Task<std::optional<QUuid>> StudioAppModel::createDemoSong(QString package
         internal::NewSongLeftovers leftovers(packagePath);
         leftovers.newSong(project.song.id);
         QCoro::Task<> writing = leftovers.around(this, [&]() -> QCoro::Task<> {
-            co_await internal::awaitWhileAlive(this, m_projectStore->write(project, std::nullopt, packagePath));
-            co_await cacheProject(project, QList<SongTake>{});
+            const ZoduzeProjectPackageMark mark = co_await internal::awaitWhileAlive(
+                this, m_projectStore->writeMarked(project, std::nullopt, packagePath, std::nullopt));
+            QCoro::Task<std::optional<SongAdoption>> adopting = adoptPackage(project, QList<SongTake>{}, mark);
+            co_await adopting;
             co_await internal::awaitWhileAlive(
                 this, m_repository->registerProjectLocation(project.song.id, packagePath, std::nullopt));
         });
@@ -206,8 +237,8 @@ QCoro::Task<std::optional<QUuid>> StudioAppModel::importSong(QString sourcePath,
                           importedAsCopy]() -> QCoro::Task<SongWorkspaceModel::SongRecordChange> {
             QCoro::Task<> writing = leftovers.around(this, [&]() -> QCoro::Task<> {
                 // The restored originals now lie in the audio store, which the package copies them from.
-                co_await internal::awaitWhileAlive(
-                    this, m_projectStore->write(project, m_audioStore->rootPath(), packagePath));
+                const ZoduzeProjectPackageMark mark = co_await internal::awaitWhileAlive(
+                    this, m_projectStore->writeMarked(project, m_audioStore->rootPath(), packagePath, std::nullopt));
                 if (importedAsCopy) {
                     // The copy's takes have new ids: their originals are brought into the store under those,
                     // from the package just written.
@@ -217,8 +248,10 @@ QCoro::Task<std::optional<QUuid>> StudioAppModel::importSong(QString sourcePath,
                         this, m_audioStore->restoreProjectOriginals(packagePath, written.takes));
                     leftovers.restored(restoredTakes);
                 }
-                QCoro::Task<> caching = cacheProject(std::move(project), std::move(restoredTakes));
-                co_await caching;
+                // The catalogue takes the import as a save made from whatever the package held before it.
+                QCoro::Task<std::optional<SongAdoption>> adopting = adoptPackage(std::move(project),
+                                                                                 std::move(restoredTakes), mark);
+                co_await adopting;
                 co_await internal::awaitWhileAlive(
                     this, m_repository->registerProjectLocation(songID, packagePath, std::nullopt));
             });

@@ -2,9 +2,7 @@
 // catalogue-only song its first one, and deleting, pinning, archiving and duplicating songs. The package is
 // the source of truth, so each operation reads or writes it first and only then brings the catalogue and
 // the song's location row up to date. Linux has no sandbox: no path needs security-scoped access.
-#include "Domain/Coding/Text.h"
 #include "Domain/Projects/ZoduzeProjectDuplicator.h"
-#include "Domain/Song/SongRecordMerger.h"
 #include "Foundation/StudioError.h"
 #include "Models/AppModel/StudioAppEnvironment.h"
 #include "Models/AppModel/StudioAppModel.h"
@@ -12,6 +10,7 @@
 #include "Models/AppModel/internal/NewSongLeftovers.h"
 #include "Models/AppModel/internal/TaskCompletion.h"
 #include "Models/internal/ErrorText.h"
+#include "Models/internal/PackageSaves.h"
 #include "Persistence/LocalStudioRepository.h"
 #include "ProjectFiles/ZoduzeProjectPackageError.h"
 #include "ProjectFiles/ZoduzeProjectPackageStore.h"
@@ -24,7 +23,6 @@
 
 #include <algorithm>
 #include <exception>
-#include <limits>
 #include <utility>
 
 namespace zoduze {
@@ -32,6 +30,9 @@ namespace {
 
 const QString unavailablePackageSentence = QStringLiteral(
     "The project file has moved or is unavailable. Use Open Project to locate it again.");
+const QString unreadablePackageAdvice = QStringLiteral(
+    "The song as last saved is kept in the library: use Locate Project… to choose another copy, or Save as .vtr "
+    "Project… to put it in a new project file.");
 const QString legacyDraftRevealSentence = QStringLiteral("This legacy draft does not have a project file yet.");
 const QString legacyDraftPinSentence = QStringLiteral("Save this legacy draft as a .vtr project before pinning it.");
 
@@ -68,41 +69,6 @@ void moveToTrash(const QString& path)
     if (!QDir().mkpath(homeTrash) || !QFile::moveToTrash(path)) throw TrashMoveError(path);
 }
 
-// Whether two records of a song hold the same writing, whatever revision, times and role they carry.
-bool holdSameWriting(SongRecord record, const SongRecord& other)
-{
-    record.revision = other.revision;
-    record.updatedAt = other.updatedAt;
-    record.lastOpenedAt = other.lastOpenedAt;
-    record.currentRole = other.currentRole;
-    return record == other;
-}
-
-// Where two documents of a song hold the same line with other text, each a `sameLine` conflict; documents
-// that differ only otherwise give one `sectionOrder` conflict.
-QList<MergeConflict> lineConflicts(const ZoduzeSongDocumentV1& local, const ZoduzeSongDocumentV1& remote)
-{
-    QList<MergeConflict> conflicts;
-    if (local == remote) return conflicts;
-    const QList<SongSection> remoteSections = remote.sections();
-    for (const SongSection& section : local.sections()) {
-        const auto other = std::find_if(remoteSections.cbegin(), remoteSections.cend(),
-                                        [&](const SongSection& s) { return s.id == section.id; });
-        if (other == remoteSections.cend()) continue;
-        for (const SongLine& line : section.lines) {
-            const auto there = std::find_if(other->lines.cbegin(), other->lines.cend(),
-                                            [&](const SongLine& l) { return l.id == line.id; });
-            if (there == other->lines.cend() || *there == line) continue;
-            conflicts.append(MergeConflict{Text::newUuid(), MergeConflictKind::sameLine, section.id, line.id,
-                                           line.inlineChordText(), there->inlineChordText()});
-        }
-    }
-    if (conflicts.isEmpty())
-        conflicts.append(MergeConflict{Text::newUuid(), MergeConflictKind::sectionOrder, std::nullopt, std::nullopt,
-                                       std::nullopt, std::nullopt});
-    return conflicts;
-}
-
 }  // namespace
 
 QCoro::Task<std::optional<QUuid>> StudioAppModel::openIndexedProject(QUuid songID)
@@ -126,7 +92,13 @@ QCoro::Task<std::optional<QUuid>> StudioAppModel::openIndexedProject(QUuid songI
         co_return std::nullopt;
     }
     const QString packagePath = location->packagePath;
-    co_return co_await openPackage(packagePath, std::move(location), std::move(heldVersionIDs));
+    QCoro::Task<std::optional<QUuid>> opening = openPackage(packagePath, std::move(location),
+                                                            std::move(heldVersionIDs));
+    const std::optional<QUuid> opened = co_await opening;
+    // The catalogue still holds the song as it was last saved or kept: the writer is told where it can go.
+    if (!opened && m_unreadableProjectSongIDs.contains(songID) && m_errorMessage)
+        setErrorMessage(*m_errorMessage + QLatin1Char(' ') + unreadablePackageAdvice);
+    co_return opened;
 }
 
 QCoro::Task<std::optional<QUuid>> StudioAppModel::openProject(QString packagePath, QSet<QUuid> heldVersionIDs)
@@ -159,7 +131,10 @@ QCoro::Task<std::optional<QUuid>> StudioAppModel::openPackage(QString packagePat
                                                    m_audioStore->rootPath(), heldVersionIDs));
             } catch (const ZoduzeProjectPackageError& error) {
                 // Another song's package now lies there: it opens as that song, as any package does.
-                if (error.kind() != ZoduzeProjectPackageError::Kind::unexpectedSongID) throw;
+                if (error.kind() != ZoduzeProjectPackageError::Kind::unexpectedSongID) {
+                    noteUnreadablePackage(location->songID, true);
+                    throw;
+                }
             }
             if (opened && !opened->project) {
                 const bool noted = co_await internal::awaitWhileAlive(
@@ -180,10 +155,15 @@ QCoro::Task<std::optional<QUuid>> StudioAppModel::openPackage(QString packagePat
         if (!opened) {
             // One read of the package, whose originals are not hashed again while the audio store's record of
             // verified digests vouches for them.
-            opened = co_await internal::awaitWhileAlive(this,
-                                                        m_projectStore->readForOpening(path, std::nullopt, std::nullopt,
-                                                                                       m_audioStore->rootPath(),
-                                                                                       std::move(heldVersionIDs)));
+            try {
+                opened = co_await internal::awaitWhileAlive(
+                    this,
+                    m_projectStore->readForOpening(path, std::nullopt, std::nullopt, m_audioStore->rootPath(),
+                                                   std::move(heldVersionIDs)));
+            } catch (const ZoduzeProjectPackageError&) {
+                if (location) noteUnreadablePackage(location->songID, true);
+                throw;
+            }
         }
         ZoduzeProjectV1 project = std::move(*opened->project);
         // A package on this machine is the writer's own, whatever role it recorded; nothing else changes.
@@ -193,8 +173,9 @@ QCoro::Task<std::optional<QUuid>> StudioAppModel::openPackage(QString packagePat
             this, m_audioStore->restoreProjectOriginals(path, project.takes));
         const QUuid songID = project.song.id;
         QCoro::Task<bool> caching = cacheAndRegister(std::move(project), std::move(restoredTakes), path,
-                                                     std::move(opened->stamp));
+                                                     std::move(opened->stamp), std::move(opened->mark));
         if (!co_await caching) co_return std::nullopt;
+        noteUnreadablePackage(songID, false);
         co_await refreshLibrary();
         co_return songID;
     });
@@ -202,73 +183,33 @@ QCoro::Task<std::optional<QUuid>> StudioAppModel::openPackage(QString packagePat
 }
 
 QCoro::Task<bool> StudioAppModel::cacheAndRegister(ZoduzeProjectV1 project, QList<SongTake> restoredTakes,
-                                                   QString packagePath, std::optional<QString> packageStamp)
+                                                   QString packagePath, std::optional<QString> packageStamp,
+                                                   ZoduzeProjectPackageMark mark)
 {
     const QUuid songID = project.song.id;
     const bool isOpen = m_workspaceModels.existingSession(songID) != nullptr;
-    // An open window of the song goes on from this package: what it has not written yet is not written to the
-    // package it came from but carried onto this package's song, so its next save never writes its older song
-    // over it and a keystroke typed meanwhile lands here.
-    auto rewrite = [this, songID, isOpen, &project, &restoredTakes, &packagePath,
-                    &packageStamp]() -> QCoro::Task<SongWorkspaceModel::SongRecordChange> {
-        // A window that closed after its save failed (its package had moved, say) left its newer text in the
-        // catalogue alone. It is never replaced by the package's older text: it is carried onto the package,
-        // which it went on from, and written there; when the package moved on as well, the package's song is
-        // taken and the catalogue's text is kept beside it as a conflict draft to choose from. Which side went
-        // on from which is told by the saves each was made from, whatever the revisions and the machines' clocks
-        // say; only for packages without that record, by their times. A package another machine wrote apart
-        // from the catalogue's song is taken the same way, the catalogue's text kept as a conflict draft.
-        bool carriesCatalogueText = false;
-        std::optional<ConflictDraft> kept;
-        if (!isOpen) {
-            const std::optional<LocalProjectLocation> location = co_await internal::awaitWhileAlive(
-                this, m_repository->projectLocation(songID));
-            const QList<QUuid> catalogueSaves = ZoduzeProjectPackageStore::lineageInStamp(
-                location ? location->packageStamp : std::nullopt);
-            const QList<QUuid> foundSaves = ZoduzeProjectPackageStore::lineageInStamp(packageStamp);
-            const SongRecord& found = project.song;
-            const bool lineagesKnown = !catalogueSaves.isEmpty() && !foundSaves.isEmpty();
-            // A package made from the catalogue's last save takes its place whatever the catalogue's song holds:
-            // that song is only read where it is kept or merged.
-            const bool packageWentOn = lineagesKnown && !catalogueSaves.contains(foundSaves.first())
-                && foundSaves.contains(catalogueSaves.first());
-            std::optional<SongRecord> cached;
-            if (!packageWentOn) cached = co_await internal::awaitWhileAlive(this, m_repository->song(songID));
-            const bool catalogueWentOn = lineagesKnown ? catalogueSaves.contains(foundSaves.first())
-                                                       : cached && cached->updatedAt > found.updatedAt;
-            const bool writtenApart = lineagesKnown && !catalogueWentOn && !foundSaves.contains(catalogueSaves.first());
-            if (cached && (catalogueWentOn || writtenApart) && !holdSameWriting(*cached, found)) {
-                const long long newest = std::max(cached->revision, found.revision);
-                if (catalogueWentOn && (lineagesKnown || cached->revision >= found.revision)
-                    && newest < std::numeric_limits<long long>::max()) {
-                    SongRecord carried = SongRecordMerger::rebase(found, *cached, found).song;
-                    carried.revision = newest + 1;
-                    carried.updatedAt = QDateTime::currentDateTimeUtc();
-                    project.song = std::move(carried);
-                    carriesCatalogueText = true;
-                } else {
-                    QList<MergeConflict> conflicts = SongWorkspaceModel::songFieldConflicts(std::nullopt, *cached,
-                                                                                            found);
-                    conflicts.append(lineConflicts(cached->document, found.document));
-                    if (!conflicts.isEmpty())
-                        kept = ConflictDraft{Text::newUuid(),
-                                             songID,
-                                             found.revision,
-                                             cached->document,
-                                             found.document,
-                                             std::move(conflicts),
-                                             QDateTime::currentDateTimeUtc()};
-                }
-            }
+    auto rewrite = [this, songID, isOpen, &project, &restoredTakes, &packagePath, &packageStamp,
+                    &mark]() -> QCoro::Task<SongWorkspaceModel::SongRecordChange> {
+        if (isOpen) {
+            // An open window goes on from this package: it takes the package in itself, against its own song with
+            // what it has not written yet, when it reads the song again right after this turn. The location is all
+            // that changes here (its stamp is not remembered, so that the window reads the package).
+            co_await internal::awaitWhileAlive(
+                this, m_repository->registerProjectLocation(songID, packagePath, std::nullopt));
+            co_await internal::awaitWhileAlive(this,
+                                               m_repository->rememberPackageStamp(songID, packagePath, std::nullopt));
+            co_return SongWorkspaceModel::SongRecordChange{};
         }
-        const SongRecord song = project.song;
-        QCoro::Task<> caching = cacheProject(std::move(project), std::move(restoredTakes));
-        co_await caching;
+        QCoro::Task<std::optional<SongAdoption>> adopting = adoptPackage(std::move(project), std::move(restoredTakes),
+                                                                         mark);
+        const std::optional<SongAdoption> adoption = co_await adopting;
         // Without a pin value the row keeps its flag.
         co_await internal::awaitWhileAlive(this,
                                            m_repository->registerProjectLocation(songID, packagePath, std::nullopt));
-        if (carriesCatalogueText) {
-            QCoro::Task<> writing = writeProjectSnapshot(song);
+        if (adoption && adoption->writesBack()) {
+            // The catalogue kept text the package lacks (a save that could not reach it, or this machine's side of
+            // a copy written apart): the package is written again with it.
+            QCoro::Task<> writing = writeAdoptedSongBack(songID, packagePath, mark);
             co_await writing;
         } else {
             // The catalogue now holds the package as it was read: a window of the song that loads next takes it
@@ -276,7 +217,6 @@ QCoro::Task<bool> StudioAppModel::cacheAndRegister(ZoduzeProjectV1 project, QLis
             co_await internal::awaitWhileAlive(this,
                                                m_repository->rememberPackageStamp(songID, packagePath, packageStamp));
         }
-        if (kept) co_await internal::awaitWhileAlive(this, m_repository->saveConflict(*kept));
         co_return SongWorkspaceModel::SongRecordChange{};
     };
     QCoro::Task<bool> rewriting = rewriteOpenSong(songID, rewrite, false);
@@ -295,8 +235,9 @@ QCoro::Task<bool> StudioAppModel::locateProject(QUuid songID, QString packagePat
         QList<SongTake> restoredTakes = co_await internal::awaitWhileAlive(
             this, m_audioStore->restoreProjectOriginals(path, project.takes));
         QCoro::Task<bool> caching = cacheAndRegister(std::move(project), std::move(restoredTakes), path,
-                                                     std::move(opened.stamp));
+                                                     std::move(opened.stamp), std::move(opened.mark));
         if (!co_await caching) co_return false;
+        noteUnreadablePackage(songID, false);
         co_await refreshLibrary();
         co_return true;
     });
@@ -325,6 +266,7 @@ QCoro::Task<std::optional<QUuid>> StudioAppModel::saveLegacyProject(QUuid songID
                 this, m_repository->registerProjectLocation(songID, packagePath, std::nullopt));
         });
         co_await writing;
+        noteUnreadablePackage(songID, false);
         co_await refreshLibrary();
         co_return songID;
     });
@@ -475,14 +417,16 @@ QCoro::Task<std::optional<QUuid>> StudioAppModel::duplicateProject(QUuid songID,
         internal::NewSongLeftovers leftovers(destination);
         leftovers.newSong(copyID);
         QCoro::Task<> writing = leftovers.around(this, [&]() -> QCoro::Task<> {
-            co_await internal::awaitWhileAlive(this, m_projectStore->write(copy, audioSource, destination));
+            const ZoduzeProjectPackageMark mark = co_await internal::awaitWhileAlive(
+                this, m_projectStore->writeMarked(copy, audioSource, destination, std::nullopt));
             // In the new package the originals lie under the copy's own take folders; its read-back takes say
             // where, and restoring from those puts the originals into the audio store for the new song.
             const ZoduzeProjectV1 written = co_await internal::awaitWhileAlive(this, m_projectStore->read(destination));
             QList<SongTake> restoredTakes = co_await internal::awaitWhileAlive(
                 this, m_audioStore->restoreProjectOriginals(destination, written.takes));
             leftovers.restored(restoredTakes);
-            co_await cacheProject(copy, std::move(restoredTakes));
+            QCoro::Task<std::optional<SongAdoption>> adopting = adoptPackage(copy, std::move(restoredTakes), mark);
+            co_await adopting;
             co_await internal::awaitWhileAlive(
                 this, m_repository->registerProjectLocation(copyID, destination, std::nullopt));
         });

@@ -1,11 +1,10 @@
 // Loading a song: the registered package re-seeds the catalogue, then the catalogue's records are published.
-#include "Domain/Coding/Text.h"
-#include "Domain/Song/SongDocumentMerger.h"
 #include "Domain/Song/SongRecordMerger.h"
 #include "Domain/Writing/ProfessionalSessionLogic.h"
 #include "Models/Workspace/LocalProjectAccessError.h"
 #include "Models/Workspace/SongWorkspaceModel.h"
 #include "Models/internal/ErrorText.h"
+#include "Models/internal/PackageSaves.h"
 #include "Persistence/LocalStudioRepository.h"
 #include "ProjectFiles/ZoduzeProjectPackageError.h"
 #include "ProjectFiles/ZoduzeProjectPackageStore.h"
@@ -24,30 +23,6 @@
 #include <exception>
 
 namespace zoduze {
-
-namespace {
-
-// How the package's song as read now stands to the one this window last read or wrote there, by their saves'
-// lineages; revisions and clocks say nothing of it (two machines count their revisions and keep their time apart).
-enum class Descent {
-    unknown,  // either package was written by an earlier build, without a lineage
-    same,     // the same save
-    newer,    // made from the window's last save, however many saves ahead
-    older,    // a save the window went on from (a copy put back, an older package opened)
-    apart,    // written apart from the window's saves, from an earlier common one or from none
-};
-
-Descent descentOf(const std::optional<ZoduzeProjectPackageMark>& window,
-                  const std::optional<ZoduzeProjectPackageMark>& found)
-{
-    if (!window || !found || window->lineage.isEmpty() || found->lineage.isEmpty()) return Descent::unknown;
-    if (found->lineage.first() == window->lineage.first()) return Descent::same;
-    if (found->lineage.contains(window->lineage.first())) return Descent::newer;
-    if (window->lineage.contains(found->lineage.first())) return Descent::older;
-    return Descent::apart;
-}
-
-}  // namespace
 
 QCoro::Task<> SongWorkspaceModel::load()
 {
@@ -78,142 +53,98 @@ QCoro::Task<> SongWorkspaceModel::loadInTurn()
     co_await readInTurn();
 }
 
-QCoro::Task<> SongWorkspaceModel::readInTurn()
+QCoro::Task<> SongWorkspaceModel::readInTurn(std::function<void()> onFailure)
 {
-    auto reading = guarded([this]() -> QCoro::Task<> {
-        const std::optional<ZoduzeProjectPackageMark> markBefore = m_packageMark;
-        co_await refreshCacheFromProjectIfPresent();
-        const Descent descent = descentOf(markBefore, m_packageMark);
+    if (!onFailure) onFailure = [this] { reportFailure(); };
+    auto reading = internal::guarded(
+        [this]() -> QCoro::Task<> {
+            std::optional<PackageIntake> intake;
+            co_await refreshCacheFromProjectIfPresent(intake);
 
-        // All nine reads are asked for at once; the catalogue serves them in this order.
-        auto song = m_repository->song(m_songID);
-        auto takes = m_repository->takes(m_songID);
-        auto versions = m_repository->versions(m_songID);
-        auto contributors = m_repository->contributors(m_songID);
-        auto members = m_repository->members(m_songID);
-        auto splitProposals = m_repository->splitProposals(m_songID);
-        auto reviewLinks = m_repository->reviewLinks(m_songID);
-        auto feedback = m_repository->feedback(m_songID);
-        auto conflicts = m_repository->conflicts(m_songID);
+            // All nine reads are asked for at once; the catalogue serves them in this order.
+            auto song = m_repository->song(m_songID);
+            auto takes = m_repository->takes(m_songID);
+            auto versions = m_repository->versions(m_songID);
+            auto contributors = m_repository->contributors(m_songID);
+            auto members = m_repository->members(m_songID);
+            auto splitProposals = m_repository->splitProposals(m_songID);
+            auto reviewLinks = m_repository->reviewLinks(m_songID);
+            auto feedback = m_repository->feedback(m_songID);
+            auto conflicts = m_repository->conflicts(m_songID);
 
-        std::optional<SongRecord> loaded = co_await song;
-        // A song whose last save failed, or that was edited while this load ran, holds edits the catalogue
-        // lacks: they stay. When the package moved on meanwhile (another copy of it was opened, an import
-        // or a folder sync replaced it), they are carried onto its newer song, so that their save never
-        // writes the older song over it; lyric lines, the title, status and tags both sides changed are kept both ways as
-        // a conflict draft. An older copy of the song (opened, located, put back in the package's place)
-        // never takes the window back to its older text: the window went on from it, so all it holds is
-        // carried onto it and saved there. A copy written apart from the window's saves (another machine's,
-        // from an earlier state) replaces nothing either, whatever its revision: both sides' changes since the
-        // latest save they share are merged, saved and kept both ways where they clash. Packages without a
-        // lineage are told apart by their revisions alone.
-        const bool comparable = m_song && loaded && m_baseSong;
-        const bool olderCopy = comparable
-            && (descent == Descent::older || (descent == Descent::unknown && loaded->revision < m_baseSong->revision));
-        const bool writtenApart = comparable && descent == Descent::apart;
-        const bool keepsSong = m_saveState.kind != LocalSaveState::Kind::saved || olderCopy || writtenApart;
-        std::optional<ConflictDraft> draft;
-        ZoduzeSongDocumentV1 draftBase;
-        if (!keepsSong) {
-            m_baseSong = loaded;
-            if (loaded) rememberSavedSong(*loaded);
-            setSong(std::move(loaded));
-        } else if (comparable && *loaded != *m_baseSong) {
-            const std::optional<SongRecord> common = writtenApart
-                ? commonSavedSong(markBefore->lineage, m_packageMark->lineage)
-                : std::nullopt;
-            const SongRecord base = olderCopy ? *loaded
-                : writtenApart                ? common.value_or(SongRecordMerger::unknownBase(*loaded))
-                                              : *m_baseSong;
-            SongRecordMergeOutcome merged = SongRecordMerger::rebase(base, *m_song, *loaded);
-            // The window's title, status and tags stay in the song; where the other side changed one of them
-            // differently, its value is kept in the draft for the writer to choose.
-            merged.conflicts.append(
-                songFieldConflicts(writtenApart && !common ? std::nullopt : std::optional(base), *m_song, *loaded));
-            // Revisions only go up: the next save writes after the highest either side reached.
-            merged.song.revision = std::max(loaded->revision, m_song->revision);
-            // Both sides of the draft hold every change that did not clash (a title alone clashing leaves
-            // them equal); they differ only where it did.
-            if (!merged.conflicts.isEmpty())
-                draft = ConflictDraft{
-                    Text::newUuid(),
-                    m_songID,
-                    loaded->revision,
-                    merged.song.document,
-                    SongDocumentMerger::merge(base.document, loaded->document, m_song->document).document,
-                    std::move(merged.conflicts),
-                    QDateTime::currentDateTimeUtc()};
-            if (draft) draftBase = merged.song.document;
-            rememberSavedSong(*loaded);
-            m_baseSong = std::move(loaded);
-            setSong(std::move(merged.song));
-            if ((olderCopy || writtenApart) && m_saveState.kind == LocalSaveState::Kind::saved) {
-                setSaveState(LocalSaveState::unsaved());
-                scheduleSave();
+            std::optional<SongRecord> loaded = co_await song;
+            // Another copy of the package came in and was taken in through the one decision against this window's
+            // song (unwritten edits included), or against the catalogue's when the window had none yet: the song is
+            // what the decision kept, and what the package lacks of it is saved there. Edits typed while the decision
+            // was made go on from the song it was made against.
+            bool keepsSong = false;
+            if (intake && intake->adoption) {
+                const SongAdoption& adoption = *intake->adoption;
+                m_baseSong = adoption.arriving().song;
+                SongRecord kept = adoption.song();
+                const bool editedMeanwhile = intake->held && m_song && m_editCount != intake->editsWhenHeld;
+                if (editedMeanwhile) kept = SongRecordMerger::rebase(*intake->held, *m_song, kept).song;
+                setSong(std::move(kept));
+                if (adoption.writesBack() || editedMeanwhile) {
+                    keepsSong = true;
+                    // A save that failed stays shown as failed until one gets through.
+                    if (m_saveState.kind != LocalSaveState::Kind::failed) setSaveState(LocalSaveState::unsaved());
+                    scheduleSave();
+                }
+            } else if (m_saveState.kind == LocalSaveState::Kind::saved || !m_song) {
+                m_baseSong = loaded;
+                setSong(std::move(loaded));
+            } else {
+                // A song whose last save failed, or that was edited while this load ran, holds edits the catalogue
+                // lacks: they stay, carried onto whatever else changed the catalogue's song meanwhile.
+                keepsSong = true;
+                if (loaded && m_baseSong && *loaded != *m_baseSong) {
+                    SongRecord carried = SongRecordMerger::rebase(*m_baseSong, *m_song, *loaded).song;
+                    carried.revision = std::max(loaded->revision, m_song->revision);
+                    m_baseSong = std::move(loaded);
+                    setSong(std::move(carried));
+                }
             }
-        }
-        const quint64 editsAtPublish = m_editCount;
-        publish(m_takes, co_await takes, &SongWorkspaceModel::takesChanged);
-        publish(m_versions, co_await versions, &SongWorkspaceModel::versionsChanged);
-        publish(m_contributors, co_await contributors, &SongWorkspaceModel::contributorsChanged);
-        publish(m_members, co_await members, &SongWorkspaceModel::membersChanged);
-        publish(m_splitProposals, co_await splitProposals, &SongWorkspaceModel::splitProposalsChanged);
-        publish(m_reviewLinks, co_await reviewLinks, &SongWorkspaceModel::reviewLinksChanged);
-        publish(m_feedback, co_await feedback, &SongWorkspaceModel::feedbackChanged);
-        publishConflicts(co_await conflicts);
-        if (draft) {
-            co_await m_repository->saveConflict(*draft);
-            m_conflictBases.insert(draft->id, draftBase);
-            publishConflicts(co_await m_repository->conflicts(m_songID));
-        }
-        if (keepsSong) co_return;
+            const quint64 editsAtPublish = m_editCount;
+            publish(m_takes, co_await takes, &SongWorkspaceModel::takesChanged);
+            publish(m_versions, co_await versions, &SongWorkspaceModel::versionsChanged);
+            publish(m_contributors, co_await contributors, &SongWorkspaceModel::contributorsChanged);
+            publish(m_members, co_await members, &SongWorkspaceModel::membersChanged);
+            publish(m_splitProposals, co_await splitProposals, &SongWorkspaceModel::splitProposalsChanged);
+            publish(m_reviewLinks, co_await reviewLinks, &SongWorkspaceModel::reviewLinksChanged);
+            publish(m_feedback, co_await feedback, &SongWorkspaceModel::feedbackChanged);
+            // What is typed after a draft was made is carried onto the document the writer chooses from it.
+            if (intake && intake->adoption && intake->adoption->draft())
+                m_conflictBases.insert(intake->adoption->draft()->id, intake->adoption->song().document);
+            publishConflicts(co_await conflicts);
+            if (keepsSong) co_return;
 
-        const QList<SongSection> sections = m_song ? m_song->document.sections() : QList<SongSection>{};
-        const bool selectionGone = m_song
-            && std::none_of(sections.cbegin(), sections.cend(),
-                            [&](const SongSection& s) { return s.id == m_activeSectionID; });
-        if (!m_activeSectionID || selectionGone)
-            setActiveSectionID(sections.isEmpty() ? std::nullopt : std::optional(sections.first().id));
+            const QList<SongSection> sections = m_song ? m_song->document.sections() : QList<SongSection>{};
+            const bool selectionGone = m_song
+                && std::none_of(sections.cbegin(), sections.cend(),
+                                [&](const SongSection& s) { return s.id == m_activeSectionID; });
+            if (!m_activeSectionID || selectionGone)
+                setActiveSectionID(sections.isEmpty() ? std::nullopt : std::optional(sections.first().id));
 
-        // An edit made during the reads is not in the catalogue yet: its own save reports it.
-        if (m_song && m_editCount == editsAtPublish) setSaveState(LocalSaveState::saved(m_song->revision));
+            // An edit made during the reads is not in the catalogue yet: its own save reports it.
+            if (m_song && m_editCount == editsAtPublish) setSaveState(LocalSaveState::saved(m_song->revision));
 
-        if (const auto session = m_song ? m_song->activeSongwritingSession() : std::nullopt) {
-            const SongwritingSessionSummary summary = ProfessionalSessionLogic::summary(
-                *session, *m_song, m_takes, m_versions, m_contributors, {}, SessionHandoffIntent::undecided);
-            setSelectedSessionTakeIDs(QSet<QUuid>(summary.recordedTakeIDs.cbegin(), summary.recordedTakeIDs.cend()));
-        }
+            if (const auto session = m_song ? m_song->activeSongwritingSession() : std::nullopt) {
+                const SongwritingSessionSummary summary = ProfessionalSessionLogic::summary(
+                    *session, *m_song, m_takes, m_versions, m_contributors, {}, SessionHandoffIntent::undecided);
+                setSelectedSessionTakeIDs(
+                    QSet<QUuid>(summary.recordedTakeIDs.cbegin(), summary.recordedTakeIDs.cend()));
+            }
 
-        if (m_cloudConfiguration && queuesForSync()) {
-            const auto reviews = m_cloudServices->makeReviewService(*m_cloudConfiguration);
-            const QList<ReviewFeedback> remote = co_await reviews->feedback(m_songID);
-            for (const ReviewFeedback& item : remote) co_await m_repository->saveFeedback(item);
-            publish(m_feedback, co_await m_repository->feedback(m_songID), &SongWorkspaceModel::feedbackChanged);
-        }
-    });
+            if (m_cloudConfiguration && queuesForSync()) {
+                const auto reviews = m_cloudServices->makeReviewService(*m_cloudConfiguration);
+                const QList<ReviewFeedback> remote = co_await reviews->feedback(m_songID);
+                for (const ReviewFeedback& item : remote) co_await m_repository->saveFeedback(item);
+                publish(m_feedback, co_await m_repository->feedback(m_songID), &SongWorkspaceModel::feedbackChanged);
+            }
+        },
+        std::move(onFailure));
     co_await reading;
-}
-
-void SongWorkspaceModel::rememberSavedSong(const SongRecord& song)
-{
-    if (!m_packageMark || m_packageMark->lineage.isEmpty()) return;
-    const QList<QUuid>& lineage = m_packageMark->lineage;
-    // A save the package no longer descends from is no base of any later merge.
-    m_savedSongs.removeIf(
-        [&](const QHash<QUuid, SongRecord>::iterator& each) { return !lineage.contains(each.key()); });
-    m_savedSongs.insert(lineage.first(), song);
-}
-
-std::optional<SongRecord> SongWorkspaceModel::commonSavedSong(const QList<QUuid>& window,
-                                                              const QList<QUuid>& found) const
-{
-    // Any save both came from is a sound base; the latest leaves the fewest places to choose between.
-    for (const QUuid& stamp : window) {
-        if (!found.contains(stamp)) continue;
-        const auto saved = m_savedSongs.constFind(stamp);
-        if (saved != m_savedSongs.constEnd()) return *saved;
-    }
-    return std::nullopt;
 }
 
 QCoro::Task<bool> SongWorkspaceModel::rewriteInTurn(std::function<QCoro::Task<SongRecordChange>()> rewrite,
@@ -222,13 +153,16 @@ QCoro::Task<bool> SongWorkspaceModel::rewriteInTurn(std::function<QCoro::Task<So
     auto turn = countedInTurn([this, rewrite = std::move(rewrite), savesEditsFirst]() -> QCoro::Task<bool> {
         if (m_ended) co_return false;
         const std::optional<SongRecord> lastRead = m_baseSong;
+        const std::optional<ZoduzeProjectPackageMark> markRead = m_packageMark.get();
         co_await saveInTurn();
         if (savesEditsFirst && m_saveState.kind == LocalSaveState::Kind::failed) co_return false;
         if (!savesEditsFirst && m_baseSong != lastRead) {
             // The package is being replaced: what was just written to it is carried onto its replacement as
             // well, like an edit not written yet, whatever that save left (an edit typed while it wrote
-            // leaves the song unsaved, and that edit goes on from the same base).
+            // leaves the song unsaved, and that edit goes on from the same base). The replacement is told from
+            // the save the window had read, which that edit went on from.
             m_baseSong = lastRead;
+            m_packageMark = markRead;
             if (m_saveState.kind == LocalSaveState::Kind::saved) setSaveState(LocalSaveState::unsaved());
         }
         // Edits not written yet go on like edits made during the rewrite: onto the song it leaves.
@@ -276,7 +210,7 @@ QCoro::Task<> SongWorkspaceModel::endForDeletedSong()
     emit ended();
 }
 
-QCoro::Task<> SongWorkspaceModel::refreshCacheFromProjectIfPresent()
+QCoro::Task<> SongWorkspaceModel::refreshCacheFromProjectIfPresent(std::optional<PackageIntake>& intake)
 {
     const std::optional<LocalProjectLocation> location = co_await m_repository->projectLocation(m_songID);
     const std::optional<QString> path = location ? std::optional(location->packagePath) : std::nullopt;
@@ -306,10 +240,22 @@ QCoro::Task<> SongWorkspaceModel::refreshCacheFromProjectIfPresent()
         // The writer owns every song kept in a package on this machine, whatever role the package recorded.
         project.song.currentRole = SongRole::owner;
         QList<SongTake> takes = co_await m_audioStore->restoreProjectOriginals(*path, project.takes);
+        // Decided against this window's song as it stands now, with the save it last read or wrote; a window
+        // without a song yet leaves the decision to the catalogue's copy.
+        intake = PackageIntake{};
+        std::optional<WindowHeldSong> window;
+        if (m_song) {
+            intake->held = m_song;
+            intake->editsWhenHeld = m_editCount;
+            window = WindowHeldSong{*m_song, m_packageMark ? internal::saveMarkOf(*m_packageMark) : SongSaveMark{}};
+        }
         // None of it queued for the cloud: the package is only cached here. Records the package does not
         // carry stay in the catalogue.
-        co_await m_repository->cacheProject(std::move(project), std::move(takes));
-        co_await m_repository->rememberPackageStamp(m_songID, *path, opened.stamp);
+        PackageArrival arrival{std::move(project), std::move(takes), internal::saveMarkOf(opened.mark), *path,
+                               opened.stamp};
+        QFuture<std::optional<SongAdoption>> adopting = m_repository->adoptPackage(std::move(arrival),
+                                                                                   std::move(window));
+        intake->adoption = co_await adopting;
     }
     m_packageMark = opened.mark;
     m_markedPackagePath = path;

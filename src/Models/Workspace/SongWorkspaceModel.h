@@ -7,6 +7,7 @@
 #include "Audio/ToneOutput.h"
 #include "Domain/Review/Credits.h"
 #include "Domain/Review/ReviewRecords.h"
+#include "Domain/Song/SongAdoption.h"
 #include "Domain/Song/SongRecord.h"
 #include "Domain/Song/SongTake.h"
 #include "Domain/Song/SongVersion.h"
@@ -189,6 +190,12 @@ public:
     // Returns once every edit made before the call is written, or `saveState` is failed. When it ends
     // `saved`, the song's published revision is the one just written.
     QCoro::Task<bool> saveImmediately();
+    // Whether every edit is on disk: written to the package, or, when a save could not reach it, kept in the
+    // catalogue for the next start.
+    bool keepsEveryEdit() const;
+    // Keeps the song in the catalogue as it is now, at the revision last written, without waiting for a save
+    // under way: for an ending that cannot wait for the package. False when the catalogue did not take it.
+    QCoro::Task<bool> keepInCatalogue();
 
 signals:
     void songChanged();
@@ -291,10 +298,6 @@ public:
     // The values the draft's local side (or, with `remoteSide`, its other side) gave the song's fields that
     // both sides changed differently; absent where they did not.
     static SongFieldValues songFields(const ConflictDraft& draft, bool remoteSide);
-    // The conflicts of the song's title, status and tags where `local` and `remote` both changed them
-    // differently since `base`; without a base, wherever the two differ.
-    static QList<MergeConflict> songFieldConflicts(const std::optional<SongRecord>& base, const SongRecord& local,
-                                                   const SongRecord& remote);
 
 signals:
     void versionsChanged();
@@ -470,13 +473,19 @@ private:
     QCoro::Task<> loadInTurn();
     // Within a turn: the load without its first save. A song holding unwritten edits stays as it is, at the
     // catalogue's revision when that is higher.
-    QCoro::Task<> readInTurn();
+    // A failure is shown in `errorMessage`, or, when `onFailure` is given, left to it (called in the handler).
+    QCoro::Task<> readInTurn(std::function<void()> onFailure = {});
     void publishConflicts(QList<ConflictDraft> conflicts);
-    QCoro::Task<> refreshCacheFromProjectIfPresent();
-    // Keeps `song` as the package's latest save held it, for a later merge with a copy written apart.
-    void rememberSavedSong(const SongRecord& song);
-    // The latest save both lineages came from whose song this window still holds.
-    std::optional<SongRecord> commonSavedSong(const QList<QUuid>& window, const QList<QUuid>& found) const;
+    // Another copy of the song's package that a read took in: the decision that took it, and the window's song it
+    // was decided against with the edits counted then (none when the window had no song yet).
+    struct PackageIntake {
+        std::optional<SongAdoption> adoption;
+        std::optional<SongRecord> held;
+        quint64 editsWhenHeld = 0;
+    };
+    // Re-seeds the catalogue from the registered package when it changed since the catalogue took it in; `intake`
+    // then says how it was taken in.
+    QCoro::Task<> refreshCacheFromProjectIfPresent(std::optional<PackageIntake>& intake);
     // The save that releasing the workspace makes of edits still waiting for one.
     QCoro::Task<> saveOnRelease();
     void startRealtimeInvalidation();
@@ -603,6 +612,9 @@ private:
     WorkspaceOperationQueue m_operations;
     // Edits so far; a save compares it before and after writing to learn whether it was overtaken.
     quint64 m_editCount = 0;
+    // The edit count when a save that could not reach the package kept the song in the catalogue; absent while
+    // the catalogue holds no song beyond the package.
+    std::optional<quint64> m_editsKeptInCatalogue;
     int m_deferredSaveHolds = 0;
     // The deferred save came due while held.
     bool m_deferredSaveWaits = false;
@@ -625,9 +637,6 @@ private:
     // writes only over that.
     internal::HeldOptional<ZoduzeProjectPackageMark> m_packageMark;
     std::optional<QString> m_markedPackagePath;
-    // The song as each save of the package's lineage that this window read or wrote held it, by the save's stamp:
-    // a copy written apart from this window (another machine's) is merged with the latest save both came from.
-    QHash<QUuid, SongRecord> m_savedSongs;
 };
 
 }  // namespace zoduze

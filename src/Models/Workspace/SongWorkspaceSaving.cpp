@@ -4,6 +4,7 @@
 #include "Models/Workspace/LocalProjectAccessError.h"
 #include "Models/Workspace/SongWorkspaceModel.h"
 #include "Models/internal/ErrorText.h"
+#include "Models/internal/PackageSaves.h"
 #include "Persistence/LocalStudioRepository.h"
 #include "ProjectFiles/ZoduzeProjectPackageError.h"
 #include "ProjectFiles/ZoduzeProjectPackageStore.h"
@@ -162,9 +163,19 @@ QCoro::Task<> SongWorkspaceModel::persistCurrentSong()
             QStringLiteral("This song has reached the highest revision number and cannot be saved.")));
         co_return;
     }
-    // A save that fails shows why in the save state, not in the error message; the song keeps its edits and
-    // its revision, so the next save writes the same number again.
-    const auto saveFailed = [this] { setSaveState(LocalSaveState::failed(internal::currentErrorText())); };
+    // A save that fails shows why in the save state, not in the error message (an alert would take the keys
+    // the writer is typing); the song keeps its edits and its revision, so the next save writes the same
+    // number again.
+    std::optional<QString> failure;
+    const auto saveFailed = [&failure] { failure = internal::currentErrorText(); };
+    // A save that cannot reach the package (gone, unreadable, refused by the disk) keeps the song in the
+    // catalogue, so that the next start brings the text back; the writer is told what happened to the package.
+    const auto endUnwritten = [this](QString reason) -> QCoro::Task<> {
+        auto keeping = keepInCatalogue();
+        if (co_await keeping)
+            reason += QStringLiteral(" Your latest text is kept in the library until it can be saved there.");
+        setSaveState(LocalSaveState::failed(std::move(reason)));
+    };
     // A package that another copy replaced since this window read it is read again and the edits carried
     // onto it, as when the song moved to another package; a copy that keeps changing under the save ends it
     // as a failure after a few rounds.
@@ -176,54 +187,82 @@ QCoro::Task<> SongWorkspaceModel::persistCurrentSong()
             std::optional<QString> registered;
             auto asking = internal::guarded(
                 [&]() -> QCoro::Task<> { registered = co_await m_repository->projectPath(m_songID); }, saveFailed);
-            if (!co_await asking) co_return;
+            if (!co_await asking) {
+                setSaveState(LocalSaveState::failed(*failure));
+                co_return;
+            }
             // The song now lives in another package than the one it was read from: that one is read first, so
             // that this save goes on from it instead of writing an older song over it.
-            if (registered != m_loadedPackagePath) co_await readInTurn();
+            if (registered != m_loadedPackagePath) {
+                auto reading = readInTurn(saveFailed);
+                co_await reading;
+            }
             if (!m_song || m_ended) co_return;
+            if (failure) {
+                auto ending = endUnwritten(*failure);
+                co_await ending;
+                co_return;
+            }
         }
         editsBefore = m_editCount;
         saving = *m_song;
         saving.revision += 1;
         saving.updatedAt = QDateTime::currentDateTimeUtc();
         PackageWrite outcome = PackageWrite::written;
+        bool packageWritten = false;
         auto writing = internal::guarded(
             [&]() -> QCoro::Task<> {
                 // The catalogue keeps the song as the package coded it rather than coding it once more.
                 QByteArray compactSong;
                 auto writingPackage = writeSongPackage(saving, &compactSong);
                 outcome = co_await writingPackage;
-                if (outcome == PackageWrite::written)
+                if (outcome != PackageWrite::written) co_return;
+                packageWritten = true;
+                // A save that reached the package is kept as the one the catalogue's song comes from, with the
+                // song it held: the base of a merge with a copy written apart from it, in this run or a later one.
+                if (!compactSong.isEmpty() && m_packageMark) {
+                    QFuture<void> keeping = m_repository->savePackagedSong(
+                        saving, queuesForSync(), std::move(compactSong), internal::saveMarkOf(*m_packageMark));
+                    co_await keeping;
+                } else {
                     co_await m_repository->saveCodedSong(saving, queuesForSync(), std::move(compactSong));
+                }
             },
             saveFailed);
-        if (!co_await writing) co_return;
+        if (!co_await writing) {
+            // The package holds the new revision when only the catalogue failed: the text is on disk.
+            if (packageWritten) {
+                setSaveState(LocalSaveState::failed(*failure));
+            } else {
+                auto ending = endUnwritten(*failure);
+                co_await ending;
+            }
+            co_return;
+        }
         if (outcome == PackageWrite::written) break;
         if (outcome == PackageWrite::gone) {
             // Nothing is made again where the package was: the writer is told, the window keeps the text, and
             // the catalogue keeps it too (at the revision last written) until the package is found again.
-            const QString path = m_loadedPackagePath.value_or(QString());
-            auto keeping = internal::guarded(
-                [&]() -> QCoro::Task<> {
-                    co_await m_repository->saveSong(*m_song, false);
-                    // The catalogue's text went on from the package's last save: a copy found later that was made
-                    // from that save holds none of it, and is merged with it rather than taken.
-                    if (m_packageMark && !m_packageMark->lineage.isEmpty())
-                        co_await m_repository->rememberPackageStamp(
-                            m_songID, path, ZoduzeProjectPackageStore::stampBeyond(*m_packageMark));
-                },
-                [] {});
+            auto keeping = keepInCatalogue();
             co_await keeping;
-            setSaveState(LocalSaveState::failed(LocalProjectAccessError::projectFileUnavailable(path).message()));
+            setSaveState(LocalSaveState::failed(
+                LocalProjectAccessError::projectFileUnavailable(m_loadedPackagePath.value_or(QString())).message()));
             co_return;
         }
         if (round == replacedPackageRounds) {
-            setSaveState(LocalSaveState::failed(ZoduzeProjectPackageError::packageChanged(-1).message()));
+            auto ending = endUnwritten(ZoduzeProjectPackageError::packageChanged(-1).message());
+            co_await ending;
             co_return;
         }
         // Read again from the package as it is now; the edits made so far are carried onto it.
-        co_await readInTurn();
+        auto reading = readInTurn(saveFailed);
+        co_await reading;
         if (!m_song || m_ended) co_return;
+        if (failure) {
+            auto ending = endUnwritten(*failure);
+            co_await ending;
+            co_return;
+        }
     }
     // The catalogue now holds what the package does: the package's stamp goes with it, so that the next load
     // of the song, or the next start, reads only the package's mark. Without it they read the package once more.
@@ -239,8 +278,8 @@ QCoro::Task<> SongWorkspaceModel::persistCurrentSong()
         co_await remembering;
     }
     // What the package now holds is what later edits are carried onto should it move on.
+    m_editsKeptInCatalogue.reset();
     m_baseSong = saving;
-    rememberSavedSong(saving);
     if (m_editCount == editsBefore) {
         setSong(std::move(saving));
         setSaveState(LocalSaveState::saved(m_song->revision));
@@ -323,6 +362,32 @@ QCoro::Task<SongWorkspaceModel::PackageWrite> SongWorkspaceModel::writeSongPacka
         co_return PackageWrite::replacedMeanwhile;
     }
     co_return PackageWrite::written;
+}
+
+bool SongWorkspaceModel::keepsEveryEdit() const
+{
+    return isSaved(m_saveState) || m_ended || !m_song || m_editsKeptInCatalogue == m_editCount;
+}
+
+QCoro::Task<bool> SongWorkspaceModel::keepInCatalogue()
+{
+    const RunningOperation running(*this);
+    if (!m_song || m_ended) co_return false;
+    const SongRecord song = *m_song;
+    const quint64 edits = m_editCount;
+    const QString path = m_loadedPackagePath.value_or(QString());
+    auto keeping = internal::guarded(
+        [&]() -> QCoro::Task<> {
+            co_await m_repository->saveSong(song, false);
+            // The catalogue's text went on from the package's last save, which it still names as the save it
+            // comes from: a copy found later that was made from that save is merged with it rather than taken.
+            // The package is read again whenever it is found.
+            co_await m_repository->rememberPackageStamp(m_songID, path, std::nullopt);
+        },
+        [] {});
+    const bool kept = co_await keeping;
+    if (kept && !(m_editsKeptInCatalogue && *m_editsKeptInCatalogue > edits)) m_editsKeptInCatalogue = edits;
+    co_return kept;
 }
 
 void SongWorkspaceModel::scheduleSync()

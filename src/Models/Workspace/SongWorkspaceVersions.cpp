@@ -2,6 +2,7 @@
 #include "Domain/Coding/Json.h"
 #include "Domain/Coding/Text.h"
 #include "Domain/Song/SongDocumentMerger.h"
+#include "Domain/Song/SongRecordMerger.h"
 #include "Models/Workspace/SongWorkspaceModel.h"
 #include "Models/internal/ErrorText.h"
 #include "Persistence/LocalStudioRepository.h"
@@ -17,16 +18,6 @@ namespace zoduze {
 
 namespace {
 
-// The line ids that tell a draft's status and tags conflicts apart from its title conflict, which has none.
-const QUuid songStatusField = QUuid::fromString(QStringLiteral("7F3C1A52-8E0B-4C36-9D2A-5B1E6A0C4F17"));
-const QUuid songTagsField = QUuid::fromString(QStringLiteral("2D9B6E04-3A7F-4B18-8C51-E4F0A9D3726B"));
-
-// Tags are kept in a conflict as their JSON list, so that each comes back exactly as it was.
-QString tagsText(const QStringList& tags)
-{
-    return QString::fromUtf8(Json::write(toJson(QList<QString>(tags))));
-}
-
 std::optional<QStringList> tagsFromText(const std::optional<QString>& text)
 {
     if (!text) return std::nullopt;
@@ -39,37 +30,7 @@ std::optional<QStringList> tagsFromText(const std::optional<QString>& text)
     }
 }
 
-// Whether both sides changed a field differently since the base; without one, whether they differ.
-template <typename T, typename Same>
-bool bothChanged(const std::optional<T>& base, const T& local, const T& remote, Same same)
-{
-    if (same(local, remote)) return false;
-    return !base || (!same(local, *base) && !same(remote, *base));
-}
-
 }  // namespace
-
-QList<MergeConflict> SongWorkspaceModel::songFieldConflicts(const std::optional<SongRecord>& base,
-                                                            const SongRecord& local, const SongRecord& remote)
-{
-    QList<MergeConflict> conflicts;
-    const auto conflict = [&](std::optional<QUuid> field, QString localText, QString remoteText) {
-        conflicts.append(MergeConflict{Text::newUuid(), MergeConflictKind::metadata, local.id, field,
-                                       std::move(localText), std::move(remoteText)});
-    };
-    const auto sameText = [](const QString& a, const QString& b) { return Text::canonicallyEqual(a, b); };
-    const auto equal = [](const auto& a, const auto& b) { return a == b; };
-    const auto sameTags = [&](const QStringList& a, const QStringList& b) {
-        return a.size() == b.size() && std::equal(a.cbegin(), a.cend(), b.cbegin(), sameText);
-    };
-    if (bothChanged(base ? std::optional(base->title) : std::nullopt, local.title, remote.title, sameText))
-        conflict(std::nullopt, local.title, remote.title);
-    if (bothChanged(base ? std::optional(base->status) : std::nullopt, local.status, remote.status, equal))
-        conflict(songStatusField, rawValue(local.status), rawValue(remote.status));
-    if (bothChanged(base ? std::optional(base->tags) : std::nullopt, local.tags, remote.tags, sameTags))
-        conflict(songTagsField, tagsText(local.tags), tagsText(remote.tags));
-    return conflicts;
-}
 
 std::optional<MergeConflict> SongWorkspaceModel::titleConflict(const ConflictDraft& draft)
 {
@@ -87,8 +48,9 @@ SongWorkspaceModel::SongFieldValues SongWorkspaceModel::songFields(const Conflic
         if (conflict.kind != MergeConflictKind::metadata || conflict.sectionID != draft.songID) continue;
         const std::optional<QString>& text = remoteSide ? conflict.remoteText : conflict.localText;
         if (!conflict.lineID) values.title = text;
-        else if (conflict.lineID == songStatusField && text) values.status = enumFromRaw<SongStatus>(*text);
-        else if (conflict.lineID == songTagsField) values.tags = tagsFromText(text);
+        else if (conflict.lineID == SongRecordMerger::statusField && text)
+            values.status = enumFromRaw<SongStatus>(*text);
+        else if (conflict.lineID == SongRecordMerger::tagsField) values.tags = tagsFromText(text);
     }
     return values;
 }

@@ -4,6 +4,7 @@
 #include "Domain/Coding/Text.h"
 #include "Domain/Song/SongVersion.h"
 #include "Persistence/internal/CataloguePayload.h"
+#include "Persistence/internal/CatalogueSongSaves.h"
 
 #include <SQLiteCpp/Transaction.h>
 #include <sqlite3.h>
@@ -347,6 +348,56 @@ void addVersionNames(SQLite::Database& db)
             "json_extract(CAST(payload AS TEXT), '$.name') END");
 }
 
+const char* const songSavesTables = R"sql(
+CREATE TABLE song_last_saves (
+    song_id TEXT PRIMARY KEY NOT NULL REFERENCES songs(id) ON DELETE CASCADE,
+    history TEXT NOT NULL,
+    digest TEXT NOT NULL
+);
+CREATE TABLE song_saved_songs (
+    song_id TEXT NOT NULL REFERENCES songs(id) ON DELETE CASCADE,
+    stamp TEXT NOT NULL,
+    arrived INTEGER NOT NULL,
+    digest TEXT NOT NULL,
+    payload BLOB NOT NULL,
+    UNIQUE(song_id, stamp)
+);
+)sql";
+
+// An earlier run remembered a package's lineage at the end of its stamp, and took the catalogue's copy of the song
+// in from that package whenever the stamp has the package's stat data in front (a stamp of the catalogue's text gone
+// on beyond its package has none): such a song comes from the lineage's latest save and held what the catalogue
+// holds, so that a copy written apart after the upgrade is merged from it as from any save kept since.
+void keepSongSaves(SQLite::Database& db)
+{
+    db.exec(songSavesTables);
+    struct Remembered {
+        QString songID;
+        QString stamp;
+    };
+    std::vector<Remembered> remembered;
+    SQLite::Statement stamps(db,
+                             "SELECT project_locations.song_id, package_stamp FROM project_locations JOIN songs ON "
+                             "songs.id = project_locations.song_id WHERE package_stamp LIKE '%|%'");
+    while (stamps.executeStep()) remembered.push_back({Sql::text(stamps.getColumn(0)), Sql::text(stamps.getColumn(1))});
+    for (const Remembered& each : remembered) {
+        const qsizetype separator = each.stamp.indexOf(u'|');
+        const QList<QUuid> history = SongSaveMark::bounded(
+            CatalogueSongSaves::historyFromText(QStringView(each.stamp).mid(separator + 1)));
+        if (history.isEmpty()) continue;
+        const QStringView match = QStringView(each.stamp).left(separator);
+        const qsizetype digestAt = match.indexOf(u'#');
+        const QString digest = digestAt < 0 ? QString() : match.mid(digestAt + 1).toString();
+        Sql::execute(db, QStringLiteral("INSERT INTO song_last_saves(song_id, history, digest) VALUES (?, ?, ?)"),
+                     {each.songID, CatalogueSongSaves::historyText(history), digest});
+        if (match.isEmpty()) continue;
+        Sql::execute(db,
+                     QStringLiteral("INSERT INTO song_saved_songs(song_id, stamp, arrived, digest, payload) "
+                                    "SELECT id, ?, 1, ?, payload FROM songs WHERE id = ?"),
+                     {history.first(), digest, each.songID});
+    }
+}
+
 }  // namespace
 
 DatabaseMigrator migrator()
@@ -373,6 +424,8 @@ DatabaseMigrator migrator()
     // Each version's name beside its record, so that saving a song lists its versions' names without reading
     // their records.
     migrator.registerMigration(QStringLiteral("studio-v9-version-names"), addVersionNames);
+    // What each song's package saves held, so that a copy written apart is merged from a save both sides know.
+    migrator.registerMigration(QStringLiteral("studio-v10-song-saves"), keepSongSaves);
     return migrator;
 }
 

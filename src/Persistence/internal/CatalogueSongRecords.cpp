@@ -17,7 +17,8 @@ std::optional<SongRecord> song(Catalogue& catalogue, QUuid id)
     });
 }
 
-void saveSong(Catalogue& catalogue, const SongRecord& song, bool queueForSync, const QByteArray& codedSong)
+void saveSong(Catalogue& catalogue, const SongRecord& song, bool queueForSync, const QByteArray& codedSong,
+              const std::function<void(SQLite::Database&)>& alongside)
 {
     SongDocumentLogic::validate(song.document);
     // Coding a long song costs more than all the rest of its save: bytes already coded are stored as they are.
@@ -101,6 +102,7 @@ void saveSong(Catalogue& catalogue, const SongRecord& song, bool queueForSync, c
                                                    CataloguePayload::encode(pending), 0, now, now},
                                         db);
         }
+        if (alongside) alongside(db);
     });
 }
 

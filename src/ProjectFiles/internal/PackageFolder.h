@@ -166,10 +166,20 @@ inline constexpr qint64 maximumManifestBytes = 4 * 1024 * 1024;    // identifier
 inline constexpr qint64 maximumChecksumsBytes = 16 * 1024 * 1024;  // one path and digest per file
 inline constexpr qint64 maximumRecordBytes = 64 * 1024 * 1024;     // a song, version, take, idea or list
 
+// A file of the package that is not JSON, or not the record it should hold, as the store's invalidPackage
+// naming the file and what is wrong in it: "In manifest.json, "lineage": [0]: expected a string."
+template <PackageCheckError Error>
+Error unreadableRecord(const QString& relativePath, const Json::DecodingError& error)
+{
+    const QString& detail = error.detail();
+    return Error::invalidPackage(QStringLiteral("In %1, %2").arg(relativePath, detail)
+                                 + (detail.endsWith(u'.') ? QString() : QStringLiteral(".")));
+}
+
 // The parsed file at `relativePath` below `root`, read only when it is a plain file: "Missing <name>."
 // as the store's invalidPackage when nothing is there, unsafePath(relativePath) when a link, folder,
 // device or pipe is there, and invalidPackage("<relativePath> is too large.") past `maxBytes`. Other
-// read errors arrive as FileError; parse errors pass through unchanged.
+// read errors arrive as FileError; text that is not JSON as unreadableRecord.
 template <PackageCheckError Error>
 Json::Value loadJsonFile(const QString& root, const QString& relativePath, qint64 maxBytes)
 {
@@ -184,13 +194,28 @@ Json::Value loadJsonFile(const QString& root, const QString& relativePath, qint6
             throw Error::invalidPackage(QStringLiteral("%1 is too large.").arg(relativePath));
         throw;
     }
-    return Json::parse(bytes);
+    try {
+        return Json::parse(bytes);
+    } catch (const Json::DecodingError& error) {
+        throw unreadableRecord<Error>(relativePath, error);
+    }
+}
+
+// The record of type T that the JSON read from `relativePath` holds, or unreadableRecord.
+template <typename T, PackageCheckError Error>
+T decodeRecord(const QString& relativePath, const Json::Value& json)
+{
+    try {
+        return Json::decode<T>(json, Json::DateCoding{});
+    } catch (const Json::DecodingError& error) {
+        throw unreadableRecord<Error>(relativePath, error);
+    }
 }
 
 template <typename T, PackageCheckError Error>
 T decodeJSON(const QString& root, const QString& relativePath, qint64 maxBytes)
 {
-    return Json::decode<T>(loadJsonFile<Error>(root, relativePath, maxBytes), Json::DateCoding{});
+    return decodeRecord<T, Error>(relativePath, loadJsonFile<Error>(root, relativePath, maxBytes));
 }
 
 // What the common checks need from a manifest.

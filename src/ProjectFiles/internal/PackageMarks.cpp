@@ -42,7 +42,11 @@ std::optional<StoredSong> storedSong(const QString& destination, const QUuid& so
         const Json::Value* id = song.asObject().find(QLatin1StringView("id"));
         const Json::Value* revision = song.asObject().find(QLatin1StringView("revision"));
         if (!id || !revision || Json::decode<QUuid>(*id) != songID) return std::nullopt;
-        return StoredSong{Json::decode<long long>(*revision), manifest.lineage};
+        // A package keeps only its newest saves; one that names more (a tool's, a damaged one) is read as if it
+        // kept as many, so that what this machine remembers of it stays as small.
+        QList<QUuid> lineage = manifest.lineage;
+        if (lineage.size() > lineageLength) lineage.resize(lineageLength);
+        return StoredSong{Json::decode<long long>(*revision), std::move(lineage)};
     } catch (...) {
         return std::nullopt;  // a damaged package holds nothing a write could lose by replacing it
     }
@@ -75,34 +79,35 @@ std::optional<ZoduzeProjectPackageMark> packageMark(const QString& path, const Q
 }
 
 void requireMarkedPackage(const QString& path, const QString& shownPath, const QUuid& songID,
-                          const ZoduzeProjectPackageMark& expected)
+                          const ZoduzeProjectPackageMark& expected, const std::function<void()>& readWhole)
 {
     if (!PackageFolder::exists(path)) throw ProjectError::packageMissing(shownPath);
     const std::optional<ZoduzeProjectPackageMark> current = packageMark(path, songID);
     if (current == expected) return;
-    if (!current && !PackageFolder::exists(joined(path, PackageFolder::checksumsFileName)))
-        throw ProjectError::invalidPackage(QStringLiteral("Missing %1.").arg(PackageFolder::checksumsFileName));
-    throw ProjectError::packageChanged(current ? current->revision : -1);
+    if (current) throw ProjectError::packageChanged(current->revision);
+    try {
+        readWhole();
+    } catch (const ProjectError& error) {
+        throw error.inPackage(shownPath);
+    } catch (const std::exception& error) {
+        const auto* studioError = dynamic_cast<const StudioError*>(&error);
+        throw ProjectError::readFailed(studioError ? studioError->message() : QString::fromUtf8(error.what()))
+            .inPackage(shownPath);
+    }
+    // It reads after all: another song's package, or one that came whole a moment ago.
+    throw ProjectError::packageChanged(-1);
 }
 
-QString lineageInStampText(const QList<QUuid>& lineage)
+QString stampToRemember(const QString& packagePath, const QString& stat, const QString& digest)
 {
-    if (lineage.isEmpty()) return {};
-    QStringList stamps;
-    for (const QUuid& each : lineage) stamps.append(Text::uuidText(each));
-    return stampLineageSeparator + stamps.join(u',');
-}
-
-QString stampToRemember(const QString& packagePath, const QString& stat, const QString& digest,
-                        const QList<QUuid>& lineage)
-{
-    return (changedRecently(packagePath) ? stat + stampDigestSeparator + digest : stat) + lineageInStampText(lineage);
+    return changedRecently(packagePath) ? stat + stampDigestSeparator + digest : stat;
 }
 
 bool stillAsStamped(const std::optional<QString>& stat, const std::optional<QString>& known,
                     const std::function<std::optional<QString>()>& digestNow)
 {
     if (!stat || !known) return false;
+    // A stamp an earlier run remembered may end in the package's lineage, which has no part in the match.
     const QStringView matched = QStringView(*known).left(known->indexOf(stampLineageSeparator));
     const qsizetype separator = matched.indexOf(stampDigestSeparator);
     if (separator < 0) return *stat == matched;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Domain/Song/SongAdoption.h"
 #include "ProjectFiles/ZoduzeProjectPackageStore.h"
 
 #include <QChar>
@@ -20,16 +21,15 @@ struct StoredSong {
     QList<QUuid> lineage;
 };
 
-// How many save stamps a package's lineage keeps: enough for one machine's saves between two deliveries of a
-// folder sync, few enough that the manifest stays small.
-inline constexpr qsizetype lineageLength = 64;
+// How many save stamps a package's lineage keeps: as many as a song's history anywhere, few enough that the
+// manifest stays small.
+inline constexpr qsizetype lineageLength = SongSaveMark::historyLength;
 
 // A remembered stamp is the package's stat data (ZoduzeProjectPackageStore::packageStamp), followed, when
 // they were taken so soon after the package changed that another change in the same tick of the file
 // system's clock would not show in them, by this and the digest of the checksum record then: such a stamp
-// matches only while the record still has that digest, which names the digest of every file. The package's
-// lineage, when it has one, comes last after its own separator: it tells what the catalogue's copy of the song
-// was saved from, and has no part in the match.
+// matches only while the record still has that digest, which names the digest of every file. Stamps an earlier
+// run remembered may end in the package's lineage after their own separator, which has no part in the match.
 inline constexpr QChar stampDigestSeparator = u'#';
 inline constexpr QChar stampLineageSeparator = u'|';
 
@@ -37,9 +37,9 @@ inline constexpr QChar stampLineageSeparator = u'|';
 // change in the same tick of the file system's clock would leave their stat data as they are.
 bool changedRecently(const QString& packagePath);
 
-// The revision and lineage of the song at the destination when a package of the same song is there. Only its
-// manifest and the song record's id and revision are read, not the whole song: this runs before and after every
-// save.
+// The revision and lineage of the song at the destination when a package of the same song is there, the lineage
+// at most `lineageLength` stamps long. Only its manifest and the song record's id and revision are read, not the
+// whole song: this runs before and after every save.
 std::optional<StoredSong> storedSong(const QString& destination, const QUuid& songID);
 
 std::optional<long long> storedRevision(const QString& destination, const QUuid& songID);
@@ -53,15 +53,13 @@ std::optional<QString> recordDigest(const QString& path);
 // before every save.
 std::optional<ZoduzeProjectPackageMark> packageMark(const QString& path, const QUuid& songID);
 
-// Refuses a marked write unless `path` holds the package `expected` describes. A package whose checksum record
-// is gone is damaged, not another copy, and is named as such.
+// Refuses a marked write unless `path` holds the package `expected` describes. Something there that is no
+// readable package (a folder a sync emptied or left half-written, a damaged manifest) is no other copy: the
+// refusal is what `readWhole`, the store's full read of it, finds wrong, naming the package as `shownPath`.
 void requireMarkedPackage(const QString& path, const QString& shownPath, const QUuid& songID,
-                          const ZoduzeProjectPackageMark& expected);
+                          const ZoduzeProjectPackageMark& expected, const std::function<void()>& readWhole);
 
-QString lineageInStampText(const QList<QUuid>& lineage);
-
-QString stampToRemember(const QString& packagePath, const QString& stat, const QString& digest,
-                        const QList<QUuid>& lineage);
+QString stampToRemember(const QString& packagePath, const QString& stat, const QString& digest);
 
 // Whether a package whose stat data are now `stat` is still as the remembered stamp `known` describes;
 // `digestNow` gives its checksum record's digest, asked only for a stamp that names one.

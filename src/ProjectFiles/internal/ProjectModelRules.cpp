@@ -73,7 +73,8 @@ void validate(const ZoduzeProjectV1& project, const std::function<bool(const Son
     if (Text::isBlank(song.title)) invalid("The song title is empty.");
     if (!songCheckedBefore) SongDocumentLogic::validate(song.document);
     for (const SongVersion& version : project.versions) {
-        if (!checkedBefore || !checkedBefore(version)) SongDocumentLogic::validate(version.document);
+        if (!checkedBefore || !checkedBefore(version))
+            SongDocumentLogic::validate(version.document, SongDocumentLogic::DocumentIdentifiers::asStored);
     }
 
     if (const auto& notes = song.decisionNotes) {

@@ -27,7 +27,9 @@
 #include <qcoro/qcorofuture.h>
 #include <qcoro/qcorotask.h>
 
+#include <algorithm>
 #include <memory>
+#include <utility>
 
 namespace zoduze {
 
@@ -166,7 +168,7 @@ void QuickCaptureView::showSaved(const IdeaRecordV1& saved, bool convertAfter)
     m_stagedSources.clear();
     // The program kept running after all, and the idea now holds what its draft did.
     if (m_draftKept) {
-        TypedText::takeDraft(QString::fromLatin1(draftKey));
+        TypedText::dropDraft(QString::fromLatin1(draftKey));
         m_draftKept = false;
     }
     fillForm(saved);
@@ -197,7 +199,9 @@ QCoro::Task<bool> QuickCaptureView::keepUnsavedWork()
     save(false);
     QFuture<void> saving = m_saveEnded;
     co_await saving;
-    co_return !self || !self->holdsWork();
+    if (!self || !self->holdsWork()) co_return true;
+    // Ideas did not take it (the disk refused the package): it waits for the next start as a draft instead.
+    co_return keepDraft();
 }
 
 namespace {
@@ -226,6 +230,63 @@ bool QuickCaptureView::hasKeptDraft()
     return TypedText::hasDraft(QString::fromLatin1(draftKey));
 }
 
+namespace {
+
+// The text of each field of a kept draft, by its name there; a field that is not text is empty.
+QHash<QString, QString> keptDraftFields(const Json::Value& draft)
+{
+    QHash<QString, QString> fields;
+    if (!draft.isObject()) return fields;
+    for (const auto& [key, value] : draft.asObject())
+        if (value.isString()) fields.insert(key, value.asString());
+    return fields;
+}
+
+bool holdsLineLongerThan(const QString& text, qsizetype longest)
+{
+    qsizetype run = 0;
+    for (const QChar character : text) {
+        run = character == u'\n' ? 0 : run + 1;
+        if (run > longest) return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+bool QuickCaptureView::keptDraftIsTooLongToShow()
+{
+    const std::optional<Json::Value> draft = TypedText::readDraft(QString::fromLatin1(draftKey));
+    if (!draft) return false;
+    const QHash<QString, QString> fields = keptDraftFields(*draft);
+    return std::any_of(fields.cbegin(), fields.cend(),
+                       [](const QString& text) { return holdsLineLongerThan(text, longestShownDraftLine); });
+}
+
+QCoro::Task<std::optional<IdeaRecordV1>> QuickCaptureView::saveKeptDraftToIdeas(StudioAppModel& appModel)
+{
+    const QString key = QString::fromLatin1(draftKey);
+    const std::optional<Json::Value> draft = TypedText::readDraft(key);
+    if (!draft) co_return std::nullopt;
+    const QHash<QString, QString> fields = keptDraftFields(*draft);
+    IdeaRecordV1 idea = freshRecord();
+    idea.title = fields.value(QStringLiteral("title"));
+    idea.text = fields.value(QStringLiteral("text"));
+    idea.chordSequence = QuickCaptureText::parseChords(fields.value(QStringLiteral("chords")), {});
+    idea.tags = QuickCaptureText::tags(fields.value(QStringLiteral("tags")));
+    idea.bpm = QuickCaptureText::tempo(fields.value(QStringLiteral("bpm")));
+    // Ideas takes no record of a title alone: the words go in as its text.
+    if (idea.isEmpty() && idea.title && !idea.title->isEmpty()) idea.text = *std::exchange(idea.title, QString());
+    if (idea.isEmpty()) co_return std::nullopt;
+    QCoro::Task<std::optional<IdeaRecordV1>> saving = appModel.saveIdea(std::move(idea), {});
+    std::optional<IdeaRecordV1> saved = co_await saving;
+    if (!saved) co_return std::nullopt;
+    TypedText::dropDraft(key);
+    appModel.setErrorMessage(QStringLiteral("The Quick Capture draft kept when Zazadu Vodoro last ended held a line "
+                                            "too long to show in Quick Capture. It was saved to Ideas instead."));
+    co_return saved;
+}
+
 bool QuickCaptureView::keepDraft()
 {
     Json::Object draft;
@@ -240,15 +301,27 @@ bool QuickCaptureView::keepDraft()
 
 void QuickCaptureView::takeKeptDraft()
 {
-    const std::optional<Json::Value> draft = TypedText::takeDraft(QString::fromLatin1(draftKey));
-    if (!draft) return;
+    QString refusal;
+    const std::optional<Json::Value> draft = TypedText::readDraft(QString::fromLatin1(draftKey), &refusal);
+    if (!refusal.isEmpty()) m_appModel.setErrorMessage(refusal);
+    // A draft too long to show goes to Ideas instead (see saveKeptDraftToIdeas): the form stays empty.
+    if (!draft || keptDraftIsTooLongToShow()) return;
+    const QHash<QString, QString> fields = keptDraftFields(*draft);
     for (const auto& [key, field] : captureDraftFields(m_title, m_text, m_chords, m_tags, m_bpm)) {
-        const Json::Value* text = draft->find(key);
-        if (!text || !text->isString()) continue;
-        if (auto* line = qobject_cast<QLineEdit*>(field)) line->setText(text->asString());
-        else static_cast<QPlainTextEdit*>(field)->setPlainText(text->asString());
+        if (!fields.contains(key)) continue;
+        if (auto* line = qobject_cast<QLineEdit*>(field)) line->setText(fields.value(key));
+        else static_cast<QPlainTextEdit*>(field)->setPlainText(fields.value(key));
     }
+    m_showsKeptDraft = true;
     refresh();
+}
+
+void QuickCaptureView::showEvent(QShowEvent* event)
+{
+    StudioSheet::showEvent(event);
+    // Shown, the draft is the form's: what ends the program from here keeps the form again.
+    if (!std::exchange(m_showsKeptDraft, false)) return;
+    TypedText::dropDraft(QString::fromLatin1(draftKey));
 }
 
 }  // namespace zoduze

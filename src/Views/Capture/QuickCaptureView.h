@@ -69,14 +69,25 @@ public:
     // new capture takes back. True when nothing of the writer's is left unsaved (an untouched form keeps
     // nothing); false when the save or the draft failed, its reason in the application's alert.
     QCoro::Task<bool> keepUnsavedWork();
-    // Whether a draft kept when the program last ended waits for the next new capture.
+    // Whether a draft kept when the program last ended waits for the next new capture. It stays kept until a
+    // sheet shows it.
     static bool hasKeptDraft();
     static constexpr auto draftKey = "com.zoduze.studio.quick-capture-draft-v1";
+    // The longest line of a kept draft that the sheet shows: far longer than a line anyone types, short enough
+    // that the sheet lays it out at once (a line of a mebibyte, pasted, would hold the program for minutes).
+    static constexpr qsizetype longestShownDraftLine = 16384;
+    // Whether the kept draft holds a longer line than the sheet shows.
+    static bool keptDraftIsTooLongToShow();
+    // Saves a kept draft too long to show straight to Ideas, where the writer finds it, and removes it once there.
+    // The idea saved; none when there was nothing to save or Ideas did not take it (the draft then stays kept,
+    // and the reason is in the application's alert).
+    static QCoro::Task<std::optional<IdeaRecordV1>> saveKeptDraftToIdeas(StudioAppModel& appModel);
 
     // Replaces the clock the taps are timed with (a test's own).
     void setTapClock(Clock clock) { m_tapClock = std::move(clock); }
 
 protected:
+    void showEvent(QShowEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
 
@@ -89,6 +100,7 @@ private:
     void buildConfirmation(const IdeaRecordV1& saved);
     void fillForm(const IdeaRecordV1& record);
     bool keepDraft();
+    // Fills the form from the kept draft, which is removed once the sheet shows it.
     void takeKeptDraft();
     void refresh();
     void refreshStrip();
@@ -135,6 +147,8 @@ private:
     QFuture<void> m_saveEnded;
     // Whether the form's work was kept as a draft because the program is ending.
     bool m_draftKept = false;
+    // Whether the form holds a kept draft that the settings still hold too, until the sheet shows.
+    bool m_showsKeptDraft = false;
     TapTempoCalculator m_tapTempo{2.5, 0.18, 2.0};
     std::optional<IdeaRecordV1> m_savedIdea;
     Clock m_tapClock;

@@ -46,19 +46,35 @@ inline bool keepDraft(const QString& key, const Json::Value& draft)
     return UserDefaults().setData(key, Json::write(draft, {.indented = false}));
 }
 
-// The draft kept under `key`, which is removed; none when there is none or it no longer reads.
-inline std::optional<Json::Value> takeDraft(const QString& key)
+// The draft kept under `key` as it reads now, which stays kept; none when there is none. A draft that does not
+// read (edited by hand, cut short) is left where it is, and `refusal`, when given, says which one and why.
+inline std::optional<Json::Value> readDraft(const QString& key, QString* refusal = nullptr)
 {
     UserDefaults defaults;
     const std::optional<QByteArray> kept = defaults.data(key);
     if (!kept) return std::nullopt;
-    defaults.remove(key);
     try {
         return Json::parse(*kept);
-    } catch (const Json::DecodingError&) {
-        // Edited by hand or cut short: there is nothing left to offer.
+    } catch (const Json::DecodingError& error) {
+        if (refusal)
+            *refusal = QStringLiteral("The draft “%1” in %2 could not be read: %3.")
+                           .arg(key, defaults.filePath(), error.detail());
         return std::nullopt;
     }
+}
+
+// Removes the draft kept under `key`, once what it held is shown or kept elsewhere.
+inline void dropDraft(const QString& key)
+{
+    UserDefaults().remove(key);
+}
+
+// The draft kept under `key`, which is removed; none when there is none or it no longer reads.
+inline std::optional<Json::Value> takeDraft(const QString& key)
+{
+    std::optional<Json::Value> draft = readDraft(key);
+    if (draft) dropDraft(key);
+    return draft;
 }
 
 inline bool hasDraft(const QString& key)

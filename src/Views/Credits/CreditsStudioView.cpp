@@ -23,10 +23,12 @@
 #include <QLocale>
 #include <QPainter>
 #include <QPushButton>
+#include <QSet>
 #include <QShowEvent>
 #include <QVBoxLayout>
 
 #include <unicode/uchar.h>
+#include <utility>
 
 namespace zoduze {
 
@@ -261,6 +263,12 @@ CreditsStudioView::CreditsStudioView(SongWorkspaceModel& model, QWidget* parent)
          });
     bind(&m_model, {&SongWorkspaceModel::membersChanged, &SongWorkspaceModel::songChanged}, this,
          [this] { refresh(); });
+    bind(&m_model, &SongWorkspaceModel::isLoadingChanged, this, [this] {
+        if (m_model.isLoading() || !std::exchange(m_draftWaitsForLoad, false)) return;
+        restoreDraft();
+        refreshRows();
+        refresh();
+    });
 }
 
 CreditsStudioView::~CreditsStudioView() = default;
@@ -272,7 +280,12 @@ void CreditsStudioView::showEvent(QShowEvent* event)
     m_shown = true;
     loadPercentages();
     prefillLocalContributor();
-    restoreDraft();
+    // The draft's shares are matched with the song's contributors, which a song still loading has not listed yet.
+    if (m_model.isLoading()) {
+        m_draftWaitsForLoad = true;
+    } else {
+        restoreDraft();
+    }
     refreshRows();
     refresh();
 }
@@ -623,9 +636,12 @@ void CreditsStudioView::keepTypedText()
     if (m_sharesTyped) {
         for (auto [key, values] :
              {std::pair{compositionDraftKey, &m_compositionValues}, std::pair{masterDraftKey, &m_masterValues}}) {
-            Json::Object shares;
-            for (auto it = values->cbegin(); it != values->cend(); ++it) shares.set(Text::uuidText(it.key()), *it);
-            draft.set(key, shares);
+            // One member per contributor, each key known to be new: no member is looked up as the draft is made.
+            std::vector<Json::Object::Member> shares;
+            shares.reserve(size_t(values->size()));
+            for (auto it = values->cbegin(); it != values->cend(); ++it)
+                shares.emplace_back(Text::uuidText(it.key()), *it);
+            draft.set(key, Json::Object(std::move(shares)));
         }
     }
     TypedText::keepDraft(draftKey(m_model.songID()), draft);
@@ -633,8 +649,11 @@ void CreditsStudioView::keepTypedText()
 
 void CreditsStudioView::restoreDraft()
 {
-    const std::optional<Json::Value> draft = TypedText::takeDraft(draftKey(m_model.songID()));
+    QString refusal;
+    const std::optional<Json::Value> draft = TypedText::readDraft(draftKey(m_model.songID()), &refusal);
+    if (!refusal.isEmpty()) m_model.setErrorMessage(refusal);
     if (!draft) return;
+    TypedText::dropDraft(draftKey(m_model.songID()));
     if (const Json::Value* form = draft->find(formDraftKey); form && form->isObject()) {
         for (const auto& [key, field] : formFields()) {
             const Json::Value* text = form->find(key);
@@ -644,13 +663,17 @@ void CreditsStudioView::restoreDraft()
             field->setModified(true);
         }
     }
+    // Only the song's contributors have a share: one the draft names that the song no longer has (removed on
+    // another machine meanwhile, or a draft edited by hand) would count in the totals with no row to show it.
+    QSet<QUuid> contributors;
+    for (const Contributor& contributor : m_model.contributors()) contributors.insert(contributor.id);
     for (auto [key, values] :
          {std::pair{compositionDraftKey, &m_compositionValues}, std::pair{masterDraftKey, &m_masterValues}}) {
         const Json::Value* shares = draft->find(key);
         if (!shares || !shares->isObject()) continue;
         for (const auto& [id, text] : shares->asObject()) {
             const std::optional<QUuid> contributorID = Text::parseUuid(id);
-            if (!contributorID || !text.isString()) continue;
+            if (!contributorID || !text.isString() || !contributors.contains(*contributorID)) continue;
             values->insert(*contributorID, filterPercentage(text.asString()));
             m_sharesTyped = true;
         }

@@ -93,6 +93,8 @@ private:
     PercentageMap m_compositionValues;
     PercentageMap m_masterValues;
     bool m_shown = false;
+    // Shown while the song was still loading: the draft is restored once it has loaded.
+    bool m_draftWaitsForLoad = false;
     // Whether a percentage was typed since the maps were last loaded from a proposal.
     bool m_sharesTyped = false;
 

@@ -651,6 +651,8 @@ QMenu* LibraryView::songMenu(const SongListingRow& song, QWidget* parent)
     if (m_appModel.unavailableProjectSongIDs().contains(song.id)) {
         menu->addSeparator();
         add(QStringLiteral("Locate Project\u2026"), [this, song] { locateProject(song); });
+        // The library keeps the song as it was last saved: it can go to a new package of its own.
+        add(QStringLiteral("Save as .vtr Project\u2026"), [this, song] { saveLegacyProject(song); });
         add(QStringLiteral("Remove Missing Reference"),
             [this, song] { runViewOperation(this, m_appModel.removeUnavailableProjectFromLibrary(song.id)); });
     }

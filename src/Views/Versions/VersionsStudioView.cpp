@@ -566,8 +566,11 @@ void VersionsStudioView::keepTypedText()
 
 void VersionsStudioView::restoreDraft()
 {
-    const std::optional<Json::Value> draft = TypedText::takeDraft(draftKey(m_model.songID()));
+    QString refusal;
+    const std::optional<Json::Value> draft = TypedText::readDraft(draftKey(m_model.songID()), &refusal);
+    if (!refusal.isEmpty()) m_model.setErrorMessage(refusal);
     if (!draft) return;
+    TypedText::dropDraft(draftKey(m_model.songID()));
     if (const Json::Value* name = draft->find(versionNameDraftKey); name && name->isString())
         m_versionName->setText(name->asString());
     if (const Json::Value* note = draft->find(versionNoteDraftKey); note && note->isString())

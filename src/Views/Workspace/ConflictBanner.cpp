@@ -8,10 +8,10 @@
 #include "Views/Common/StudioLabels.h"
 #include "Views/Common/ViewBinding.h"
 #include "Views/Workspace/internal/MonospacedDigits.h"
+#include "Views/Workspace/internal/WarningStrip.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QPainter>
 #include <QPushButton>
 
 namespace zoduze {
@@ -72,10 +72,7 @@ QString ConflictBanner::countText() const
 
 void ConflictBanner::paintEvent(QPaintEvent*)
 {
-    QPainter painter(this);
-    painter.fillRect(rect(), StudioPalette::scoreBlack());
-    painter.fillRect(rect(), StudioPalette::withAlpha(StudioPalette::signalRed(), 0.18));
-    painter.fillRect(QRect(0, height() - 1, width(), 1), StudioPalette::withAlpha(StudioPalette::signalRed(), 0.40));
+    internal::paintWarningStrip(*this);
 }
 
 }  // namespace zoduze

@@ -70,7 +70,9 @@ void SongWindowRoot::closeEvent(QCloseEvent* event)
     m_model->musicalSketch().stop();
     // A name typed and not yet saved, or a form not yet added, goes with the window otherwise.
     TypedText::keepUnder(*this);
-    if (m_model->hasEnded() || m_model->saveState().kind == LocalSaveState::Kind::saved) {
+    // A save that could not reach the package has kept the edit in the catalogue, for the next start: nothing is
+    // lost with the window then.
+    if (m_model->hasEnded() || m_model->keepsEveryEdit()) {
         event->accept();
         return;
     }
@@ -92,6 +94,10 @@ void SongWindowRoot::saveThenClose()
         {},
         [this] {
             m_isSavingToClose = false;
+            if (m_model->keepsEveryEdit()) {
+                close();
+                return;
+            }
             // The window stays with the edit; the save state alone would not say why it did not close.
             m_model->setErrorMessage(m_model->saveState().message);
         });

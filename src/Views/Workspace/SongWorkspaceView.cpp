@@ -29,6 +29,7 @@
 #include "Views/Workspace/LyricLineTextView.h"
 #include "Views/Workspace/ManuscriptEditorView.h"
 #include "Views/Workspace/PersistentTakeTransport.h"
+#include "Views/Workspace/SaveFailureBanner.h"
 #include "Views/Workspace/SaveStateLabel.h"
 #include "Views/Workspace/SectionOutlineView.h"
 #include "Views/Workspace/SongEditHistory.h"
@@ -443,7 +444,7 @@ void SongWorkspaceView::refreshState()
     if (state == m_state) return;
     m_state = state;
     delete m_stateView;
-    m_conflictBanner = m_sessionConsole = m_row = m_transport = nullptr;
+    m_conflictBanner = m_saveFailureBanner = m_sessionConsole = m_row = m_transport = nullptr;
     m_sidebar = m_sidebarDivider = m_inspector = m_inspectorDivider = nullptr;
     m_modeSlot = nullptr;
 
@@ -575,6 +576,8 @@ void SongWorkspaceView::buildContent()
     column->setSpacing(StudioSpacing::none);
 
     m_conflictBanner = new ConflictBanner(m_model, m_stateView);
+    // A failed save is shown here, in the window, never in an alert that would take the keys being typed.
+    m_saveFailureBanner = new SaveFailureBanner(m_model, m_stateView);
     m_sessionConsole = new QWidget(m_stateView);
     m_sessionConsole->setObjectName(QStringLiteral("professional-session-console-place"));
     auto* consolePlace = new QVBoxLayout(m_sessionConsole);
@@ -620,6 +623,7 @@ void SongWorkspaceView::buildContent()
     row->addWidget(m_inspectorDivider);
     row->addWidget(m_inspector);
 
+    column->addWidget(m_saveFailureBanner);
     column->addWidget(m_conflictBanner);
     column->addWidget(m_sessionConsole);
     column->addWidget(m_row, 1);

@@ -171,9 +171,10 @@ private:
     QVBoxLayout* m_layout;
     WorkspaceToolbar* m_toolbar = nullptr;  // objectName "song-workspace-toolbar"
     std::optional<State> m_state;
-    QWidget* m_stateView = nullptr;       // "song-workspace-loading", "song-workspace-unavailable" or the content
-    QWidget* m_conflictBanner = nullptr;  // a ConflictBanner, objectName "conflict-banner"
-    QWidget* m_sessionConsole = nullptr;  // the console's place
+    QWidget* m_stateView = nullptr;          // "song-workspace-loading", "song-workspace-unavailable" or the content
+    QWidget* m_conflictBanner = nullptr;     // a ConflictBanner, objectName "conflict-banner"
+    QWidget* m_saveFailureBanner = nullptr;  // a SaveFailureBanner, objectName "save-failure-banner"
+    QWidget* m_sessionConsole = nullptr;     // the console's place
     QPointer<ProfessionalSessionConsole> m_console;
     QWidget* m_row = nullptr;     // objectName "song-workspace-row"
     QFrame* m_sidebar = nullptr;  // objectName "song-workspace-sidebar"

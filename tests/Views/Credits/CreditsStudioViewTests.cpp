@@ -261,6 +261,34 @@ TEST_F(CreditsStudioViewTest, TypedFormAndSharesAreKeptForThePagesNextShowing)
     EXPECT_TRUE(TypedText::hasDraft(key));
 }
 
+// A draft's shares of contributors the song does not have (removed on another machine since, or a draft edited by
+// hand, thousands of them) are dropped as it is taken back: the totals count the song's contributors only.
+TEST_F(CreditsStudioViewTest, ADraftsSharesOfContributorsTheSongLacksAreDropped)
+{
+    openSong();
+    showPage();
+    add(creditName);
+    const Contributor writer = workspace->contributors().constFirst();
+    type(field("composition", writer), QStringLiteral("60"));
+    TypedText::keepUnder(*page);
+    page.reset();
+
+    const QString key = CreditsStudioView::draftKey(song.id);
+    Json::Value draft = *TypedText::readDraft(key);
+    std::vector<Json::Object::Member> strangers;
+    for (int index = 0; index < 20000; ++index)
+        strangers.emplace_back(Text::uuidText(Text::newUuid()), QStringLiteral("40"));
+    Json::Object composition = draft.asObject().find(u"composition")->asObject();
+    for (const auto& member : composition) strangers.push_back(member);
+    draft.asObject().set(QStringLiteral("composition"), Json::Object(std::move(strangers)));
+    ASSERT_TRUE(TypedText::keepDraft(key, draft));
+
+    showPage();
+    EXPECT_EQ(field("composition", writer)->text(), u"60");
+    EXPECT_EQ(page->compositionValues().size(), 1);
+    EXPECT_EQ(at<QLabel>(QStringLiteral("credits-total-composition"))->text(), u"60%");
+}
+
 TEST_F(CreditsStudioViewTest, LinksOnlyTheLocalWriterOrAKnownEmail)
 {
     openSong();

@@ -280,7 +280,7 @@ TEST_F(SongListTest, TheMenuOffersWhatTheSongsProjectAllows)
           "Move to Trash\u2026"}},
         {&missing,
          {"Open", "Open in New Window", "Show in File Manager", "Duplicate Project\u2026", "Pin", "-", "Restore", "-",
-          "Locate Project\u2026", "Remove Missing Reference", "Move to Trash\u2026"}},
+          "Locate Project\u2026", "Save as .vtr Project\u2026", "Remove Missing Reference", "Move to Trash\u2026"}},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.song->title.toStdString());

@@ -1,5 +1,7 @@
 #include "DesignSystem/StudioAppearance.h"
+#include "Persistence/LocalStudioRepository.h"
 #include "ProjectFiles/ZoduzeProjectPackageStore.h"
+#include "Views/Workspace/LyricLineTextView.h"
 #include "Views/Workspace/SongWindowRoot.h"
 #include "Views/Workspace/SongWorkspaceView.h"
 #include "common/DarkAppearance.h"
@@ -9,7 +11,9 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QLabel>
 #include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
 #include <QTest>
 
@@ -82,33 +86,52 @@ TEST_F(SongWindowRootTest, ClosingWithAnUnsavedEditWritesItBeforeTheWindowGoes)
     EXPECT_EQ(packageRevision(path), revision + 1);
 }
 
-TEST_F(SongWindowRootTest, AFailedSaveOnCloseKeepsTheWindowAndShowsWhy)
+// A save that fails while the writer types shows why in a banner over the song, never in an alert: every key
+// lands in the line, before the failure and after it. The text waits in the catalogue, so the window closes when
+// asked and nothing goes with it.
+TEST_F(SongWindowRootTest, ASaveThatFailsWhileTypingIsShownInTheWindowAndTakesNoKey)
 {
     const SongRecord song = fixture.makeSong(QStringLiteral("Harbour"));
     const QString path = fixture.writeSongPackage(song);
     SongWindowRoot* window = openLoaded(song);
     ASSERT_TRUE(waitForIdle(*window->model()));
+    const QList<LyricLineTextView*> lines = window->findChildren<LyricLineTextView*>();
+    ASSERT_FALSE(lines.isEmpty());
+    ZoduzeLyricTextView* line = lines.first()->textView();
+    QTest::mouseClick(line->viewport(), Qt::LeftButton, {}, QPoint(8, 8));
+    ASSERT_TRUE(fixture.waitFor([&] { return QApplication::focusWidget() == line; }));
+    const auto typed = [&] {
+        const QList<SongSection> sections = window->model()->song()->document.sections();
+        return sections.first().lines.first().inlineChordText();
+    };
+    QTest::keyClicks(line, QStringLiteral("c00"));
+    ASSERT_TRUE(fixture.waitFor(
+        [&] { return window->model()->saveState().kind == LocalSaveState::Kind::saved && typed() == u"c00"; }));
+    auto* banner = control<QWidget>(window, QStringLiteral("save-failure-banner"));
+    EXPECT_FALSE(banner->isVisible());
 
     // The folder that holds the package becomes a plain file.
     const QString folder = QFileInfo(path).path();
     ASSERT_TRUE(QDir().rename(folder, folder + QStringLiteral("-moved")));
     fixture.placeFile(folder, "not a folder");
-
-    window->model()->updateSongTitle(QStringLiteral("Harbour at Night"));
-    window->close();
+    QTest::keyClicks(line, QStringLiteral(" c01"));
     ASSERT_TRUE(fixture.waitFor([&] { return window->model()->saveState().kind == LocalSaveState::Kind::failed; }));
-    ASSERT_TRUE(fixture.waitFor([&] { return presented<QMessageBox>(window) != nullptr; }));
-    EXPECT_TRUE(window->isVisible());
-    QMessageBox* alert = presented<QMessageBox>(window);
-    EXPECT_EQ(alert->windowTitle(), u"Zazadu Vodoro");
-    EXPECT_EQ(alert->text(), window->model()->saveState().message);
-    EXPECT_FALSE(alert->text().isEmpty());
+    EXPECT_TRUE(banner->isVisible());
+    EXPECT_EQ(control<QLabel>(banner, QStringLiteral("save-failure-message"))->text(),
+              window->model()->saveState().message);
+    QTest::keyClicks(QApplication::focusWidget(), QStringLiteral(" c02"));
+    EXPECT_EQ(QApplication::focusWidget(), line) << "the keyboard stays in the line";
+    EXPECT_EQ(presented<QMessageBox>(window), nullptr);
+    EXPECT_EQ(typed(), u"c00 c01 c02");
+    ASSERT_TRUE(fixture.waitFor([&] { return window->model()->isIdle() && window->model()->keepsEveryEdit(); }));
     saveScreenshot(window, QStringLiteral("save-failed"));
 
-    QTest::mouseClick(control<QPushButton>(alert, QStringLiteral("error-alert-ok")), Qt::LeftButton);
-    EXPECT_FALSE(window->model()->errorMessage());
-    EXPECT_EQ(window->model()->song()->title, u"Harbour at Night") << "the edit stays in the window";
-    EXPECT_TRUE(waitForIdle(*window->model()));
+    const QPointer<SongWindowRoot> closing = window;
+    closing->close();
+    ASSERT_TRUE(fixture.waitFor([&] { return !closing || !closing->isVisible(); }));
+    const std::optional<SongRecord> kept = fixture.appModel().repository()->song(song.id).result();
+    ASSERT_TRUE(kept);
+    EXPECT_EQ(kept->document.sections().first().lines.first().inlineChordText(), u"c00 c01 c02");
 }
 
 TEST_F(SongWindowRootTest, AnErrorShowsInEveryWindowOfTheSongAndOKInEitherClearsIt)

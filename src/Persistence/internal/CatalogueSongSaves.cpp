@@ -1,0 +1,87 @@
+#include "Persistence/internal/CatalogueSongSaves.h"
+
+#include "Domain/Coding/Text.h"
+#include "Persistence/internal/CataloguePayload.h"
+
+#include <QDebug>
+#include <QStringList>
+
+namespace zoduze::CatalogueSongSaves {
+
+QString historyText(const QList<QUuid>& history)
+{
+    QStringList stamps;
+    stamps.reserve(history.size());
+    for (const QUuid& stamp : history) stamps.append(Text::uuidText(stamp));
+    return stamps.join(u',');
+}
+
+QList<QUuid> historyFromText(QStringView text)
+{
+    QList<QUuid> history;
+    if (text.isEmpty()) return history;
+    for (const QStringView each : text.split(u',')) {
+        const std::optional<QUuid> stamp = Text::parseUuid(each);
+        if (!stamp) return {};
+        history.append(*stamp);
+    }
+    return history;
+}
+
+SongSaveMark lastSave(Catalogue& catalogue, QUuid songID)
+{
+    return catalogue.database->read([&](SQLite::Database& db) {
+        auto row = Sql::prepare(db, QStringLiteral("SELECT history, digest FROM song_last_saves WHERE song_id = ?"),
+                                {songID});
+        if (!row.executeStep()) return SongSaveMark{};
+        return SongSaveMark{SongSaveMark::bounded(historyFromText(Sql::text(row.getColumn(0)))),
+                            Sql::text(row.getColumn(1))};
+    });
+}
+
+std::optional<SavedSong> savedSong(Catalogue& catalogue, QUuid songID, QUuid stamp)
+{
+    const auto stored = catalogue.database->read(
+        [&](SQLite::Database& db) -> std::optional<std::pair<QByteArray, QString>> {
+            auto row = Sql::prepare(db,
+                                    QStringLiteral("SELECT payload, digest FROM song_saved_songs WHERE song_id = ? AND "
+                                                   "stamp = ?"),
+                                    {songID, stamp});
+            if (!row.executeStep()) return std::nullopt;
+            return std::pair(Sql::bytes(row.getColumn(0)), Sql::text(row.getColumn(1)));
+        });
+    if (!stored) return std::nullopt;
+    try {
+        return SavedSong{CataloguePayload::decode<SongRecord>(stored->first), stored->second};
+    } catch (const Json::DecodingError& error) {
+        // A save whose song does not read is as good as one not kept: no merge starts from it.
+        qWarning().noquote() << "A kept save of song" << Text::uuidText(songID) << "does not read:" << error.message();
+        return std::nullopt;
+    }
+}
+
+void keepSave(SQLite::Database& db, QUuid songID, const SongSaveMark& save, const QByteArray& payload,
+              SaveOrigin origin)
+{
+    if (save.history.isEmpty()) {
+        Sql::execute(db, QStringLiteral("DELETE FROM song_last_saves WHERE song_id = ?"), {songID});
+        return;
+    }
+    Sql::execute(db,
+                 QStringLiteral("INSERT INTO song_last_saves(song_id, history, digest) VALUES (?, ?, ?) "
+                                "ON CONFLICT(song_id) DO UPDATE SET history = excluded.history, "
+                                "digest = excluded.digest"),
+                 {songID, historyText(SongSaveMark::bounded(save.history)), save.digest});
+    const bool arrived = origin == SaveOrigin::arrived;
+    Sql::execute(db,
+                 QStringLiteral("INSERT OR REPLACE INTO song_saved_songs(song_id, stamp, arrived, digest, payload) "
+                                "VALUES (?, ?, ?, ?, ?)"),
+                 {songID, save.history.first(), arrived, save.digest, payload});
+    Sql::execute(db,
+                 QStringLiteral("DELETE FROM song_saved_songs WHERE song_id = ?1 AND arrived = ?2 AND rowid NOT IN "
+                                "(SELECT rowid FROM song_saved_songs WHERE song_id = ?1 AND arrived = ?2 ORDER BY "
+                                "rowid DESC LIMIT ?3)"),
+                 {songID, arrived, arrived ? arrivedSavesKept : writtenSavesKept});
+}
+
+}  // namespace zoduze::CatalogueSongSaves
