@@ -139,21 +139,6 @@ IdeaRecordV1 distinctCopy(const IdeaRecordV1& incoming, const QDateTime& importe
 
 }  // namespace
 
-ZoduzeIdeaImportResult ZoduzeIdeaImportResult::imported(IdeaRecordV1 idea)
-{
-    return {Kind::imported, std::move(idea), std::nullopt};
-}
-
-ZoduzeIdeaImportResult ZoduzeIdeaImportResult::alreadyPresent(IdeaRecordV1 idea)
-{
-    return {Kind::alreadyPresent, std::move(idea), std::nullopt};
-}
-
-ZoduzeIdeaImportResult ZoduzeIdeaImportResult::importedAsDistinctCopy(IdeaRecordV1 idea, QUuid sourceIdeaID)
-{
-    return {Kind::importedAsDistinctCopy, std::move(idea), sourceIdeaID};
-}
-
 ZoduzeIdeaPackageStore::ZoduzeIdeaPackageStore(const QString& rootPath, WriteCheckpoint writeCheckpoint,
                                                StagingObserver stagingObserver)
     : m_rootPath(absoluteIdeaPath(rootPath))

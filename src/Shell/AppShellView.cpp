@@ -114,7 +114,7 @@ void AppShellView::setShowSettings(std::function<void()> showSettings)
 
 bool AppShellView::allowsClose() const
 {
-    return !m_appModel.recorder().isRecording();
+    return !m_appModel.isRecording();
 }
 
 AppShellView::Content AppShellView::wantedContent() const

@@ -39,8 +39,8 @@ void ShellController::requestReturnToLibrary()
 {
     const AppRoute& route = m_navigation.route();
     if (!route.isProject()) return;
-    StudioAudioRecorder& recorder = m_appModel.recorder();
-    switch (RecordingNavigationPolicy::decision(route.songID, recorder.isRecording(), recorder.recordingContextID())) {
+    switch (
+        RecordingNavigationPolicy::decision(route.songID, m_appModel.isRecording(), m_appModel.recordingContextID())) {
     case RecordingNavigationDecision::proceed: finishReturnToLibrary(); return;
     case RecordingNavigationDecision::requireStopSaveDiscard: change(&ShellState::showsRecordingDecision, true); return;
     case RecordingNavigationDecision::blockedByOtherProject:
@@ -64,9 +64,9 @@ QCoro::Task<> ShellController::finishReturnToLibrary()
             co_return;
         }
     }
-    m_appModel.playback().stop();
+    m_appModel.stopTakePlayback();
     m_navigation.returnToLibrary();
-    QCoro::Task<> refreshing = m_appModel.refreshLibrary();
+    QCoro::Task<bool> refreshing = m_appModel.refreshLibrary();
     co_await refreshing;
 }
 
@@ -85,7 +85,7 @@ QCoro::Task<> ShellController::stopRecordingAndReturn()
         co_await stopping;
         if (!self) co_return;
     }
-    if (m_appModel.recorder().isRecording()) co_return;
+    if (m_appModel.isRecording()) co_return;
     QCoro::Task<> returning = finishReturnToLibrary();
     co_await returning;
 }
@@ -93,15 +93,14 @@ QCoro::Task<> ShellController::stopRecordingAndReturn()
 void ShellController::discardAndReturn()
 {
     // Deletes the audio and its recovery journal at once, even when the save that follows fails.
-    m_appModel.recorder().cancel();
+    m_appModel.discardRecording();
     finishReturnToLibrary();
 }
 
 void ShellController::selectProjectRoute(ProjectRoute route)
 {
     if (m_workspaceModel && route != ProjectRoute::takes) {
-        const StudioAudioRecorder& recorder = m_workspaceModel->recorder();
-        if (recorder.isRecording() && recorder.recordingContextID() == m_workspaceModel->songID()) {
+        if (m_workspaceModel->isRecordingThisSong()) {
             m_navigation.failOpeningProject(
                 QStringLiteral("Stop or discard the active recording before leaving Takes."));
             return;

@@ -1,15 +1,11 @@
 #include "Domain/Review/ReviewFeedbackExchange.h"
-#include "Exports/LocalReviewPack.h"
 #include "Foundation/StudioError.h"
 #include "Models/AppModel/StudioAppModel.h"
 #include "Models/StudioContentTypes.h"
 #include "Models/Workspace/SongWorkspaceModel.h"
 #include "Models/Workspace/WorkspaceMode.h"
 #include "Navigation/AppNavigationModel.h"
-#include "ProjectFiles/ZoduzeIdeaPackageStore.h"
-#include "ProjectFiles/ZoduzeProjectPackageStore.h"
 #include "Shell/ShellController.h"
-#include "Sync/StudioCloudConfiguration.h"
 
 #include <QFileInfo>
 #include <QPointer>
@@ -53,13 +49,12 @@ ShellController::OpenedURLKind ShellController::openedURLKind(const QUrl& url)
 {
     if (!url.isLocalFile()) {
         // Any program of the user can hand the running program a URL; only sign-in redirects are taken.
-        return url.scheme() == StudioCloudConfiguration::signInRedirectURL().scheme() ? OpenedURLKind::signInRedirect
-                                                                                      : OpenedURLKind::ignored;
+        return StudioAppModel::isSignInRedirect(url) ? OpenedURLKind::signInRedirect : OpenedURLKind::ignored;
     }
     const QString extension = QFileInfo(url.toLocalFile()).suffix().toLower();
-    if (ZoduzeProjectPackageStore::supportedFileExtensions().contains(extension)) return OpenedURLKind::project;
-    if (extension == ZoduzeIdeaPackageStore::fileExtension) return OpenedURLKind::idea;
-    if (extension == LocalReviewPack::feedbackFileExtension) return OpenedURLKind::reviewFeedback;
+    if (StudioContentTypes::projectPackageExtensions().contains(extension)) return OpenedURLKind::project;
+    if (extension == StudioContentTypes::ideaPackageExtension()) return OpenedURLKind::idea;
+    if (extension == StudioContentTypes::reviewFeedbackExtension()) return OpenedURLKind::reviewFeedback;
     // A ChordPro file or a song package is imported as a new song, as the song importer does.
     if (StudioContentTypes::chordProExtensions().contains(extension)
         || extension == StudioContentTypes::songPackageExtension())
@@ -97,7 +92,7 @@ QCoro::Task<> ShellController::openURL(QUrl url)
     }
     case OpenedURLKind::songImport: handleSongImportResult(QStringList{url.toLocalFile()}); break;
     case OpenedURLKind::signInRedirect: {
-        QCoro::Task<> consuming = appModel.consumeAuthCallback(url);
+        QCoro::Task<bool> consuming = appModel.consumeAuthCallback(url);
         co_await consuming;
         break;
     }
@@ -143,7 +138,7 @@ QCoro::Task<> ShellController::openFirstSong()
 {
     QPointer<ShellController> self(this);
     StudioAppModel& appModel = m_appModel;
-    QCoro::Task<> refreshing = appModel.refreshLibrary();
+    QCoro::Task<bool> refreshing = appModel.refreshLibrary();
     co_await refreshing;
     if (!self || appModel.songs().isEmpty()) co_return;
     QCoro::Task<> opening = openIndexedSong(appModel.songs().first().id);

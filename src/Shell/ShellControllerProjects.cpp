@@ -46,7 +46,7 @@ QString nameWithoutLastExtension(const QString& path)
 
 bool ShellController::refusesWhileRecording(const QString& refusal)
 {
-    if (!m_appModel.recorder().isRecording()) return false;
+    if (!m_appModel.isRecording()) return false;
     m_navigation.failOpeningProject(refusal);
     return true;
 }

@@ -272,10 +272,10 @@ void ZazaduVodoroApp::quit()
     if (m_savingBeforeQuit) return;
     // The capture sheet would ask whether to discard what it holds, and nobody is there to answer: it is saved
     // first. A take being recorded keeps the program running below, with the sheet as it is.
-    if (!m_appModel.recorder().isRecording() && !keepCaptureBeforeQuitting()) return;
+    if (!m_appModel.isRecording() && !keepCaptureBeforeQuitting()) return;
     // Every window is asked, so one that must stay open (a take recording) keeps the program running.
     QApplication::closeAllWindows();
-    if (m_appModel.recorder().isRecording()) return;
+    if (m_appModel.isRecording()) return;
     bool windowsLeft = false;
     for (QWidget* widget : QApplication::topLevelWidgets())
         windowsLeft = windowsLeft || (widget->isVisible() && widget->windowType() == Qt::Window);

@@ -47,7 +47,7 @@ TEST(AppModelAccount, EachSignInEntryPointOnlySetsItsSentence)
 {
     struct Row {
         const char* name;
-        std::function<QCoro::Task<>(StudioAppModel&)> call;
+        std::function<QCoro::Task<bool>(StudioAppModel&)> call;
         QString sentence;
     };
     const Row rows[] = {
@@ -71,7 +71,7 @@ TEST(AppModelAccount, EachSignInEntryPointOnlySetsItsSentence)
         const auto session = model.session();
         const Assignments assigned(model);
 
-        StudioTestFixture::run(row.call(model));
+        EXPECT_FALSE(StudioTestFixture::run(row.call(model)));
 
         EXPECT_EQ(model.errorMessage(), row.sentence);
         EXPECT_EQ(assigned.errorMessage, 1);

@@ -161,7 +161,7 @@ TEST(AppModelLibrary, AnOlderQuerysSongsNeverLandAfterANewerQuerys)
     ASSERT_EQ(songIDs(model.songs()), nights);
 
     QList<QSet<QUuid>> landed;
-    std::optional<QCoro::Task<>> newer;
+    std::optional<QCoro::Task<bool>> newer;
     QObject::connect(&model, &StudioAppModel::songsChanged, [&] {
         landed.append(songIDs(model.songs()));
         // The writer types on as soon as the first page of "River" is shown, while the rest is still read.

@@ -262,13 +262,13 @@ TEST(AppModelOpenProjects, RevealShowsARegisteredPackageAndRefusesALegacyDraft)
     const SongRecord song = StudioTestFixture::makeSong(QStringLiteral("Harbour"));
     const QString package = fixture.writeSongPackage(song);
 
-    StudioTestFixture::run(model.revealInFinder(draft.id));
+    EXPECT_FALSE(StudioTestFixture::run(model.revealInFinder(draft.id)));
     EXPECT_EQ(model.errorMessage(), QStringLiteral("This legacy draft does not have a project file yet."));
     EXPECT_TRUE(fixture.fileManager->revealed.isEmpty());
 
     // Whether the package is still there is the file manager's concern.
     QDir(package).removeRecursively();
-    StudioTestFixture::run(model.revealInFinder(song.id));
+    EXPECT_TRUE(StudioTestFixture::run(model.revealInFinder(song.id)));
     EXPECT_EQ(fixture.fileManager->revealed, QStringList{package});
 }
 
@@ -391,7 +391,7 @@ TEST(AppModelLibraryOperations, PinningChangesOnlyTheFlagWhichOutlivesReRegistra
     storeLegacyDraft(model, draft);
     LocalProjectLocation expected = *locationOf(model, song.id);
 
-    StudioTestFixture::run(model.setPinned(song.id, true));
+    EXPECT_TRUE(StudioTestFixture::run(model.setPinned(song.id, true)));
     expected.isPinned = true;
     EXPECT_EQ(locationOf(model, song.id), expected);
     EXPECT_EQ(model.pinnedSongIDs(), QSet<QUuid>{song.id});
@@ -400,7 +400,7 @@ TEST(AppModelLibraryOperations, PinningChangesOnlyTheFlagWhichOutlivesReRegistra
     EXPECT_EQ(StudioTestFixture::run(model.openProject(package)), song.id);
     EXPECT_TRUE(locationOf(model, song.id)->isPinned);
 
-    StudioTestFixture::run(model.setPinned(draft.id, true));
+    EXPECT_FALSE(StudioTestFixture::run(model.setPinned(draft.id, true)));
     EXPECT_EQ(model.errorMessage(), QStringLiteral("Save this legacy draft as a .vtr project before pinning it."));
     EXPECT_EQ(locationOf(model, draft.id), std::nullopt);
     EXPECT_EQ(model.pinnedSongIDs(), QSet<QUuid>{song.id});

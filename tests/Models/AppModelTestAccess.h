@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Models/AppModel/StudioAppModel.h"
+#include "Models/AppModel/internal/StudioAppModelPrivate.h"
 #include "Persistence/LocalStudioRepository.h"
 #include "ProjectFiles/ZoduzeProjectPackageStore.h"
 
@@ -31,15 +32,15 @@ public:
     // The deferred library refresh: what it waits for and whether it waits now.
     static std::chrono::milliseconds libraryRefreshInterval(const StudioAppModel& model)
     {
-        return model.m_loadTask.intervalAsDuration();
+        return model.d->m_loadTask.intervalAsDuration();
     }
-    static bool isLibraryRefreshScheduled(const StudioAppModel& model) { return model.m_loadTask.isActive(); }
+    static bool isLibraryRefreshScheduled(const StudioAppModel& model) { return model.d->m_loadTask.isActive(); }
     // Brings the songs from `shown` to the list whose parts `parts` gives, as the end of a listing does, and
     // throws what it throws. (A task that throws never ends a plain waitFor: the failure stays in the task
     // that waits for it, and the waiting loop is never told to stop.)
     static bool publishEverySong(StudioAppModel& model, QList<SongListingRow> shown, QFuture<SongListingPart> parts)
     {
-        model.m_songs = std::move(shown);
+        model.d->m_songs = std::move(shown);
         std::exception_ptr failure;
         const bool published = QCoro::waitFor([&]() -> QCoro::Task<bool> {
             try {
@@ -57,8 +58,8 @@ public:
     // What saving a profile does to the model's own state, without the store.
     static void setLocalProfile(StudioAppModel& model, const LocalWriterProfileV1& profile)
     {
-        model.assign(model.m_localProfile, profile, &StudioAppModel::localProfileChanged);
-        model.assign(model.m_session, model.localSession(profile.displayName), &StudioAppModel::sessionChanged);
+        model.assign(model.d->m_localProfile, profile, &StudioAppModel::localProfileChanged);
+        model.assign(model.d->m_session, model.localSession(profile.displayName), &StudioAppModel::sessionChanged);
     }
 };
 

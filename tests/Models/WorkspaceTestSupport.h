@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Models/Workspace/SongWorkspaceModel.h"
+#include "Models/Workspace/internal/SongWorkspaceModelPrivate.h"
 #include "Persistence/LocalStudioRepository.h"
 #include "ProjectFiles/ZoduzeProjectPackageStore.h"
 #include "Sync/StudioSyncEngine.h"
@@ -36,31 +37,31 @@ class SongWorkspaceModelTestAccess {
 public:
     static void setSong(SongWorkspaceModel& model, std::optional<SongRecord> song)
     {
-        model.publish(model.m_song, std::move(song), &SongWorkspaceModel::songChanged);
+        model.publish(model.d->m_song, std::move(song), &SongWorkspaceModel::songChanged);
     }
     // An edit of fields no view edits directly, made as any edit is: counted, unsaved and its save scheduled.
     static void editSong(SongWorkspaceModel& model, SongRecord song) { model.applySongEdit(std::move(song)); }
-    static bool isSyncScheduled(const SongWorkspaceModel& model) { return model.m_syncTimer.isActive(); }
-    static bool isSaveScheduled(const SongWorkspaceModel& model) { return model.m_saveTimer.isActive(); }
+    static bool isSyncScheduled(const SongWorkspaceModel& model) { return model.d->m_syncTimer.isActive(); }
+    static bool isSaveScheduled(const SongWorkspaceModel& model) { return model.d->m_saveTimer.isActive(); }
     // What the deferred save and sync wait for.
     static std::chrono::milliseconds saveTimerInterval(const SongWorkspaceModel& model)
     {
-        return model.m_saveTimer.intervalAsDuration();
+        return model.d->m_saveTimer.intervalAsDuration();
     }
     static std::chrono::milliseconds syncTimerInterval(const SongWorkspaceModel& model)
     {
-        return model.m_syncTimer.intervalAsDuration();
+        return model.d->m_syncTimer.intervalAsDuration();
     }
-    static bool isListeningForChanges(const SongWorkspaceModel& model) { return model.m_realtimeWatch.has_value(); }
+    static bool isListeningForChanges(const SongWorkspaceModel& model) { return model.d->m_realtimeWatch.has_value(); }
     // Puts `analysis` in place of the section's cached writing aids, keeping the section it was made for.
     static void replaceCachedWritingAids(SongWorkspaceModel& model, QUuid sectionID, SectionWritingAidAnalysis analysis)
     {
-        model.m_writingAidCache[sectionID].analysis = std::move(analysis);
+        model.d->m_writingAidCache[sectionID].analysis = std::move(analysis);
     }
     // How many of the section's lines its last analysis read afresh.
     static qsizetype writingAidLinesRead(const SongWorkspaceModel& model, QUuid sectionID)
     {
-        return model.m_writingAidCache.value(sectionID).readings.linesRead;
+        return model.d->m_writingAidCache.value(sectionID).readings.linesRead;
     }
 };
 

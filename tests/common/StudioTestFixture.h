@@ -1,5 +1,10 @@
 #pragma once
 
+#include "Audio/AudioFileStore.h"
+#include "Audio/MusicalSketchPlayer.h"
+#include "Audio/PendingRecording.h"
+#include "Audio/StudioAudioRecorder.h"
+#include "Audio/TakePlaybackController.h"
 #include "Domain/Coding/Text.h"
 #include "Domain/Ideas/IdeaRecord.h"
 #include "Domain/Projects/LocalWriterProfile.h"

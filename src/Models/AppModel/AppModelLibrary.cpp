@@ -4,6 +4,7 @@
 #include "Domain/Ideas/IdeaLogic.h"
 #include "Models/AppModel/StudioAppModel.h"
 #include "Models/AppModel/internal/ContextAwait.h"
+#include "Models/AppModel/internal/StudioAppModelPrivate.h"
 #include "Models/internal/ErrorText.h"
 #include "Models/internal/PackageSaves.h"
 #include "Persistence/LocalStudioRepository.h"
@@ -23,34 +24,36 @@
 
 namespace zoduze {
 
-QCoro::Task<> StudioAppModel::refreshLibrary()
+QCoro::Task<bool> StudioAppModel::refreshLibrary()
 {
     // Its end is announced by `idle()` even when every read was at hand at once.
     const RunningOperation running(*this);
-    if (co_await listLibrary()) co_await lookForProjectPackages();
+    const bool listed = co_await listLibrary();
+    if (listed) co_await lookForProjectPackages();
+    co_return listed;
 }
 
 QCoro::Task<bool> StudioAppModel::listLibrary()
 {
-    if (!m_repository) co_return false;
+    if (!d->m_repository) co_return false;
     // The songs come in two reads: a page that fills the window at once, then every song (only when the page
     // was full). A listing lands only while no later one has started, so an older query's answer never
     // replaces a newer one's on screen; the catalogue ends a replaced listing's reads early.
     constexpr qsizetype firstSongPage = 120;
-    const quint64 listingNumber = ++*m_latestLibraryListing;
-    const std::function<bool()> isLatest = [latest = m_latestLibraryListing, listingNumber] {
+    const quint64 listingNumber = ++*d->m_latestLibraryListing;
+    const std::function<bool()> isLatest = [latest = d->m_latestLibraryListing, listingNumber] {
         return latest->load() == listingNumber;
     };
-    const SongLibraryQuery query = m_query;
+    const SongLibraryQuery query = d->m_query;
     // The reads start now, with the queries as they are now.
-    QFuture<QList<SongListingRow>> songsRead = m_repository->listSongRows(query, firstSongPage, isLatest);
-    QFuture<QList<IdeaRecordV1>> ideasRead = m_repository->listIdeas(
-        IdeaLibraryQuery{query.search, m_includeArchivedIdeas});
-    QFuture<ProjectFileMarks> marksRead = m_repository->projectFileMarks();
+    QFuture<QList<SongListingRow>> songsRead = d->m_repository->listSongRows(query, firstSongPage, isLatest);
+    QFuture<QList<IdeaRecordV1>> ideasRead = d->m_repository->listIdeas(
+        IdeaLibraryQuery{query.search, d->m_includeArchivedIdeas});
+    QFuture<ProjectFileMarks> marksRead = d->m_repository->projectFileMarks();
     // Every song is read right behind them and comes in slices while it is read; a page that was not full
     // already holds every song, and the read ends.
     auto wantsEverySong = std::make_shared<std::atomic_bool>(true);
-    QFuture<SongListingPart> everySongRead = m_repository->listSongRowsInParts(
+    QFuture<SongListingPart> everySongRead = d->m_repository->listSongRowsInParts(
         query, songSlice, [isLatest, wantsEverySong] { return wantsEverySong->load() && isLatest(); });
     bool replaced = false;
     auto listing = guarded([&]() -> QCoro::Task<> {
@@ -86,22 +89,22 @@ QCoro::Task<bool> StudioAppModel::listLibrary()
         if (!hasMoreSongs) wantsEverySong->store(false);
         // The songs go on screen before the ideas are in; a longer list shown that begins with them stays
         // whole until every song is in, rather than shrinking to a page and growing back.
-        const bool shownBeginsWithPage = hasMoreSongs && m_songs.size() > songs.size()
-            && std::equal(songs.cbegin(), songs.cend(), m_songs.cbegin());
-        if (!shownBeginsWithPage) assign(m_songs, std::move(songs), &StudioAppModel::songsChanged);
+        const bool shownBeginsWithPage = hasMoreSongs && d->m_songs.size() > songs.size()
+            && std::equal(songs.cbegin(), songs.cend(), d->m_songs.cbegin());
+        if (!shownBeginsWithPage) assign(d->m_songs, std::move(songs), &StudioAppModel::songsChanged);
         QList<IdeaRecordV1> ideas = co_await internal::awaitWhileAlive(this, ideasRead);
         if (!isLatest()) {
             replaced = true;
             co_return;
         }
-        assign(m_ideas, std::move(ideas), &StudioAppModel::ideasChanged);
+        assign(d->m_ideas, std::move(ideas), &StudioAppModel::ideasChanged);
         ProjectFileMarks marks = co_await internal::awaitWhileAlive(this, marksRead);
         if (!isLatest()) {
             replaced = true;
             co_return;
         }
         // What was missing when the disk was last asked stays so until it is asked again.
-        QSet<QUuid> unavailable = m_unavailableProjectSongIDs;
+        QSet<QUuid> unavailable = d->m_unavailableProjectSongIDs;
         unavailable.intersect(marks.withPackages);
         publishProjectSets(std::move(marks), std::move(unavailable));
         if (!hasMoreSongs) co_return;
@@ -134,23 +137,23 @@ QCoro::Task<bool> StudioAppModel::publishEverySong(QFuture<SongListingPart> part
         }
         // Room for the whole list at once: a long list outgrowing its room would be moved whole within one
         // turn of the event loop.
-        if (m_songs.capacity() < part.listAtMost) m_songs.reserve(part.listAtMost);
+        if (d->m_songs.capacity() < part.listAtMost) d->m_songs.reserve(part.listAtMost);
         // A slice per turn of the event loop, whether it is compared with the songs shown or added to them.
         for (qsizetype index = 0; index < part.rows.size();) {
             const qsizetype end = std::min(index + songSlice, part.rows.size());
             bool parted = false;
             if (!extending) {
-                while (index < end && listed < m_songs.size() && m_songs.at(listed) == part.rows.at(index)) {
+                while (index < end && listed < d->m_songs.size() && d->m_songs.at(listed) == part.rows.at(index)) {
                     ++index;
                     ++listed;
                 }
                 // Where the new list parts from the songs shown, they end and its songs follow.
-                parted = index < end && listed < m_songs.size();
-                if (parted) m_songs.resize(listed);
-                extending = listed == m_songs.size();
+                parted = index < end && listed < d->m_songs.size();
+                if (parted) d->m_songs.resize(listed);
+                extending = listed == d->m_songs.size();
             }
             if (extending && index < end) {
-                for (; index < end; ++index, ++listed) m_songs.append(part.rows.at(index));
+                for (; index < end; ++index, ++listed) d->m_songs.append(part.rows.at(index));
                 if (parted) emit songsChanged();
                 else emit songsExtended();
             }
@@ -159,8 +162,8 @@ QCoro::Task<bool> StudioAppModel::publishEverySong(QFuture<SongListingPart> part
         }
     }
     // A new list shorter than the songs shown, which began with it.
-    if (listed < m_songs.size()) {
-        m_songs.resize(listed);
+    if (listed < d->m_songs.size()) {
+        d->m_songs.resize(listed);
         emit songsChanged();
     }
     co_return true;
@@ -168,11 +171,11 @@ QCoro::Task<bool> StudioAppModel::publishEverySong(QFuture<SongListingPart> part
 
 QCoro::Task<> StudioAppModel::lookForProjectPackages()
 {
-    if (!m_repository) co_return;
+    if (!d->m_repository) co_return;
     auto looking = guarded([&]() -> QCoro::Task<> {
         // The catalogue's thread looks for the packages: a slow or hung disk must not stall the window.
         const QList<LocalProjectLocation> locations = co_await internal::awaitWhileAlive(
-            this, m_repository->projectLocationsLookingForPackages());
+            this, d->m_repository->projectLocationsLookingForPackages());
         ProjectFileMarks marks;
         QSet<QUuid> unavailable;
         for (const LocalProjectLocation& location : locations) {
@@ -187,59 +190,60 @@ QCoro::Task<> StudioAppModel::lookForProjectPackages()
 
 void StudioAppModel::publishProjectSets(ProjectFileMarks marks, QSet<QUuid> unavailable)
 {
-    for (const QUuid& songID : std::as_const(m_unreadableProjectSongIDs))
+    for (const QUuid& songID : std::as_const(d->m_unreadableProjectSongIDs))
         if (marks.withPackages.contains(songID)) unavailable.insert(songID);
-    assign(m_pinnedSongIDs, std::move(marks.pinned), &StudioAppModel::pinnedSongIDsChanged);
-    assign(m_projectFileSongIDs, std::move(marks.withPackages), &StudioAppModel::projectFileSongIDsChanged);
-    assign(m_unavailableProjectSongIDs, std::move(unavailable), &StudioAppModel::unavailableProjectSongIDsChanged);
+    assign(d->m_pinnedSongIDs, std::move(marks.pinned), &StudioAppModel::pinnedSongIDsChanged);
+    assign(d->m_projectFileSongIDs, std::move(marks.withPackages), &StudioAppModel::projectFileSongIDsChanged);
+    assign(d->m_unavailableProjectSongIDs, std::move(unavailable), &StudioAppModel::unavailableProjectSongIDsChanged);
 }
 
 void StudioAppModel::noteUnreadablePackage(QUuid songID, bool unreadable)
 {
-    if (unreadable == m_unreadableProjectSongIDs.contains(songID)) return;
-    if (unreadable) m_unreadableProjectSongIDs.insert(songID);
-    else m_unreadableProjectSongIDs.remove(songID);
-    QSet<QUuid> unavailable = m_unavailableProjectSongIDs;
-    if (unreadable && m_projectFileSongIDs.contains(songID)) unavailable.insert(songID);
+    if (unreadable == d->m_unreadableProjectSongIDs.contains(songID)) return;
+    if (unreadable) d->m_unreadableProjectSongIDs.insert(songID);
+    else d->m_unreadableProjectSongIDs.remove(songID);
+    QSet<QUuid> unavailable = d->m_unavailableProjectSongIDs;
+    if (unreadable && d->m_projectFileSongIDs.contains(songID)) unavailable.insert(songID);
     // One that was unreadable and is read now may still be missing for the catalogue: the next look decides.
     if (!unreadable) unavailable.remove(songID);
-    assign(m_unavailableProjectSongIDs, std::move(unavailable), &StudioAppModel::unavailableProjectSongIDsChanged);
+    assign(d->m_unavailableProjectSongIDs, std::move(unavailable), &StudioAppModel::unavailableProjectSongIDsChanged);
 }
 
 void StudioAppModel::scheduleLibraryRefresh()
 {
     // Restarting the single-shot timer drops the refresh it had pending. It belongs to the model, so a
     // pending refresh never outlives it.
-    m_loadTask.start();
+    d->m_loadTask.start();
 }
 
-QCoro::Task<> StudioAppModel::refreshLibraryAtOnce()
+QCoro::Task<bool> StudioAppModel::refreshLibraryAtOnce()
 {
-    m_loadTask.stop();
+    d->m_loadTask.stop();
     return refreshLibrary();
 }
 
 QCoro::Task<> StudioAppModel::reconcileProjectIndex()
 {
-    if (m_didReconcileProjectIndex || !m_repository || !m_projectStore) co_return;
-    m_didReconcileProjectIndex = true;
+    if (d->m_didReconcileProjectIndex || !d->m_repository || !d->m_projectStore) co_return;
+    d->m_didReconcileProjectIndex = true;
     // Small enough that a save of an open song waits for no more than one batch of reads.
     constexpr qsizetype batchSize = 32;
     const QString failurePrefix = QStringLiteral("Some indexed projects could not be refreshed: ");
     QStringList failures;
     try {
         const QList<LocalProjectLocation> locations = co_await internal::awaitWhileAlive(
-            this, m_repository->projectLocations());
+            this, d->m_repository->projectLocations());
         QElapsedTimer sinceRefresh;
         sinceRefresh.start();
         bool pendingRefresh = false;
-        const std::optional<QString> audioRoot = m_audioStore ? std::optional(m_audioStore->rootPath()) : std::nullopt;
+        const std::optional<QString> audioRoot = d->m_audioStore ? std::optional(d->m_audioStore->rootPath())
+                                                                 : std::nullopt;
         for (qsizetype start = 0; start < locations.size(); start += batchSize) {
             QList<ZoduzeProjectCheck> checks;
             for (const LocalProjectLocation& location : locations.mid(start, batchSize))
                 checks.append({location.songID, location.packagePath, location.packageStamp});
             QList<ZoduzeProjectCheckResult> results = co_await internal::awaitWhileAlive(
-                this, m_projectStore->checkPackages(std::move(checks), audioRoot));
+                this, d->m_projectStore->checkPackages(std::move(checks), audioRoot));
             QList<PackageArrival> arrivals;
             QList<ZoduzeProjectPackageMark> marks;
             for (ZoduzeProjectCheckResult& result : results) {
@@ -258,7 +262,7 @@ QCoro::Task<> StudioAppModel::reconcileProjectIndex()
                 if (result.outcome != Outcome::read || !result.project || !result.mark) continue;
                 // An open song's workspace saves the package and the catalogue itself; what was read a moment
                 // ago may already be older than what it holds.
-                if (m_workspaceModels.existingSession(result.songID)) continue;
+                if (d->m_workspaceModels.existingSession(result.songID)) continue;
                 arrivals.append(PackageArrival{std::move(*result.project), std::nullopt,
                                                internal::saveMarkOf(*result.mark), result.packagePath, result.stamp,
                                                true});
@@ -275,7 +279,7 @@ QCoro::Task<> StudioAppModel::reconcileProjectIndex()
                 }
                 // The whole batch is taken in on the catalogue's thread, each package's song through the one
                 // decision against the catalogue's; this thread waits once for it.
-                QFuture<QList<PackageAdoptionResult>> adopting = m_repository->adoptPackages(std::move(arrivals));
+                QFuture<QList<PackageAdoptionResult>> adopting = d->m_repository->adoptPackages(std::move(arrivals));
                 const QList<PackageAdoptionResult> outcomes = co_await internal::awaitWhileAlive(this, adopting);
                 for (qsizetype index = 0; index < outcomes.size(); ++index) {
                     const PackageAdoptionResult& outcome = outcomes[index];
@@ -284,7 +288,7 @@ QCoro::Task<> StudioAppModel::reconcileProjectIndex()
                         // What the catalogue kept beyond the package goes back into it, unless the song's window
                         // opened meanwhile: it then reads the package itself.
                         if (outcome.adoption && outcome.adoption->writesBack()
-                            && !m_workspaceModels.existingSession(places[index].first)) {
+                            && !d->m_workspaceModels.existingSession(places[index].first)) {
                             QCoro::Task<> writing = writeAdoptedSongBack(places[index].first, places[index].second,
                                                                          marks[index]);
                             try {
@@ -325,12 +329,12 @@ QCoro::Task<> StudioAppModel::reconcileProjectIndex()
 
 QCoro::Task<> StudioAppModel::reconcileIdeaIndex()
 {
-    if (m_didReconcileIdeaIndex || !m_repository || !m_ideaStore) co_return;
-    m_didReconcileIdeaIndex = true;
+    if (d->m_didReconcileIdeaIndex || !d->m_repository || !d->m_ideaStore) co_return;
+    d->m_didReconcileIdeaIndex = true;
     try {
-        const ZoduzeIdeaListing listing = co_await internal::awaitWhileAlive(this, m_ideaStore->allIdeas());
+        const ZoduzeIdeaListing listing = co_await internal::awaitWhileAlive(this, d->m_ideaStore->allIdeas());
         const QList<IdeaRecordV1> indexed = co_await internal::awaitWhileAlive(
-            this, m_repository->listIdeas(IdeaLibraryQuery{QString(), true}));
+            this, d->m_repository->listIdeas(IdeaLibraryQuery{QString(), true}));
         QHash<QUuid, qsizetype> rowOf;
         for (qsizetype row = 0; row < indexed.size(); ++row) rowOf.insert(indexed[row].id, row);
         bool changed = false;
@@ -344,27 +348,28 @@ QCoro::Task<> StudioAppModel::reconcileIdeaIndex()
             // this machine last stored there: they are kept as an idea of their own, as an import of another idea
             // under the same id is, so that the row's text is not lost when it follows the package.
             if (row != rowOf.cend() && !IdeaLogic::holdSameWords(indexed[*row], idea)) {
-                QFuture<IdeaRecordV1> keeping = m_ideaStore->keepAsDistinctCopy(indexed[*row],
-                                                                                QDateTime::currentDateTimeUtc());
+                QFuture<IdeaRecordV1> keeping = d->m_ideaStore->keepAsDistinctCopy(indexed[*row],
+                                                                                   QDateTime::currentDateTimeUtc());
                 const IdeaRecordV1 kept = co_await internal::awaitWhileAlive(this, keeping);
-                co_await internal::awaitWhileAlive(this, m_repository->saveIdea(kept));
+                co_await internal::awaitWhileAlive(this, d->m_repository->saveIdea(kept));
             }
-            co_await internal::awaitWhileAlive(this, m_repository->saveIdea(idea));
+            co_await internal::awaitWhileAlive(this, d->m_repository->saveIdea(idea));
             changed = true;
         }
         for (const IdeaRecordV1& idea : indexed) {
             // A package that did not read is damaged, not gone: its row stays so that the idea does not
             // vanish from the inbox while its package is still there to be mended.
-            if (packageIDs.contains(idea.id) || QFileInfo::exists(m_ideaStore->packagePath(idea.id))) continue;
-            co_await internal::awaitWhileAlive(this, m_repository->deleteIdea(idea.id));
+            if (packageIDs.contains(idea.id) || QFileInfo::exists(d->m_ideaStore->packagePath(idea.id))) continue;
+            co_await internal::awaitWhileAlive(this, d->m_repository->deleteIdea(idea.id));
             changed = true;
         }
         // The library was listed before the packages were read: its ideas follow in place.
         if (changed)
-            assign(m_ideas,
-                   co_await internal::awaitWhileAlive(
-                       this, m_repository->listIdeas(IdeaLibraryQuery{m_query.search, m_includeArchivedIdeas})),
-                   &StudioAppModel::ideasChanged);
+            assign(
+                d->m_ideas,
+                co_await internal::awaitWhileAlive(
+                    this, d->m_repository->listIdeas(IdeaLibraryQuery{d->m_query.search, d->m_includeArchivedIdeas})),
+                &StudioAppModel::ideasChanged);
         if (!listing.damagedPackages.isEmpty())
             setErrorMessage(QStringLiteral("Some Ideas could not be refreshed: The idea package at %1 could not be "
                                            "read. %2")
@@ -376,15 +381,15 @@ QCoro::Task<> StudioAppModel::reconcileIdeaIndex()
 
 void StudioAppModel::refreshRecoveryCandidates()
 {
-    if (!m_audioStore) return;
-    const QString incoming = m_audioStore->incomingPath();
+    if (!d->m_audioStore) return;
+    const QString incoming = d->m_audioStore->incomingPath();
     // The recording still running lies in the same folder; it is in use, not interrupted. The recorder keeps
     // the path of its last recording after it stops, and that file is a finished sketch like any other.
-    const std::optional<QString> live = m_recorder.isRecording() ? m_recorder.recordingPath() : std::nullopt;
+    const std::optional<QString> live = d->m_recorder.isRecording() ? d->m_recorder.recordingPath() : std::nullopt;
     try {
-        assign(m_recoverableRecordings, AudioFileStore::recoverableRecordings(incoming, live),
+        assign(d->m_recoverableRecordings, AudioFileStore::recoverableRecordings(incoming, live),
                &StudioAppModel::recoverableRecordingsChanged);
-        assign(m_pendingRecordings, AudioFileStore::pendingRecordings(incoming, live),
+        assign(d->m_pendingRecordings, AudioFileStore::pendingRecordings(incoming, live),
                &StudioAppModel::pendingRecordingsChanged);
     } catch (...) {
         setErrorMessage(QStringLiteral("Zoduze could not inspect interrupted recordings: ")

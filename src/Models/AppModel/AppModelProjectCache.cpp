@@ -4,6 +4,7 @@
 #include "Models/AppModel/StudioAppEnvironment.h"
 #include "Models/AppModel/StudioAppModel.h"
 #include "Models/AppModel/internal/ContextAwait.h"
+#include "Models/AppModel/internal/StudioAppModelPrivate.h"
 #include "Models/AppModel/internal/TaskCompletion.h"
 #include "Models/internal/PackageSaves.h"
 #include "Persistence/LocalStudioRepository.h"
@@ -23,11 +24,11 @@ QCoro::Task<ZoduzeProjectV1> StudioAppModel::projectSnapshot(SongRecord song)
 {
     const QUuid songID = song.id;
     // One after the other, each in the catalogue's own order.
-    QList<SongVersion> versions = co_await internal::awaitWhileAlive(this, m_repository->versions(songID));
-    QList<SongTake> takes = co_await internal::awaitWhileAlive(this, m_repository->takes(songID));
-    QList<Contributor> contributors = co_await internal::awaitWhileAlive(this, m_repository->contributors(songID));
-    QList<SplitProposal> proposals = co_await internal::awaitWhileAlive(this, m_repository->splitProposals(songID));
-    QList<ReviewFeedback> feedback = co_await internal::awaitWhileAlive(this, m_repository->feedback(songID));
+    QList<SongVersion> versions = co_await internal::awaitWhileAlive(this, d->m_repository->versions(songID));
+    QList<SongTake> takes = co_await internal::awaitWhileAlive(this, d->m_repository->takes(songID));
+    QList<Contributor> contributors = co_await internal::awaitWhileAlive(this, d->m_repository->contributors(songID));
+    QList<SplitProposal> proposals = co_await internal::awaitWhileAlive(this, d->m_repository->splitProposals(songID));
+    QList<ReviewFeedback> feedback = co_await internal::awaitWhileAlive(this, d->m_repository->feedback(songID));
     co_return ZoduzeProjectV1::make(zoduzeProjectSchemaVersion, songID, std::move(song), std::move(versions),
                                     std::move(takes), std::move(contributors), std::move(proposals),
                                     std::move(feedback));
@@ -35,14 +36,14 @@ QCoro::Task<ZoduzeProjectV1> StudioAppModel::projectSnapshot(SongRecord song)
 
 QCoro::Task<> StudioAppModel::writeProjectSnapshot(SongRecord song)
 {
-    if (!m_repository) co_return;
-    const std::optional<QString> packagePath = co_await internal::awaitWhileAlive(this,
-                                                                                  m_repository->projectPath(song.id));
+    if (!d->m_repository) co_return;
+    const std::optional<QString> packagePath = co_await internal::awaitWhileAlive(
+        this, d->m_repository->projectPath(song.id));
     // A song that only the catalogue holds has no package to bring up to date.
     if (!packagePath) co_return;
     ZoduzeProjectV1 snapshot = co_await projectSnapshot(std::move(song));
     co_await internal::awaitWhileAlive(
-        this, m_projectStore->write(std::move(snapshot), m_audioStore->rootPath(), *packagePath));
+        this, d->m_projectStore->write(std::move(snapshot), d->m_audioStore->rootPath(), *packagePath));
 }
 
 QCoro::Task<std::optional<SongAdoption>> StudioAppModel::adoptPackage(ZoduzeProjectV1 project,
@@ -52,16 +53,16 @@ QCoro::Task<std::optional<SongAdoption>> StudioAppModel::adoptPackage(ZoduzeProj
     // One call that the catalogue serves in one turn: the song saved once before the rows that hang off it
     // (when it is new) and once after them. The package's own take list points at originals inside the package;
     // only takes whose audio the store now holds belong in the catalogue.
-    if (!m_repository) co_return std::nullopt;
+    if (!d->m_repository) co_return std::nullopt;
     // Named, not made inside the awaited expression: GCC 12 destroys a temporary there twice.
     PackageArrival arrival{std::move(project), std::move(restoredTakes), internal::saveMarkOf(mark)};
-    QFuture<std::optional<SongAdoption>> adopting = m_repository->adoptPackage(std::move(arrival));
+    QFuture<std::optional<SongAdoption>> adopting = d->m_repository->adoptPackage(std::move(arrival));
     co_return co_await internal::awaitWhileAlive(this, adopting);
 }
 
 QCoro::Task<> StudioAppModel::writeAdoptedSongBack(QUuid songID, QString packagePath, ZoduzeProjectPackageMark expected)
 {
-    std::optional<SongRecord> song = co_await internal::awaitWhileAlive(this, m_repository->song(songID));
+    std::optional<SongRecord> song = co_await internal::awaitWhileAlive(this, d->m_repository->song(songID));
     // A song at the highest revision cannot be saved again; the catalogue keeps it, and opening it says so.
     if (!song || song->revision == std::numeric_limits<long long>::max()) co_return;
     song->revision += 1;
@@ -69,8 +70,8 @@ QCoro::Task<> StudioAppModel::writeAdoptedSongBack(QUuid songID, QString package
     ZoduzeProjectV1 snapshot = co_await projectSnapshot(*song);
     ZoduzeWrittenSong written;
     try {
-        QFuture<ZoduzeWrittenSong> writing = m_projectStore->writeMarkedSong(
-            std::move(snapshot), m_audioStore->rootPath(), packagePath, std::move(expected));
+        QFuture<ZoduzeWrittenSong> writing = d->m_projectStore->writeMarkedSong(
+            std::move(snapshot), d->m_audioStore->rootPath(), packagePath, std::move(expected));
         written = co_await internal::awaitWhileAlive(this, writing);
     } catch (const ZoduzeProjectPackageError& error) {
         // Another copy took the package's place, or it left: the catalogue keeps the song, and the package is read
@@ -80,24 +81,25 @@ QCoro::Task<> StudioAppModel::writeAdoptedSongBack(QUuid songID, QString package
             co_return;
         throw;
     }
-    QFuture<void> keeping = m_repository->savePackagedSong(*song, false, written.compactSong,
-                                                           internal::saveMarkOf(written.mark));
+    QFuture<void> keeping = d->m_repository->savePackagedSong(*song, false, written.compactSong,
+                                                              internal::saveMarkOf(written.mark));
     co_await internal::awaitWhileAlive(this, keeping);
     const std::optional<QString> stamp = co_await internal::awaitWhileAlive(
-        this, m_projectStore->stampFor(packagePath, written.mark));
-    co_await internal::awaitWhileAlive(this, m_repository->rememberPackageStamp(songID, packagePath, stamp));
+        this, d->m_projectStore->stampFor(packagePath, written.mark));
+    co_await internal::awaitWhileAlive(this, d->m_repository->rememberPackageStamp(songID, packagePath, stamp));
 }
 
 std::shared_ptr<SongWorkspaceModel> StudioAppModel::makeWorkspaceModel(QUuid songID)
 {
-    if (!m_repository) return nullptr;
-    return m_workspaceModels.session(songID, [&] {
+    if (!d->m_repository) return nullptr;
+    return d->m_workspaceModels.session(songID, [&] {
         // Copies, taken once: a later profile change or sign-in does not reach a workspace that exists.
         auto workspace = std::make_shared<SongWorkspaceModel>(
-            songID, m_repository, m_audioStore, m_recorder, m_playback, m_projectStore, m_session,
-            m_localProfile ? std::optional<QUuid>(m_localProfile->id) : std::nullopt, localWriterCreditName(),
-            localWriterRole(), m_cloudConfiguration, m_syncEngine, m_environment->makeToneOutput, m_cloudServices);
-        workspace->useExportWorker(m_exportWorker);
+            songID, d->m_repository, d->m_audioStore, d->m_recorder, d->m_playback, d->m_projectStore, d->m_session,
+            d->m_localProfile ? std::optional<QUuid>(d->m_localProfile->id) : std::nullopt, localWriterCreditName(),
+            localWriterRole(), d->m_cloudConfiguration, d->m_syncEngine, d->m_environment->makeToneOutput,
+            d->m_cloudServices);
+        workspace->useExportWorker(d->m_exportWorker);
         connect(workspace.get(), &SongWorkspaceModel::cloudAccountRequested, this,
                 &StudioAppModel::cloudAccountRequested);
         return workspace;
@@ -107,7 +109,7 @@ std::shared_ptr<SongWorkspaceModel> StudioAppModel::makeWorkspaceModel(QUuid son
 QCoro::Task<std::optional<QString>> StudioAppModel::saveOpenWorkspaces()
 {
     std::optional<QString> failure;
-    for (const std::shared_ptr<SongWorkspaceModel>& workspace : m_workspaceModels.liveSessions()) {
+    for (const std::shared_ptr<SongWorkspaceModel>& workspace : d->m_workspaceModels.liveSessions()) {
         if (workspace->hasEnded()) continue;
         QCoro::Task<bool> saving = workspace->saveImmediately();
         QFuture<bool> saved = internal::completionOf(std::move(saving));
@@ -127,7 +129,7 @@ QCoro::Task<std::optional<QString>> StudioAppModel::saveOpenWorkspaces()
 QCoro::Task<bool> StudioAppModel::keepOpenWorkspacesInCatalogue()
 {
     bool everyEditKept = true;
-    for (const std::shared_ptr<SongWorkspaceModel>& workspace : m_workspaceModels.liveSessions()) {
+    for (const std::shared_ptr<SongWorkspaceModel>& workspace : d->m_workspaceModels.liveSessions()) {
         if (workspace->keepsEveryEdit()) continue;
         QCoro::Task<bool> keeping = workspace->keepInCatalogue();
         QFuture<bool> kept = internal::completionOf(std::move(keeping));

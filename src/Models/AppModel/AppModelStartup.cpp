@@ -4,6 +4,7 @@
 #include "Foundation/UserDefaults.h"
 #include "Models/AppModel/StudioAppModel.h"
 #include "Models/AppModel/internal/ContextAwait.h"
+#include "Models/AppModel/internal/StudioAppModelPrivate.h"
 #include "Models/internal/ErrorText.h"
 #include "Persistence/LocalWriterProfileStore.h"
 
@@ -20,29 +21,29 @@ QCoro::Task<> StudioAppModel::restoreSession()
     const bool listed = co_await listLibrary();
 
     const bool onboardingSeen = UserDefaults().boolean(profileOnboardingSeenKey).value_or(false);
-    assign(m_shouldPresentProfileOnboarding, !m_localProfile && !onboardingSeen,
+    assign(d->m_shouldPresentProfileOnboarding, !d->m_localProfile && !onboardingSeen,
            &StudioAppModel::shouldPresentProfileOnboardingChanged);
-    assign(m_isLoading, false, &StudioAppModel::isLoadingChanged);
+    assign(d->m_isLoading, false, &StudioAppModel::isLoadingChanged);
 
     // The catalogue already holds every idea and song as last seen; the packages only bring changes made
     // elsewhere, and the lists take them in as they arrive.
     if (listed) co_await lookForProjectPackages();
     co_await reconcileIdeaIndex();
     co_await reconcileProjectIndex();
-    assign(m_isReconcilingProjects, false, &StudioAppModel::isReconcilingProjectsChanged);
+    assign(d->m_isReconcilingProjects, false, &StudioAppModel::isReconcilingProjectsChanged);
 }
 
 QCoro::Task<> StudioAppModel::restoreLocalProfile()
 {
-    if (!m_profileStore) co_return;
+    if (!d->m_profileStore) co_return;
     try {
-        const auto snapshot = co_await internal::awaitWhileAlive(this, m_profileStore->load());
+        const auto snapshot = co_await internal::awaitWhileAlive(this, d->m_profileStore->load());
         if (!snapshot) co_return;
-        assign(m_localProfile, snapshot->profile, &StudioAppModel::localProfileChanged);
-        assign(m_localProfileAvatarData, snapshot->avatarPNGData, &StudioAppModel::localProfileAvatarDataChanged);
+        assign(d->m_localProfile, snapshot->profile, &StudioAppModel::localProfileChanged);
+        assign(d->m_localProfileAvatarData, snapshot->avatarPNGData, &StudioAppModel::localProfileAvatarDataChanged);
         // A cloud session keeps the name its account gave it.
-        if (!m_session || m_session->isLocalDevelopment)
-            assign(m_session, localSession(snapshot->profile.displayName), &StudioAppModel::sessionChanged);
+        if (!d->m_session || d->m_session->isLocalDevelopment)
+            assign(d->m_session, localSession(snapshot->profile.displayName), &StudioAppModel::sessionChanged);
     } catch (...) {
         setErrorMessage(QStringLiteral("Zoduze could not open the local writer profile: ")
                         + internal::currentErrorText());

@@ -1,4 +1,5 @@
 #include "Models/AppModel/StudioAppModel.h"
+#include "Models/AppModel/internal/StudioAppModelPrivate.h"
 
 #include "Audio/ArchiveIntakeStore.h"
 #include "Domain/Coding/Text.h"
@@ -27,16 +28,23 @@ StudioAppModel::StudioAppModel()
 {
 }
 
-StudioAppModel::StudioAppModel(Environment environment)
+StudioAppModel::Private::Private(Environment environment)
     : m_environment(std::move(environment))
     , m_recorder(m_environment->makeCaptureDevice())
     , m_playback(m_environment->makeTakePlayer)
     , m_projectStore(std::make_shared<ZoduzeProjectPackageStore>(m_environment->projectWriteCheckpoint))
 {
-    m_cloudServices = m_environment->cloudServices ? m_environment->cloudServices : makeSystemCloudServiceFactory();
-    m_loadTask.setSingleShot(true);
-    m_loadTask.setInterval(libraryRefreshDelay);
-    connect(&m_loadTask, &QTimer::timeout, this, [this] { refreshLibrary(); });
+}
+
+StudioAppModel::StudioAppModel(Environment environment)
+    : d(std::make_unique<Private>(std::move(environment)))
+{
+    d->m_cloudServices = d->m_environment->cloudServices ? d->m_environment->cloudServices
+                                                         : makeSystemCloudServiceFactory();
+    connect(&d->m_recorder, &StudioAudioRecorder::changed, this, &StudioAppModel::recordingChanged);
+    d->m_loadTask.setSingleShot(true);
+    d->m_loadTask.setInterval(libraryRefreshDelay);
+    connect(&d->m_loadTask, &QTimer::timeout, this, [this] { refreshLibrary(); });
     // Settings are written from many places; whichever first finds them unsaved is told to the writer here.
     NotificationCenter::defaultCenter().observe(
         QString::fromLatin1(NotificationName::settingsNotSaved), this,
@@ -46,17 +54,18 @@ StudioAppModel::StudioAppModel(Environment environment)
     openStorage();
 
     // The build never configures the cloud; only a test hands the model a configuration.
-    m_cloudConfiguration = m_environment->cloudConfiguration;
-    m_authService = nullptr;
-    m_session = m_environment->session ? m_environment->session : localSession(localWriterName);
+    d->m_cloudConfiguration = d->m_environment->cloudConfiguration;
+    d->m_authService = nullptr;
+    d->m_session = d->m_environment->session ? d->m_environment->session : localSession(localWriterName);
 
-    if (m_environment->sessionReplacement)
-        connect(m_environment->sessionReplacement.get(), &StudioSessionReplacement::replaced, this,
-                [this](const StudioSession& session) { assign(m_session, session, &StudioAppModel::sessionChanged); });
+    if (d->m_environment->sessionReplacement)
+        connect(
+            d->m_environment->sessionReplacement.get(), &StudioSessionReplacement::replaced, this,
+            [this](const StudioSession& session) { assign(d->m_session, session, &StudioAppModel::sessionChanged); });
 
-    if (m_storageIsBlocked) {
-        m_isLoading = false;
-        m_isReconcilingProjects = false;
+    if (d->m_storageIsBlocked) {
+        d->m_isLoading = false;
+        d->m_isReconcilingProjects = false;
         return;
     }
     // From the event loop, so that the model is complete and connected before the first step publishes.
@@ -73,8 +82,8 @@ QCoro::Task<> StudioAppModel::startUp()
 
 QCoro::Task<> StudioAppModel::registerRecoveredProjects()
 {
-    const QList<LocalProjectLocation> locations = std::exchange(*m_recoveredProjectLocations, {});
-    if (locations.isEmpty() || !m_repository) co_return;
+    const QList<LocalProjectLocation> locations = std::exchange(*d->m_recoveredProjectLocations, {});
+    if (locations.isEmpty() || !d->m_repository) co_return;
     std::optional<QString> failure;
     for (const LocalProjectLocation& location : locations) {
         // A package that is gone has nothing to register again; the library never lists it now.
@@ -82,16 +91,17 @@ QCoro::Task<> StudioAppModel::registerRecoveredProjects()
         try {
             // Only the song the location was registered for: another song's package there is not it.
             ZoduzeMarkedProject read = co_await internal::awaitWhileAlive(
-                this, m_projectStore->readMarked(location.packagePath, location.songID));
+                this, d->m_projectStore->readMarked(location.packagePath, location.songID));
             ZoduzeProjectV1& project = read.project;
             project.song.currentRole = SongRole::owner;
             QList<SongTake> restoredTakes = co_await internal::awaitWhileAlive(
-                this, m_audioStore->restoreProjectOriginals(location.packagePath, project.takes));
+                this, d->m_audioStore->restoreProjectOriginals(location.packagePath, project.takes));
             QCoro::Task<std::optional<SongAdoption>> adopting = adoptPackage(std::move(project),
                                                                              std::move(restoredTakes), read.mark);
             co_await adopting;
             co_await internal::awaitWhileAlive(
-                this, m_repository->registerProjectLocation(location.songID, location.packagePath, location.isPinned));
+                this,
+                d->m_repository->registerProjectLocation(location.songID, location.packagePath, location.isPinned));
         } catch (...) {
             // One package that does not read keeps none of the others out.
             if (!failure) failure = internal::currentErrorText();
@@ -103,15 +113,225 @@ QCoro::Task<> StudioAppModel::registerRecoveredProjects()
 
 const std::optional<StudioCloudConfiguration>& StudioAppModel::cloudConfiguration() const
 {
-    return m_cloudConfiguration;
+    return d->m_cloudConfiguration;
+}
+
+bool StudioAppModel::isSignInRedirect(const QUrl& url)
+{
+    return url.scheme() == StudioCloudConfiguration::signInRedirectURL().scheme();
 }
 
 bool StudioAppModel::isCloudConfigured() const
 {
-    return m_cloudConfiguration.has_value();
+    return d->m_cloudConfiguration.has_value();
 }
 
 StudioAppModel::~StudioAppModel() = default;
+
+bool StudioAppModel::isRecording() const
+{
+    return d->m_recorder.isRecording();
+}
+
+std::optional<QUuid> StudioAppModel::recordingContextID() const
+{
+    return d->m_recorder.recordingContextID();
+}
+
+void StudioAppModel::discardRecording()
+{
+    d->m_recorder.cancel();
+}
+
+void StudioAppModel::stopTakePlayback()
+{
+    d->m_playback.stop();
+}
+
+bool StudioAppModel::startIdeaRecording(QUuid ideaID)
+{
+    if (!d->m_audioStore) {
+        setErrorMessage(QStringLiteral("The audio folder is unavailable."));
+        return false;
+    }
+    try {
+        d->m_recorder.start(d->m_audioStore->incomingPath(), RecordingContext::idea(ideaID));
+    } catch (const StudioError& error) {
+        setErrorMessage(error.message());
+        return false;
+    }
+    return true;
+}
+
+void StudioAppModel::removeStagedRecording(const QString& path)
+{
+    AudioFileStore::removePendingRecordingFiles(path);
+}
+
+const StudioAppModel::Environment& StudioAppModel::environment() const
+{
+    return *d->m_environment;
+}
+
+const std::optional<StudioSession>& StudioAppModel::session() const
+{
+    return d->m_session;
+}
+
+const QList<SongListingRow>& StudioAppModel::songs() const
+{
+    return d->m_songs;
+}
+
+const QList<IdeaRecordV1>& StudioAppModel::ideas() const
+{
+    return d->m_ideas;
+}
+
+const QStringList& StudioAppModel::recoverableRecordings() const
+{
+    return d->m_recoverableRecordings;
+}
+
+const QList<PendingRecording>& StudioAppModel::pendingRecordings() const
+{
+    return d->m_pendingRecordings;
+}
+
+bool StudioAppModel::includeArchivedIdeas() const
+{
+    return d->m_includeArchivedIdeas;
+}
+
+const QSet<QUuid>& StudioAppModel::pinnedSongIDs() const
+{
+    return d->m_pinnedSongIDs;
+}
+
+const QSet<QUuid>& StudioAppModel::projectFileSongIDs() const
+{
+    return d->m_projectFileSongIDs;
+}
+
+const QSet<QUuid>& StudioAppModel::unavailableProjectSongIDs() const
+{
+    return d->m_unavailableProjectSongIDs;
+}
+
+const SongLibraryQuery& StudioAppModel::query() const
+{
+    return d->m_query;
+}
+
+bool StudioAppModel::isLoading() const
+{
+    return d->m_isLoading;
+}
+
+bool StudioAppModel::isReconcilingProjects() const
+{
+    return d->m_isReconcilingProjects;
+}
+
+const std::optional<QString>& StudioAppModel::errorMessage() const
+{
+    return d->m_errorMessage;
+}
+
+bool StudioAppModel::isSyncing() const
+{
+    return d->m_isSyncing;
+}
+
+const std::optional<QString>& StudioAppModel::storageRecoveryMessage() const
+{
+    return d->m_storageRecoveryMessage;
+}
+
+bool StudioAppModel::storageIsBlocked() const
+{
+    return d->m_storageIsBlocked;
+}
+
+const std::optional<LocalWriterProfileV1>& StudioAppModel::localProfile() const
+{
+    return d->m_localProfile;
+}
+
+const std::optional<QByteArray>& StudioAppModel::localProfileAvatarData() const
+{
+    return d->m_localProfileAvatarData;
+}
+
+bool StudioAppModel::shouldPresentProfileOnboarding() const
+{
+    return d->m_shouldPresentProfileOnboarding;
+}
+
+const std::shared_ptr<LocalStudioRepository>& StudioAppModel::repository() const
+{
+    return d->m_repository;
+}
+
+const std::shared_ptr<AudioFileStore>& StudioAppModel::audioStore() const
+{
+    return d->m_audioStore;
+}
+
+StudioAudioRecorder& StudioAppModel::recorder()
+{
+    return d->m_recorder;
+}
+
+TakePlaybackController& StudioAppModel::playback()
+{
+    return d->m_playback;
+}
+
+const std::shared_ptr<ZoduzeProjectPackageStore>& StudioAppModel::projectStore() const
+{
+    return d->m_projectStore;
+}
+
+const std::shared_ptr<ZoduzeIdeaPackageStore>& StudioAppModel::ideaStore() const
+{
+    return d->m_ideaStore;
+}
+
+const std::shared_ptr<ArchiveIntakeStore>& StudioAppModel::archiveIntakeStore() const
+{
+    return d->m_archiveIntakeStore;
+}
+
+const std::shared_ptr<LocalWriterProfileStore>& StudioAppModel::profileStore() const
+{
+    return d->m_profileStore;
+}
+
+const std::shared_ptr<StudioAuthService>& StudioAppModel::authService() const
+{
+    return d->m_authService;
+}
+
+const std::shared_ptr<StudioSyncEngine>& StudioAppModel::syncEngine() const
+{
+    return d->m_syncEngine;
+}
+
+SerialExecutor& StudioAppModel::exportWorker()
+{
+    return d->m_exportWorker;
+}
+
+void StudioAppModel::setShouldPresentProfileOnboarding(bool value)
+{
+    assign(d->m_shouldPresentProfileOnboarding, value, &StudioAppModel::shouldPresentProfileOnboardingChanged);
+}
+
+void StudioAppModel::operationBegan()
+{
+    ++d->m_runningOperations;
+}
 
 // ---- Storage ----
 
@@ -122,19 +342,19 @@ void StudioAppModel::openStorage()
         LocalRepositoryOpenResult opened = LocalStudioRepository::openRecoveringCache(databasePath);
         auto audioStore = std::make_shared<AudioFileStore>(AudioFileStore::defaultRootPath());
         auto ideaStore = std::make_shared<ZoduzeIdeaPackageStore>(ZoduzeIdeaPackageStore::defaultRootPath(),
-                                                                  m_environment->ideaWriteCheckpoint);
+                                                                  d->m_environment->ideaWriteCheckpoint);
         auto archiveIntakeStore = std::make_shared<ArchiveIntakeStore>(ArchiveIntakeStore::defaultRootPath());
         auto profileStore = std::make_shared<LocalWriterProfileStore>(LocalWriterProfileStore::defaultRootPath());
 
-        m_repository = std::move(opened.repository);
-        m_audioStore = std::move(audioStore);
-        m_ideaStore = std::move(ideaStore);
-        m_archiveIntakeStore = std::move(archiveIntakeStore);
-        m_profileStore = std::move(profileStore);
-        m_storageIsBlocked = false;
-        *m_recoveredProjectLocations = std::move(opened.recoveredProjectLocations);
+        d->m_repository = std::move(opened.repository);
+        d->m_audioStore = std::move(audioStore);
+        d->m_ideaStore = std::move(ideaStore);
+        d->m_archiveIntakeStore = std::move(archiveIntakeStore);
+        d->m_profileStore = std::move(profileStore);
+        d->m_storageIsBlocked = false;
+        *d->m_recoveredProjectLocations = std::move(opened.recoveredProjectLocations);
         if (opened.quarantinedCacheDirectory)
-            m_storageRecoveryMessage = QStringLiteral(
+            d->m_storageRecoveryMessage = QStringLiteral(
                 "Zoduze rebuilt its local catalogue after the cache could not be opened. Your project and "
                 "Idea packages were not changed.");
         return;
@@ -142,19 +362,19 @@ void StudioAppModel::openStorage()
         // The store's sentence ends with its own full stop, and the message puts one after it.
         QString reason = internal::currentErrorText();
         if (reason.endsWith(u'.')) reason.chop(1);
-        m_storageRecoveryMessage =
+        d->m_storageRecoveryMessage =
             QStringLiteral("Zoduze could not open %1: ").arg(QLatin1StringView(AppPaths::folderDescription)) + reason
             + QStringLiteral(". Local editing is blocked until this storage problem is resolved.");
     }
-    m_storageIsBlocked = true;
+    d->m_storageIsBlocked = true;
     if (!openSandbox()) {
         // Nothing to work on at all: every operation checks for the missing stores and does nothing, and the
         // blocked message stays the one the writer sees.
-        m_repository.reset();
-        m_audioStore.reset();
-        m_ideaStore.reset();
-        m_archiveIntakeStore.reset();
-        m_profileStore.reset();
+        d->m_repository.reset();
+        d->m_audioStore.reset();
+        d->m_ideaStore.reset();
+        d->m_archiveIntakeStore.reset();
+        d->m_profileStore.reset();
     }
 }
 
@@ -164,12 +384,12 @@ bool StudioAppModel::openSandbox()
     const QString sandbox = QDir::tempPath() + QStringLiteral("/Zazadu Vodoro Recovery-")
         + Text::uuidText(Text::newUuid());
     try {
-        m_repository = std::make_shared<LocalStudioRepository>(LocalStudioRepository::InMemory{});
-        m_audioStore = std::make_shared<AudioFileStore>(sandbox + QStringLiteral("/Audio"));
-        m_ideaStore = std::make_shared<ZoduzeIdeaPackageStore>(sandbox + QStringLiteral("/Ideas"),
-                                                               m_environment->ideaWriteCheckpoint);
-        m_archiveIntakeStore = std::make_shared<ArchiveIntakeStore>(sandbox + QStringLiteral("/Archive Intake"));
-        m_profileStore = std::make_shared<LocalWriterProfileStore>(sandbox + QStringLiteral("/Profile"));
+        d->m_repository = std::make_shared<LocalStudioRepository>(LocalStudioRepository::InMemory{});
+        d->m_audioStore = std::make_shared<AudioFileStore>(sandbox + QStringLiteral("/Audio"));
+        d->m_ideaStore = std::make_shared<ZoduzeIdeaPackageStore>(sandbox + QStringLiteral("/Ideas"),
+                                                                  d->m_environment->ideaWriteCheckpoint);
+        d->m_archiveIntakeStore = std::make_shared<ArchiveIntakeStore>(sandbox + QStringLiteral("/Archive Intake"));
+        d->m_profileStore = std::make_shared<LocalWriterProfileStore>(sandbox + QStringLiteral("/Profile"));
         return true;
     } catch (...) {
         qWarning("The recovery sandbox could not be set up: %s", qUtf8Printable(internal::currentErrorText()));
@@ -181,33 +401,33 @@ bool StudioAppModel::openSandbox()
 
 void StudioAppModel::setQuery(SongLibraryQuery query)
 {
-    assign(m_query, std::move(query), &StudioAppModel::queryChanged);
+    assign(d->m_query, std::move(query), &StudioAppModel::queryChanged);
 }
 
 void StudioAppModel::setIncludeArchivedIdeas(bool include)
 {
-    assign(m_includeArchivedIdeas, include, &StudioAppModel::includeArchivedIdeasChanged);
+    assign(d->m_includeArchivedIdeas, include, &StudioAppModel::includeArchivedIdeasChanged);
 }
 
 void StudioAppModel::setErrorMessage(std::optional<QString> message)
 {
-    if (!message) message = std::exchange(m_settingsFailureWaiting, std::nullopt);
-    assign(m_errorMessage, std::move(message), &StudioAppModel::errorMessageChanged);
+    if (!message) message = std::exchange(d->m_settingsFailureWaiting, std::nullopt);
+    assign(d->m_errorMessage, std::move(message), &StudioAppModel::errorMessageChanged);
 }
 
 void StudioAppModel::settingsNotSaved(const QString& reason)
 {
-    if (std::exchange(m_settingsFailureTold, true)) return;
+    if (std::exchange(d->m_settingsFailureTold, true)) return;
     QString message = QStringLiteral("Zoduze could not save its settings: %1. Settings changed now last until Zoduze "
                                      "quits.")
                           .arg(reason);
-    if (m_errorMessage) m_settingsFailureWaiting = std::move(message);
+    if (d->m_errorMessage) d->m_settingsFailureWaiting = std::move(message);
     else setErrorMessage(std::move(message));
 }
 
 void StudioAppModel::setStorageRecoveryMessage(std::optional<QString> message)
 {
-    assign(m_storageRecoveryMessage, std::move(message), &StudioAppModel::storageRecoveryMessageChanged);
+    assign(d->m_storageRecoveryMessage, std::move(message), &StudioAppModel::storageRecoveryMessageChanged);
 }
 
 void StudioAppModel::reportFailure()
@@ -219,12 +439,12 @@ void StudioAppModel::reportFailure()
 
 bool StudioAppModel::isIdle() const
 {
-    return m_runningOperations == 0 && !m_isLoading && !m_loadTask.isActive();
+    return d->m_runningOperations == 0 && !d->m_isLoading && !d->m_loadTask.isActive();
 }
 
 void StudioAppModel::operationEnded()
 {
-    if (--m_runningOperations == 0 && isIdle()) emit idle();
+    if (--d->m_runningOperations == 0 && isIdle()) emit idle();
 }
 
 // ---- The local writer ----
@@ -247,24 +467,24 @@ StudioSession StudioAppModel::localSession(const QString& displayName) const
 
 QUuid StudioAppModel::localWriterID() const
 {
-    return m_localProfile ? m_localProfile->id : localWriterIdentifier();
+    return d->m_localProfile ? d->m_localProfile->id : localWriterIdentifier();
 }
 
 QString StudioAppModel::localWriterDisplayName() const
 {
-    if (m_localProfile) return m_localProfile->displayName;
-    if (m_session) return m_session->displayName;
+    if (d->m_localProfile) return d->m_localProfile->displayName;
+    if (d->m_session) return d->m_session->displayName;
     return localWriterName;
 }
 
 QString StudioAppModel::localWriterCreditName() const
 {
-    return m_localProfile ? m_localProfile->preferredCreditName() : localWriterDisplayName();
+    return d->m_localProfile ? d->m_localProfile->preferredCreditName() : localWriterDisplayName();
 }
 
 QString StudioAppModel::localWriterRole() const
 {
-    return creditRole(m_localProfile ? m_localProfile->primaryRole : WriterPrimaryRole::songwriter);
+    return creditRole(d->m_localProfile ? d->m_localProfile->primaryRole : WriterPrimaryRole::songwriter);
 }
 
 }  // namespace zoduze

@@ -1,14 +1,8 @@
 #pragma once
 
-#include "Audio/AudioCaptureDevice.h"
-#include "Audio/AudioFileStore.h"
-#include "Audio/PendingRecording.h"
-#include "Audio/StudioAudioRecorder.h"
-#include "Audio/TakePlaybackController.h"
-#include "Audio/TakePlayer.h"
-#include "Audio/ToneOutput.h"
 #include "Domain/Ideas/ArchiveIntake.h"
 #include "Domain/Ideas/IdeaConversion.h"
+#include "Domain/Ideas/IdeaImportResult.h"
 #include "Domain/Ideas/IdeaRecord.h"
 #include "Domain/Projects/LibraryQuery.h"
 #include "Domain/Projects/LocalWriterProfile.h"
@@ -18,27 +12,21 @@
 #include "Domain/Song/SongRecord.h"
 #include "Domain/Song/SongTake.h"
 #include "Domain/Sync/SyncRecords.h"
-#include "Foundation/FileManagerService.h"
 #include "Foundation/PublishedValue.h"
-#include "Foundation/SerialExecutor.h"
 #include "Models/Workspace/SongWorkspaceModel.h"
-#include "Models/internal/GuardedOperation.h"
-#include "Models/internal/HeldValue.h"
-#include "Navigation/LiveProjectSessionRegistry.h"
 
 #include <QByteArray>
+#include <QHash>
 #include <QList>
 #include <QObject>
 #include <QSet>
 #include <QString>
 #include <QStringList>
-#include <QTimer>
 #include <QUrl>
 #include <QUuid>
 
 #include <qcoro/qcorotask.h>
 
-#include <atomic>
 #include <chrono>
 #include <functional>
 #include <memory>
@@ -68,19 +56,23 @@ signals:
 // The stores stay behind their declarations: views include this header and must not compile them. What the
 // model is built from is in StudioAppEnvironment.h, for the application and tests.
 class ArchiveIntakeStore;
+class AudioFileStore;
 class LocalStudioRepository;
 class LocalWriterProfileStore;
 class StudioAuthService;
+class SerialExecutor;
+class StudioAudioRecorder;
 class StudioCloudServiceFactory;
 class StudioSyncEngine;
+class TakePlaybackController;
 class ZoduzeIdeaPackageStore;
 class ZoduzeProjectPackageStore;
 struct LocalProjectLocation;
+struct PendingRecording;
 struct ProjectFileMarks;
 struct SongListingPart;
 struct StudioAppEnvironment;
 struct StudioCloudConfiguration;
-struct ZoduzeIdeaImportResult;
 struct ZoduzeProjectPackageMark;
 
 // The one application-wide model: it opens the catalogue and the file stores (or, when the application
@@ -110,36 +102,36 @@ public:
     explicit StudioAppModel(Environment environment);
     ~StudioAppModel() override;
 
-    const Environment& environment() const { return *m_environment; }
+    const Environment& environment() const;
 
     // ---- Published ----
-    const std::optional<StudioSession>& session() const { return m_session; }
+    const std::optional<StudioSession>& session() const;
     // The library's songs as their rows show them; an operation on a song reads its whole record by id. A
     // long list that grows at its end is announced a slice at a time by `songsExtended`, any other change by
     // `songsChanged`.
-    const QList<SongListingRow>& songs() const { return m_songs; }
-    const QList<IdeaRecordV1>& ideas() const { return m_ideas; }
+    const QList<SongListingRow>& songs() const;
+    const QList<IdeaRecordV1>& ideas() const;
     // The audio files that interrupted recordings left in the audio store's "Incoming" folder.
-    const QStringList& recoverableRecordings() const { return m_recoverableRecordings; }
-    const QList<PendingRecording>& pendingRecordings() const { return m_pendingRecordings; }
-    bool includeArchivedIdeas() const { return m_includeArchivedIdeas; }
-    const QSet<QUuid>& pinnedSongIDs() const { return m_pinnedSongIDs; }
-    const QSet<QUuid>& projectFileSongIDs() const { return m_projectFileSongIDs; }
+    const QStringList& recoverableRecordings() const;
+    const QList<PendingRecording>& pendingRecordings() const;
+    bool includeArchivedIdeas() const;
+    const QSet<QUuid>& pinnedSongIDs() const;
+    const QSet<QUuid>& projectFileSongIDs() const;
     // The songs whose registered package is missing, or was found there but did not read: the library offers to
     // locate another copy or to save the catalogue's song as a new package.
-    const QSet<QUuid>& unavailableProjectSongIDs() const { return m_unavailableProjectSongIDs; }
-    const SongLibraryQuery& query() const { return m_query; }
-    bool isLoading() const { return m_isLoading; }
+    const QSet<QUuid>& unavailableProjectSongIDs() const;
+    const SongLibraryQuery& query() const;
+    bool isLoading() const;
     // True from the start until start-up has brought the catalogue in line with the project packages; the
     // library is listed (and `isLoading` false) before that, and updates as songs change.
-    bool isReconcilingProjects() const { return m_isReconcilingProjects; }
-    const std::optional<QString>& errorMessage() const { return m_errorMessage; }
-    bool isSyncing() const { return m_isSyncing; }
-    const std::optional<QString>& storageRecoveryMessage() const { return m_storageRecoveryMessage; }
-    bool storageIsBlocked() const { return m_storageIsBlocked; }
-    const std::optional<LocalWriterProfileV1>& localProfile() const { return m_localProfile; }
-    const std::optional<QByteArray>& localProfileAvatarData() const { return m_localProfileAvatarData; }
-    bool shouldPresentProfileOnboarding() const { return m_shouldPresentProfileOnboarding; }
+    bool isReconcilingProjects() const;
+    const std::optional<QString>& errorMessage() const;
+    bool isSyncing() const;
+    const std::optional<QString>& storageRecoveryMessage() const;
+    bool storageIsBlocked() const;
+    const std::optional<LocalWriterProfileV1>& localProfile() const;
+    const std::optional<QByteArray>& localProfileAvatarData() const;
+    bool shouldPresentProfileOnboarding() const;
 
     // True once the start-up has ended while no operation waits for a store and no library refresh is
     // scheduled; `idle()` announces each return to it. Tests wait for it before they check that something
@@ -156,26 +148,41 @@ public:
     // The storage notice, cleared when the writer dismisses it.
     void setStorageRecoveryMessage(std::optional<QString> message);
     // The onboarding's answer when the writer puts the profile off; it stores the choice itself.
-    void setShouldPresentProfileOnboarding(bool value)
-    {
-        assign(m_shouldPresentProfileOnboarding, value, &StudioAppModel::shouldPresentProfileOnboardingChanged);
-    }
+    void setShouldPresentProfileOnboarding(bool value);
+
+    // ---- Recording and playback ----
+    // Whether a recording runs anywhere in the program, and the id of the song or idea it records for.
+    // `recordingChanged` announces every change of the recording, its meter included.
+    bool isRecording() const;
+    std::optional<QUuid> recordingContextID() const;
+    // Ends the running recording and deletes its audio and its recovery journal; nothing while none runs.
+    void discardRecording();
+    // Stops the take that plays, whichever song it is of.
+    void stopTakePlayback();
+    // Starts a voice sketch of the idea into the audio store's "Incoming" folder; false, with the reason in
+    // `errorMessage`, when the folder is unavailable or the recorder cannot start.
+    bool startIdeaRecording(QUuid ideaID);
+    // Deletes a staged recording and its journal from "Incoming". Throws what the file system throws.
+    static void removeStagedRecording(const QString& path);
 
     // ---- Stores and devices ----
+    // For the composition root and tests: their types are only declared here, so a view cannot use them.
     // Null only when not even the sandbox could be set up; the model then does nothing at all.
-    const std::shared_ptr<LocalStudioRepository>& repository() const { return m_repository; }
-    const std::shared_ptr<AudioFileStore>& audioStore() const { return m_audioStore; }
+    const std::shared_ptr<LocalStudioRepository>& repository() const;
+    const std::shared_ptr<AudioFileStore>& audioStore() const;
     // The only recorder and the only take player of the process.
-    StudioAudioRecorder& recorder() { return m_recorder; }
-    TakePlaybackController& playback() { return m_playback; }
-    const std::shared_ptr<ZoduzeProjectPackageStore>& projectStore() const { return m_projectStore; }
-    const std::shared_ptr<ZoduzeIdeaPackageStore>& ideaStore() const { return m_ideaStore; }
-    const std::shared_ptr<ArchiveIntakeStore>& archiveIntakeStore() const { return m_archiveIntakeStore; }
-    const std::shared_ptr<LocalWriterProfileStore>& profileStore() const { return m_profileStore; }
+    StudioAudioRecorder& recorder();
+    TakePlaybackController& playback();
+    const std::shared_ptr<ZoduzeProjectPackageStore>& projectStore() const;
+    const std::shared_ptr<ZoduzeIdeaPackageStore>& ideaStore() const;
+    const std::shared_ptr<ArchiveIntakeStore>& archiveIntakeStore() const;
+    const std::shared_ptr<LocalWriterProfileStore>& profileStore() const;
     const std::optional<StudioCloudConfiguration>& cloudConfiguration() const;
-    const std::shared_ptr<StudioAuthService>& authService() const { return m_authService; }
-    const std::shared_ptr<StudioSyncEngine>& syncEngine() const { return m_syncEngine; }
+    const std::shared_ptr<StudioAuthService>& authService() const;
+    const std::shared_ptr<StudioSyncEngine>& syncEngine() const;
     bool isCloudConfigured() const;
+    // Whether a URL handed to the program is the cloud sign-in's redirect back to it.
+    static bool isSignInRedirect(const QUrl& url);
 
     // ---- The local writer, computed on each read ----
     // The profile's id; without a profile the stored local writer identifier.
@@ -188,14 +195,15 @@ public:
 
     // ---- Library ----
     // Reads the songs and the ideas of the current queries and the project locations, and publishes
-    // each as soon as it is in: a failure keeps what was published before it.
-    QCoro::Task<> refreshLibrary();
+    // each as soon as it is in: a failure keeps what was published before it. False when the listing failed
+    // or a later one replaced it.
+    QCoro::Task<bool> refreshLibrary();
     // Refreshes the library once, 180 ms after the last of a burst of calls.
     void scheduleLibraryRefresh();
     // Refreshes the library now, for a query the writer changed in one act (a route or an order chosen)
     // rather than by typing: there is no burst to wait out. A deferred refresh still waiting is dropped, as
     // this one lists the query it would have listed.
-    QCoro::Task<> refreshLibraryAtOnce();
+    QCoro::Task<bool> refreshLibraryAtOnce();
     // Lists the interrupted recordings of the audio store's "Incoming" folder, leaving out the recording
     // that is still running.
     void refreshRecoveryCandidates();
@@ -203,11 +211,12 @@ public:
     // ---- Account ----
     // The sign-in and settings screens call these. Without an account service (always, in this build) the
     // sign-up and sign-in entry points only set their sentence, a callback does nothing, and signing out
-    // installs a fresh local session named as the local writer is named now.
-    QCoro::Task<> signUp(QString email, QString password);
-    QCoro::Task<> signIn(QString email, QString password);
-    QCoro::Task<> signInWithGoogle();
-    QCoro::Task<> consumeAuthCallback(QUrl url);
+    // installs a fresh local session named as the local writer is named now. The sign-up and sign-in entry
+    // points are true once the service accepted them; signing out and a sync pass always do what was asked.
+    QCoro::Task<bool> signUp(QString email, QString password);
+    QCoro::Task<bool> signIn(QString email, QString password);
+    QCoro::Task<bool> signInWithGoogle();
+    QCoro::Task<bool> consumeAuthCallback(QUrl url);
     QCoro::Task<> signOut();
     // One pass of the sync engine, when there is one and no pass is running.
     QCoro::Task<> synchronize();
@@ -226,9 +235,13 @@ public:
     // or from a ChordPro or plain-text file in UTF-8.
     QCoro::Task<std::optional<QUuid>> importSong(QString sourcePath, QString packagePath);
     // The one worker thread of the song exports and of the reads that bring songs in.
-    SerialExecutor& exportWorker() { return m_exportWorker; }
+    SerialExecutor& exportWorker();
 
     // ---- Projects ----
+    // Each operation below that gives a bool is true once it did what was asked; false, with the reason in
+    // `errorMessage` where there is one, when it could not (no storage, a legacy draft, a failed write, a song
+    // deleted meanwhile). The library refresh that follows a change does not decide it.
+
     // A library song through its registered package: the package is opened as `openProject` does. A song
     // without a package (a legacy draft) gives its own id back untouched; a package that is gone gives none
     // and a sentence, and the song stays in the library as unavailable.
@@ -244,17 +257,17 @@ public:
     // package is missing or does not read is written the same way to a new one, which it then lives in.
     QCoro::Task<std::optional<QUuid>> saveLegacyProject(QUuid songID, QString packagePath);
     // Asks the file manager to show the song's package, whether or not it is still there.
-    QCoro::Task<> revealInFinder(QUuid songID);
+    QCoro::Task<bool> revealInFinder(QUuid songID);
     // Moves the song's package, when there is one, to the Trash, then removes the song from the catalogue.
     // An open workspace of the song ends first: its windows close and its unsaved edits are dropped.
-    QCoro::Task<> deleteProject(QUuid songID);
-    QCoro::Task<> setPinned(QUuid songID, bool isPinned);
+    QCoro::Task<bool> deleteProject(QUuid songID);
+    QCoro::Task<bool> setPinned(QUuid songID, bool isPinned);
     // Archives the song, or brings an archived one back to `writing`. An open workspace of the song is
     // saved first and loaded again afterwards, so that neither its edits nor the new status are lost.
-    QCoro::Task<> archive(QUuid songID);
+    QCoro::Task<bool> archive(QUuid songID);
     // Forgets a song whose package is gone: its location and its catalogue rows. Nothing on disk changes. An
     // open workspace of the song ends first, as for a deletion.
-    QCoro::Task<> removeUnavailableProjectFromLibrary(QUuid songID);
+    QCoro::Task<bool> removeUnavailableProjectFromLibrary(QUuid songID);
     // An independent copy of the song, with new ids and " Copy" after the title, as a new package at
     // `packagePath`: from the song's package when it has one, else from the catalogue. The copy's id.
     QCoro::Task<std::optional<QUuid>> duplicateProject(QUuid songID, QString packagePath);
@@ -286,15 +299,15 @@ public:
     QCoro::Task<std::optional<std::pair<IdeaAudioAsset, QString>>> stageImportedIdeaAudio(QString sourcePath);
     // The idea as its package holds it, indexed again.
     QCoro::Task<std::optional<IdeaRecordV1>> loadIdea(QUuid id);
-    // Removes the idea's package for good (not to the trash), then its row.
-    QCoro::Task<> deleteIdea(IdeaRecordV1 idea);
+    // Removes the idea's package for good (not to the trash), then its row. True once both are gone.
+    QCoro::Task<bool> deleteIdea(IdeaRecordV1 idea);
     // A new idea with the idea's content and files: new ids throughout, " Copy" after the title, and no
     // archive, conversion or song links.
     QCoro::Task<std::optional<IdeaRecordV1>> duplicateIdea(IdeaRecordV1 idea);
     // Shows the idea's package in the file manager.
     void revealIdea(const IdeaRecordV1& idea);
-    // Archives an idea that is not archived and brings back one that is.
-    QCoro::Task<> archiveIdea(IdeaRecordV1 idea);
+    // Archives an idea that is not archived and brings back one that is. True once the idea is written.
+    QCoro::Task<bool> archiveIdea(IdeaRecordV1 idea);
     // Takes in an idea package from elsewhere; the outside package is left as it was.
     QCoro::Task<std::optional<ZoduzeIdeaImportResult>> importPortableIdea(QString packagePath);
 
@@ -360,6 +373,7 @@ signals:
     void localProfileAvatarDataChanged();
     void shouldPresentProfileOnboardingChanged();
     void idle();
+    void recordingChanged();
     // A workspace it made asked for a cloud account: the primary window presents the account sheet.
     void cloudAccountRequested();
 
@@ -379,10 +393,7 @@ private:
     // How an operation runs what can fail: `body` (a callable returning a QCoro::Task) as internal::guarded
     // runs it, with a failure shown in `errorMessage`.
     template <typename Body>
-    auto guarded(Body body)
-    {
-        return internal::guarded(std::move(body), [this] { reportFailure(); });
-    }
+    auto guarded(Body body);
     // Count what is under way for `isIdle()`: each store call an operation waits for (the awaits of
     // internal::ContextAwait), and each operation that holds a RunningOperation from its start to its end.
     template <typename T>
@@ -390,7 +401,7 @@ private:
     template <typename T>
     friend class internal::ResultsAwait;
     friend class internal::NextTurnAwait;
-    void operationBegan() { ++m_runningOperations; }
+    void operationBegan();
     void operationEnded();
     class RunningOperation {
     public:
@@ -452,11 +463,7 @@ private:
     QCoro::Task<> configureCloudSync();
     // The cloud sign-in courses, which differ only in what they ask the service and in whether the screen
     // shows them as loading (a callback from the browser does not).
-    QCoro::Task<> signInWithService(std::function<QFuture<StudioSession>()> request, bool showsLoading);
-    std::shared_ptr<StudioCloudServiceFactory> m_cloudServices;
-    SerialExecutor m_exportWorker{QStringLiteral("song exports")};
-    // Moves packages to the Trash, which can take long on a slow disk, away from the main thread.
-    SerialExecutor m_trashWorker{QStringLiteral("trash moves")};
+    QCoro::Task<bool> signInWithService(std::function<QFuture<StudioSession>()> request, bool showsLoading);
 
     // ---- Project cache ----
     // The song's whole record as the catalogue holds it now, read on the catalogue's thread; a song deleted
@@ -494,6 +501,12 @@ private:
     // false as `rewriteOpenSong` gives it.
     QCoro::Task<bool> cacheAndRegister(ZoduzeProjectV1 project, QList<SongTake> restoredTakes, QString packagePath,
                                        std::optional<QString> packageStamp, ZoduzeProjectPackageMark mark);
+    // The two courses of `cacheAndRegister`: a song open in a window is only pointed at the package, which the
+    // window then reads itself; any other song takes the package in, and the package is written again when the
+    // catalogue kept more of the song than it holds.
+    QCoro::Task<> pointOpenSongAt(QUuid songID, QString packagePath);
+    QCoro::Task<> takeInAndRegister(ZoduzeProjectV1 project, QList<SongTake> restoredTakes, QString packagePath,
+                                    std::optional<QString> packageStamp, ZoduzeProjectPackageMark mark);
     // Runs `rewrite`, which rewrites the song's package and catalogue rows, in the turn of the song's open
     // workspace when there is one (see `SongWorkspaceModel::rewriteInTurn`), else at once. False when the
     // workspace's pending save failed and `savesEditsFirst` (its message is shown) or the song was deleted;
@@ -504,61 +517,8 @@ private:
     // Removes the ideas of a failed archive import, package then row, each attempt once and unchecked.
     QCoro::Task<> rollBackArchiveImport(QList<QUuid> ideaIDs);
 
-    const internal::Held<const Environment> m_environment;
-
-    // Published, in declaration order.
-    std::optional<StudioSession> m_session;
-    QList<SongListingRow> m_songs;
-    QList<IdeaRecordV1> m_ideas;
-    QStringList m_recoverableRecordings;
-    QList<PendingRecording> m_pendingRecordings;
-    bool m_includeArchivedIdeas = false;
-    QSet<QUuid> m_pinnedSongIDs;
-    QSet<QUuid> m_projectFileSongIDs;
-    QSet<QUuid> m_unavailableProjectSongIDs;
-    // Songs whose registered package was last found unreadable, by start-up's check or an opening.
-    QSet<QUuid> m_unreadableProjectSongIDs;
-    SongLibraryQuery m_query;
-    bool m_isLoading = true;
-    bool m_isReconcilingProjects = true;
-    std::optional<QString> m_errorMessage;
-    // The settings failure is told once a run; a message already shown makes it wait for that one's "OK".
-    bool m_settingsFailureTold = false;
-    std::optional<QString> m_settingsFailureWaiting;
-    bool m_isSyncing = false;
-    std::optional<QString> m_storageRecoveryMessage;
-    bool m_storageIsBlocked = false;
-    std::optional<LocalWriterProfileV1> m_localProfile;
-    std::optional<QByteArray> m_localProfileAvatarData;
-    bool m_shouldPresentProfileOnboarding = false;
-
-    // Stores and devices, in declaration order.
-    std::shared_ptr<LocalStudioRepository> m_repository;
-    std::shared_ptr<AudioFileStore> m_audioStore;
-    StudioAudioRecorder m_recorder;
-    TakePlaybackController m_playback;
-    std::shared_ptr<ZoduzeProjectPackageStore> m_projectStore;
-    std::shared_ptr<ZoduzeIdeaPackageStore> m_ideaStore;
-    std::shared_ptr<ArchiveIntakeStore> m_archiveIntakeStore;
-    std::shared_ptr<LocalWriterProfileStore> m_profileStore;
-    internal::HeldOptional<StudioCloudConfiguration> m_cloudConfiguration;
-    std::shared_ptr<StudioAuthService> m_authService;
-    std::shared_ptr<StudioSyncEngine> m_syncEngine;
-    // The pending debounced library refresh: restarting it cancels the run it replaces.
-    QTimer m_loadTask;
-    // The number of the library listing started last. Shared with the catalogue's thread, which ends the
-    // read of a listing that a later one has replaced.
-    std::shared_ptr<std::atomic<quint64>> m_latestLibraryListing = std::make_shared<std::atomic<quint64>>(0);
-    int m_runningOperations = 0;
-    // The locations the catalogue's rebuild recovered, until they are registered again.
-    internal::Held<QList<LocalProjectLocation>> m_recoveredProjectLocations;
-    // The staged archive session under review, if any, and whether a staging is under way.
-    std::optional<QUuid> m_openArchiveIntakeID;
-    bool m_isStagingArchiveIntake = false;
-    bool m_didReconcileProjectIndex = false;
-    bool m_didReconcileIdeaIndex = false;
-    // Declared last so that the workspaces go before the recorder and the stores they use.
-    LiveProjectSessionRegistry<SongWorkspaceModel> m_workspaceModels;
+    struct Private;
+    const std::unique_ptr<Private> d;
 };
 
 }  // namespace zoduze

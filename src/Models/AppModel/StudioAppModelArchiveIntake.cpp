@@ -5,6 +5,7 @@
 #include "Domain/Coding/Text.h"
 #include "Models/AppModel/StudioAppModel.h"
 #include "Models/AppModel/internal/ContextAwait.h"
+#include "Models/AppModel/internal/StudioAppModelPrivate.h"
 #include "Models/internal/ErrorText.h"
 #include "Persistence/LocalStudioRepository.h"
 #include "ProjectFiles/ZoduzeIdeaPackageStore.h"
@@ -62,7 +63,7 @@ QHash<QString, QUuid> StudioAppModel::knownOriginalHashes() const
 {
     // Only what the list shows: an idea hidden by the archive filter or the search is not recognised.
     QHash<QString, QUuid> known;
-    for (const IdeaRecordV1& idea : m_ideas) {
+    for (const IdeaRecordV1& idea : d->m_ideas) {
         for (const IdeaAudioAsset& asset : idea.audioAssets) known.insert(asset.sha256, idea.id);
         if (idea.sourceAssets) {
             for (const IdeaSourceAsset& asset : *idea.sourceAssets) known.insert(asset.sha256, idea.id);
@@ -74,18 +75,18 @@ QHash<QString, QUuid> StudioAppModel::knownOriginalHashes() const
 QCoro::Task<std::optional<ArchiveIntakeSession>> StudioAppModel::stageArchiveIntake(QStringList paths,
                                                                                     std::stop_token cancellation)
 {
-    if (!m_archiveIntakeStore) co_return std::nullopt;
+    if (!d->m_archiveIntakeStore) co_return std::nullopt;
     // One review at a time: a second staging would leave the first one's copies with nobody to discard them.
-    if (m_openArchiveIntakeID || m_isStagingArchiveIntake) {
+    if (d->m_openArchiveIntakeID || d->m_isStagingArchiveIntake) {
         setErrorMessage(archiveIntakeOpenSentence);
         co_return std::nullopt;
     }
-    m_isStagingArchiveIntake = true;
+    d->m_isStagingArchiveIntake = true;
     auto staging = internal::guarded(
         [&]() -> QCoro::Task<std::optional<ArchiveIntakeSession>> {
             ArchiveIntakeSession session = co_await internal::awaitWhileAlive(
-                this, m_archiveIntakeStore->stage(paths, knownOriginalHashes(), std::move(cancellation)));
-            m_openArchiveIntakeID = session.id;
+                this, d->m_archiveIntakeStore->stage(paths, knownOriginalHashes(), std::move(cancellation)));
+            d->m_openArchiveIntakeID = session.id;
             co_return session;
         },
         [this] {
@@ -99,7 +100,7 @@ QCoro::Task<std::optional<ArchiveIntakeSession>> StudioAppModel::stageArchiveInt
             reportFailure();
         });
     std::optional<ArchiveIntakeSession> session = co_await staging;
-    m_isStagingArchiveIntake = false;
+    d->m_isStagingArchiveIntake = false;
     co_return session;
 }
 
@@ -108,7 +109,7 @@ QCoro::Task<QList<IdeaRecordV1>> StudioAppModel::importArchiveCandidates(QList<A
                                                                          std::optional<QString> groupTitle,
                                                                          std::stop_token cancellation)
 {
-    if (!m_repository || !m_ideaStore || !m_archiveIntakeStore) co_return {};
+    if (!d->m_repository || !d->m_ideaStore || !d->m_archiveIntakeStore) co_return {};
 
     // A file the library already holds, or a repeat of an earlier file, never becomes an idea.
     candidates.removeIf([](const ArchiveIntakeCandidate& candidate) { return candidate.duplicateIdeaID.has_value(); });
@@ -146,13 +147,14 @@ QCoro::Task<QList<IdeaRecordV1>> StudioAppModel::importArchiveCandidates(QList<A
                 written.append(idea.id);
                 // Written as built, not normalised: the tag and the provenance are exactly the intake's.
                 IdeaRecordV1 stored = co_await internal::awaitWhileAlive(
-                    this, m_ideaStore->write(std::move(idea), std::move(audioSources), std::move(sourceFileSources)));
-                co_await internal::awaitWhileAlive(this, m_repository->saveIdea(stored));
+                    this,
+                    d->m_ideaStore->write(std::move(idea), std::move(audioSources), std::move(sourceFileSources)));
+                co_await internal::awaitWhileAlive(this, d->m_repository->saveIdea(stored));
                 imported.append(std::move(stored));
             }
             if (!cancelled) {
-                if (m_openArchiveIntakeID == session.id) m_openArchiveIntakeID.reset();
-                co_await internal::awaitWhileAlive(this, m_archiveIntakeStore->discard(session));
+                if (d->m_openArchiveIntakeID == session.id) d->m_openArchiveIntakeID.reset();
+                co_await internal::awaitWhileAlive(this, d->m_archiveIntakeStore->discard(session));
             }
         },
         [&] { failure = internal::currentErrorText(); });
@@ -174,11 +176,11 @@ QCoro::Task<> StudioAppModel::rollBackArchiveImport(QList<QUuid> ideaIDs)
 {
     for (const QUuid& id : std::as_const(ideaIDs)) {
         try {
-            co_await internal::awaitWhileAlive(this, m_ideaStore->deleteIdea(id));
+            co_await internal::awaitWhileAlive(this, d->m_ideaStore->deleteIdea(id));
         } catch (...) {
         }
         try {
-            co_await internal::awaitWhileAlive(this, m_repository->deleteIdea(id));
+            co_await internal::awaitWhileAlive(this, d->m_repository->deleteIdea(id));
         } catch (...) {
         }
     }
@@ -186,12 +188,13 @@ QCoro::Task<> StudioAppModel::rollBackArchiveImport(QList<QUuid> ideaIDs)
 
 QCoro::Task<bool> StudioAppModel::discardArchiveIntake(ArchiveIntakeSession session)
 {
-    if (!m_archiveIntakeStore) co_return true;
-    auto discarding = guarded(
-        [&]() -> QCoro::Task<> { co_await internal::awaitWhileAlive(this, m_archiveIntakeStore->discard(session)); });
+    if (!d->m_archiveIntakeStore) co_return true;
+    auto discarding = guarded([&]() -> QCoro::Task<> {
+        co_await internal::awaitWhileAlive(this, d->m_archiveIntakeStore->discard(session));
+    });
     const bool discarded = co_await discarding;
     // A session whose files stay is still the open one, to be discarded again.
-    if (discarded && m_openArchiveIntakeID == session.id) m_openArchiveIntakeID.reset();
+    if (discarded && d->m_openArchiveIntakeID == session.id) d->m_openArchiveIntakeID.reset();
     co_return discarded;
 }
 

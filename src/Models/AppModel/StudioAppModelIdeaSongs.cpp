@@ -9,6 +9,7 @@
 #include "Models/AppModel/StudioAppModel.h"
 #include "Models/AppModel/internal/ContextAwait.h"
 #include "Models/AppModel/internal/NewSongLeftovers.h"
+#include "Models/AppModel/internal/StudioAppModelPrivate.h"
 #include "Models/AppModel/internal/TaskCompletion.h"
 #include "Models/Workspace/LocalProjectAccessError.h"
 #include "Models/internal/ErrorText.h"
@@ -100,7 +101,7 @@ static QCoro::Task<> rollBackImport(StudioAppModel* model, QList<SongTake> takes
 QCoro::Task<bool> StudioAppModel::rewriteOpenSong(
     QUuid songID, std::function<QCoro::Task<SongWorkspaceModel::SongRecordChange>()> rewrite, bool savesEditsFirst)
 {
-    const std::shared_ptr<SongWorkspaceModel> workspace = m_workspaceModels.existingSession(songID);
+    const std::shared_ptr<SongWorkspaceModel> workspace = d->m_workspaceModels.existingSession(songID);
     if (!workspace) {
         QCoro::Task<SongWorkspaceModel::SongRecordChange> rewriting = rewrite();
         co_await rewriting;
@@ -116,8 +117,8 @@ QCoro::Task<bool> StudioAppModel::rewriteOpenSong(
 
 QCoro::Task<bool> StudioAppModel::attachIdea(IdeaRecordV1 idea, SongListingRow song)
 {
-    if (!m_session || !m_repository) co_return false;
-    const QUuid userID = m_session->userID;
+    if (!d->m_session || !d->m_repository) co_return false;
+    const QUuid userID = d->m_session->userID;
     // The library's copy of the song can be older than what an open window has saved, and that window would
     // write its own copy over the attachment on its next save: the attachment is made in the turn of the
     // song's open workspace, after its pending save and before any later one, on the song as the catalogue
@@ -131,10 +132,10 @@ QCoro::Task<bool> StudioAppModel::attachIdea(IdeaRecordV1 idea, SongListingRow s
     auto attaching = internal::guarded(
         [&]() -> QCoro::Task<bool> {
             const std::optional<QString> packagePath = co_await internal::awaitWhileAlive(
-                this, m_repository->projectPath(songID));
+                this, d->m_repository->projectPath(songID));
             // A legacy draft has no package to fold the idea into; its title stands where the path would.
             if (!packagePath) throw LocalProjectAccessError::projectFileUnavailable(songTitle);
-            stored = co_await internal::awaitWhileAlive(this, m_ideaStore->read(idea.id));
+            stored = co_await internal::awaitWhileAlive(this, d->m_ideaStore->read(idea.id));
             const QString destination = *packagePath;
             auto rewrite = [this, songID, userID, destination, &stored, &imported,
                             &alreadyAttached]() -> QCoro::Task<SongWorkspaceModel::SongRecordChange> {
@@ -179,9 +180,9 @@ QCoro::Task<bool> StudioAppModel::attachIdea(IdeaRecordV1 idea, SongListingRow s
 
                 const std::optional<QString> audioRoot = project.takes.isEmpty()
                     ? std::nullopt
-                    : std::optional(m_audioStore->rootPath());
+                    : std::optional(d->m_audioStore->rootPath());
                 const ZoduzeProjectPackageMark mark = co_await internal::awaitWhileAlive(
-                    this, m_projectStore->writeMarked(project, audioRoot, destination, std::nullopt));
+                    this, d->m_projectStore->writeMarked(project, audioRoot, destination, std::nullopt));
                 const QList<SongTake> allTakes = project.takes;
                 QCoro::Task<std::optional<SongAdoption>> adopting = adoptPackage(std::move(project), allTakes, mark);
                 co_await adopting;
@@ -213,8 +214,8 @@ QCoro::Task<bool> StudioAppModel::attachIdea(IdeaRecordV1 idea, SongListingRow s
 QCoro::Task<std::optional<QUuid>> StudioAppModel::convertIdeaToSong(IdeaRecordV1 idea, IdeaConversionOptions options,
                                                                     QString packagePath)
 {
-    if (!m_session || !m_repository) co_return std::nullopt;
-    const QUuid userID = m_session->userID;
+    if (!d->m_session || !d->m_repository) co_return std::nullopt;
+    const QUuid userID = d->m_session->userID;
     std::optional<IdeaRecordV1> stored = co_await loadIdea(idea.id);
     if (!stored) co_return std::nullopt;
     const QString destination = QDir::cleanPath(packagePath);
@@ -238,16 +239,16 @@ QCoro::Task<std::optional<QUuid>> StudioAppModel::convertIdeaToSong(IdeaRecordV1
             const ZoduzeProjectV1 project = ZoduzeProjectV1::make(zoduzeProjectSchemaVersion, songID, std::move(song),
                                                                   {}, imported);
             const std::optional<QString> audioRoot = imported.isEmpty() ? std::nullopt
-                                                                        : std::optional(m_audioStore->rootPath());
+                                                                        : std::optional(d->m_audioStore->rootPath());
             internal::NewSongLeftovers leftovers(destination);
             leftovers.newSong(songID);
             QCoro::Task<> writing = leftovers.around(this, [&]() -> QCoro::Task<> {
                 const ZoduzeProjectPackageMark mark = co_await internal::awaitWhileAlive(
-                    this, m_projectStore->writeMarked(project, audioRoot, destination, std::nullopt));
+                    this, d->m_projectStore->writeMarked(project, audioRoot, destination, std::nullopt));
                 QCoro::Task<std::optional<SongAdoption>> adopting = adoptPackage(project, imported, mark);
                 co_await adopting;
                 co_await internal::awaitWhileAlive(
-                    this, m_repository->registerProjectLocation(songID, destination, std::nullopt));
+                    this, d->m_repository->registerProjectLocation(songID, destination, std::nullopt));
             });
             co_await writing;
         },

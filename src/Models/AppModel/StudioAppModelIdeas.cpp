@@ -6,6 +6,7 @@
 #include "Models/AppModel/StudioAppEnvironment.h"
 #include "Models/AppModel/StudioAppModel.h"
 #include "Models/AppModel/internal/ContextAwait.h"
+#include "Models/AppModel/internal/StudioAppModelPrivate.h"
 #include "Models/internal/ErrorText.h"
 #include "Persistence/LocalStudioRepository.h"
 #include "ProjectFiles/ZoduzeIdeaPackageStore.h"
@@ -18,7 +19,7 @@ namespace zoduze {
 QCoro::Task<std::optional<IdeaRecordV1>> StudioAppModel::saveIdea(IdeaRecordV1 idea,
                                                                   QHash<QUuid, QString> stagedAudioSources)
 {
-    if (!m_repository || !m_ideaStore) co_return std::nullopt;
+    if (!d->m_repository || !d->m_ideaStore) co_return std::nullopt;
     auto committing = guarded([&]() -> QCoro::Task<std::optional<IdeaRecordV1>> {
         const IdeaRecordV1 normalised = IdeaLogic::normalised(idea, QDateTime::currentDateTimeUtc());
 
@@ -26,12 +27,12 @@ QCoro::Task<std::optional<IdeaRecordV1>> StudioAppModel::saveIdea(IdeaRecordV1 i
         QHash<QUuid, QString> audioSources = stagedAudioSources;
         for (const IdeaAudioAsset& asset : normalised.audioAssets) {
             if (!audioSources.contains(asset.id))
-                audioSources.insert(asset.id, m_ideaStore->audioPath(asset, normalised.id));
+                audioSources.insert(asset.id, d->m_ideaStore->audioPath(asset, normalised.id));
         }
         QHash<QUuid, QString> sourceFileSources;
         if (normalised.sourceAssets) {
             for (const IdeaSourceAsset& asset : *normalised.sourceAssets)
-                sourceFileSources.insert(asset.id, m_ideaStore->sourcePath(asset, normalised.id));
+                sourceFileSources.insert(asset.id, d->m_ideaStore->sourcePath(asset, normalised.id));
         }
 
         // The package goes on from what this machine last stored there. Another copy that took its place
@@ -40,23 +41,23 @@ QCoro::Task<std::optional<IdeaRecordV1>> StudioAppModel::saveIdea(IdeaRecordV1 i
         std::optional<IdeaRecordV1> stored;
         std::optional<IdeaRecordV1> inPackage;
         try {
-            stored = co_await internal::awaitWhileAlive(this, m_repository->idea(normalised.id));
-            if (stored) inPackage = co_await internal::awaitWhileAlive(this, m_ideaStore->read(normalised.id));
+            stored = co_await internal::awaitWhileAlive(this, d->m_repository->idea(normalised.id));
+            if (stored) inPackage = co_await internal::awaitWhileAlive(this, d->m_ideaStore->read(normalised.id));
         } catch (const StudioError&) {
             // A row or a package that does not read holds nothing to keep; the write replaces it.
         }
         if (stored) {
             if (inPackage && !IdeaLogic::holdSameWords(*inPackage, *stored)
                 && !IdeaLogic::holdSameWords(*inPackage, normalised)) {
-                QFuture<IdeaRecordV1> keeping = m_ideaStore->keepAsDistinctCopy(*inPackage,
-                                                                                QDateTime::currentDateTimeUtc());
+                QFuture<IdeaRecordV1> keeping = d->m_ideaStore->keepAsDistinctCopy(*inPackage,
+                                                                                   QDateTime::currentDateTimeUtc());
                 const IdeaRecordV1 kept = co_await internal::awaitWhileAlive(this, keeping);
-                co_await internal::awaitWhileAlive(this, m_repository->saveIdea(kept));
+                co_await internal::awaitWhileAlive(this, d->m_repository->saveIdea(kept));
             }
         }
         IdeaRecordV1 written = co_await internal::awaitWhileAlive(
-            this, m_ideaStore->write(normalised, std::move(audioSources), std::move(sourceFileSources)));
-        co_await internal::awaitWhileAlive(this, m_repository->saveIdea(written));
+            this, d->m_ideaStore->write(normalised, std::move(audioSources), std::move(sourceFileSources)));
+        co_await internal::awaitWhileAlive(this, d->m_repository->saveIdea(written));
         co_return written;
     });
     // After a failure nothing is cleaned up: the staged files stay, so the same commit can be tried again.
@@ -75,11 +76,12 @@ QCoro::Task<std::optional<IdeaRecordV1>> StudioAppModel::saveIdea(IdeaRecordV1 i
 
 QCoro::Task<std::optional<IdeaAudioAsset>> StudioAppModel::inspectRecordedIdeaAudio(QString recordingPath)
 {
-    if (!m_audioStore) co_return std::nullopt;
+    if (!d->m_audioStore) co_return std::nullopt;
     auto inspecting = guarded([&]() -> QCoro::Task<std::optional<IdeaAudioAsset>> {
         co_return co_await internal::awaitWhileAlive(
             this,
-            m_audioStore->inspectIdeaAudio(recordingPath, IdeaAudioSource::recording, QDateTime::currentDateTimeUtc()));
+            d->m_audioStore->inspectIdeaAudio(recordingPath, IdeaAudioSource::recording,
+                                              QDateTime::currentDateTimeUtc()));
     });
     co_return co_await inspecting;
 }
@@ -87,39 +89,40 @@ QCoro::Task<std::optional<IdeaAudioAsset>> StudioAppModel::inspectRecordedIdeaAu
 QCoro::Task<std::optional<std::pair<IdeaAudioAsset, QString>>>
 StudioAppModel::stageImportedIdeaAudio(QString sourcePath)
 {
-    if (!m_audioStore) co_return std::nullopt;
+    if (!d->m_audioStore) co_return std::nullopt;
     auto staging = guarded([&]() -> QCoro::Task<std::optional<std::pair<IdeaAudioAsset, QString>>> {
-        co_return co_await internal::awaitWhileAlive(this, m_audioStore->stageIdeaImport(sourcePath));
+        co_return co_await internal::awaitWhileAlive(this, d->m_audioStore->stageIdeaImport(sourcePath));
     });
     co_return co_await staging;
 }
 
 QCoro::Task<std::optional<IdeaRecordV1>> StudioAppModel::loadIdea(QUuid id)
 {
-    if (!m_repository || !m_ideaStore) co_return std::nullopt;
+    if (!d->m_repository || !d->m_ideaStore) co_return std::nullopt;
     auto loading = guarded([&]() -> QCoro::Task<std::optional<IdeaRecordV1>> {
-        IdeaRecordV1 idea = co_await internal::awaitWhileAlive(this, m_ideaStore->read(id));
-        co_await internal::awaitWhileAlive(this, m_repository->saveIdea(idea));
+        IdeaRecordV1 idea = co_await internal::awaitWhileAlive(this, d->m_ideaStore->read(id));
+        co_await internal::awaitWhileAlive(this, d->m_repository->saveIdea(idea));
         co_return idea;
     });
     co_return co_await loading;
 }
 
-QCoro::Task<> StudioAppModel::deleteIdea(IdeaRecordV1 idea)
+QCoro::Task<bool> StudioAppModel::deleteIdea(IdeaRecordV1 idea)
 {
-    if (!m_repository || !m_ideaStore) co_return;
+    if (!d->m_repository || !d->m_ideaStore) co_return false;
     auto deleting = guarded([&]() -> QCoro::Task<> {
         // A package that is already gone is no error, so a row whose folder was removed by hand goes too.
-        co_await internal::awaitWhileAlive(this, m_ideaStore->deleteIdea(idea.id));
-        co_await internal::awaitWhileAlive(this, m_repository->deleteIdea(idea.id));
+        co_await internal::awaitWhileAlive(this, d->m_ideaStore->deleteIdea(idea.id));
+        co_await internal::awaitWhileAlive(this, d->m_repository->deleteIdea(idea.id));
     });
-    if (!co_await deleting) co_return;
+    if (!co_await deleting) co_return false;
     co_await refreshLibrary();
+    co_return true;
 }
 
 QCoro::Task<std::optional<IdeaRecordV1>> StudioAppModel::duplicateIdea(IdeaRecordV1 idea)
 {
-    if (!m_repository || !m_ideaStore) co_return std::nullopt;
+    if (!d->m_repository || !d->m_ideaStore) co_return std::nullopt;
     auto duplicating = guarded([&]() -> QCoro::Task<std::optional<IdeaRecordV1>> {
         const QDateTime now = QDateTime::currentDateTimeUtc();
         IdeaRecordV1 copy = idea;
@@ -131,7 +134,7 @@ QCoro::Task<std::optional<IdeaRecordV1>> StudioAppModel::duplicateIdea(IdeaRecor
         // Every file comes from the original's own package; the store gives each copied asset its new place.
         QHash<QUuid, QString> audioSources;
         for (IdeaAudioAsset& asset : copy.audioAssets) {
-            const QString file = m_ideaStore->audioPath(asset, idea.id);
+            const QString file = d->m_ideaStore->audioPath(asset, idea.id);
             asset.id = Text::newUuid();
             asset.relativePath.clear();
             audioSources.insert(asset.id, file);
@@ -140,7 +143,7 @@ QCoro::Task<std::optional<IdeaRecordV1>> StudioAppModel::duplicateIdea(IdeaRecor
         if (copy.sourceAssets && copy.sourceAssets->isEmpty()) copy.sourceAssets.reset();
         if (copy.sourceAssets) {
             for (IdeaSourceAsset& asset : *copy.sourceAssets) {
-                const QString file = m_ideaStore->sourcePath(asset, idea.id);
+                const QString file = d->m_ideaStore->sourcePath(asset, idea.id);
                 asset.id = Text::newUuid();
                 asset.relativePath.clear();
                 sourceFileSources.insert(asset.id, file);
@@ -155,8 +158,8 @@ QCoro::Task<std::optional<IdeaRecordV1>> StudioAppModel::duplicateIdea(IdeaRecor
 
         // Not normalised: the copy keeps the original's shape, and the store validates it.
         IdeaRecordV1 written = co_await internal::awaitWhileAlive(
-            this, m_ideaStore->write(std::move(copy), std::move(audioSources), std::move(sourceFileSources)));
-        co_await internal::awaitWhileAlive(this, m_repository->saveIdea(written));
+            this, d->m_ideaStore->write(std::move(copy), std::move(audioSources), std::move(sourceFileSources)));
+        co_await internal::awaitWhileAlive(this, d->m_repository->saveIdea(written));
         co_await refreshLibrary();
         co_return written;
     });
@@ -165,29 +168,30 @@ QCoro::Task<std::optional<IdeaRecordV1>> StudioAppModel::duplicateIdea(IdeaRecor
 
 void StudioAppModel::revealIdea(const IdeaRecordV1& idea)
 {
-    if (!m_ideaStore || !m_environment->fileManager) return;
-    m_environment->fileManager->reveal(m_ideaStore->packagePath(idea.id));
+    if (!d->m_ideaStore || !d->m_environment->fileManager) return;
+    d->m_environment->fileManager->reveal(d->m_ideaStore->packagePath(idea.id));
 }
 
-QCoro::Task<> StudioAppModel::archiveIdea(IdeaRecordV1 idea)
+QCoro::Task<bool> StudioAppModel::archiveIdea(IdeaRecordV1 idea)
 {
     // The caller's record may be older than the package (one written while its index write failed);
     // writing it back would drop the package's newer voice sketches. Only the archive state is the caller's.
     std::optional<IdeaRecordV1> stored = co_await loadIdea(idea.id);
-    if (!stored) co_return;
+    if (!stored) co_return false;
     if (stored->archivedAt) stored->archivedAt.reset();
     else stored->archivedAt = QDateTime::currentDateTimeUtc();
-    co_await saveIdea(std::move(*stored), {});
+    const std::optional<IdeaRecordV1> saved = co_await saveIdea(std::move(*stored), {});
+    co_return saved.has_value();
 }
 
 QCoro::Task<std::optional<ZoduzeIdeaImportResult>> StudioAppModel::importPortableIdea(QString packagePath)
 {
-    if (!m_repository || !m_ideaStore) co_return std::nullopt;
+    if (!d->m_repository || !d->m_ideaStore) co_return std::nullopt;
     auto importing = guarded([&]() -> QCoro::Task<std::optional<ZoduzeIdeaImportResult>> {
         ZoduzeIdeaImportResult result = co_await internal::awaitWhileAlive(
-            this, m_ideaStore->importPackage(packagePath, QDateTime::currentDateTimeUtc()));
+            this, d->m_ideaStore->importPackage(packagePath, QDateTime::currentDateTimeUtc()));
         // Also an idea that was already present: its row may be missing or behind its package.
-        co_await internal::awaitWhileAlive(this, m_repository->saveIdea(result.idea));
+        co_await internal::awaitWhileAlive(this, d->m_repository->saveIdea(result.idea));
         co_await refreshLibrary();
         co_return result;
     });

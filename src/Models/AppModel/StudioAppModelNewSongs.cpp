@@ -14,6 +14,7 @@
 #include "Models/AppModel/StudioDemoProject.h"
 #include "Models/AppModel/internal/ContextAwait.h"
 #include "Models/AppModel/internal/NewSongLeftovers.h"
+#include "Models/AppModel/internal/StudioAppModelPrivate.h"
 #include "Models/internal/ErrorText.h"
 #include "Persistence/LocalStudioRepository.h"
 #include "ProjectFiles/ZoduzeProjectPackageStore.h"
@@ -132,8 +133,8 @@ ZoduzeProjectV1 packageProject(StudioHandoff handoff, QUuid ownerID, QList<SongT
 
 QCoro::Task<std::optional<QUuid>> StudioAppModel::createSong(QString title, QString packagePath)
 {
-    if (!m_session || !m_repository) co_return std::nullopt;
-    const StudioSession session = *m_session;
+    if (!d->m_session || !d->m_repository) co_return std::nullopt;
+    const StudioSession session = *d->m_session;
     auto creating = guarded([&]() -> QCoro::Task<std::optional<QUuid>> {
         // The title as the writer gave it: the package store refuses an empty one before writing anything.
         const SongRecord song = newSong(session.userID, std::move(title), ZoduzeSongDocumentV1::blank());
@@ -142,11 +143,11 @@ QCoro::Task<std::optional<QUuid>> StudioAppModel::createSong(QString title, QStr
         QCoro::Task<> writing = leftovers.around(this, [&]() -> QCoro::Task<> {
             co_await internal::awaitWhileAlive(
                 this,
-                m_projectStore->write(ZoduzeProjectV1::make(zoduzeProjectSchemaVersion, song.id, song), std::nullopt,
-                                      packagePath));
-            co_await internal::awaitWhileAlive(this, m_repository->saveSong(song, !session.isLocalDevelopment));
+                d->m_projectStore->write(ZoduzeProjectV1::make(zoduzeProjectSchemaVersion, song.id, song), std::nullopt,
+                                         packagePath));
+            co_await internal::awaitWhileAlive(this, d->m_repository->saveSong(song, !session.isLocalDevelopment));
             co_await internal::awaitWhileAlive(
-                this, m_repository->registerProjectLocation(song.id, packagePath, std::nullopt));
+                this, d->m_repository->registerProjectLocation(song.id, packagePath, std::nullopt));
         });
         co_await writing;
         co_await synchronize();
@@ -158,18 +159,18 @@ QCoro::Task<std::optional<QUuid>> StudioAppModel::createSong(QString title, QStr
 
 QCoro::Task<std::optional<QUuid>> StudioAppModel::createDemoSong(QString packagePath)
 {
-    if (!m_session || !m_repository) co_return std::nullopt;
+    if (!d->m_session || !d->m_repository) co_return std::nullopt;
     auto creating = guarded([&]() -> QCoro::Task<std::optional<QUuid>> {
-        const ZoduzeProjectV1 project = StudioDemoProject::make(m_session->userID, localWriterCreditName());
+        const ZoduzeProjectV1 project = StudioDemoProject::make(d->m_session->userID, localWriterCreditName());
         internal::NewSongLeftovers leftovers(packagePath);
         leftovers.newSong(project.song.id);
         QCoro::Task<> writing = leftovers.around(this, [&]() -> QCoro::Task<> {
             const ZoduzeProjectPackageMark mark = co_await internal::awaitWhileAlive(
-                this, m_projectStore->writeMarked(project, std::nullopt, packagePath, std::nullopt));
+                this, d->m_projectStore->writeMarked(project, std::nullopt, packagePath, std::nullopt));
             QCoro::Task<std::optional<SongAdoption>> adopting = adoptPackage(project, QList<SongTake>{}, mark);
             co_await adopting;
             co_await internal::awaitWhileAlive(
-                this, m_repository->registerProjectLocation(project.song.id, packagePath, std::nullopt));
+                this, d->m_repository->registerProjectLocation(project.song.id, packagePath, std::nullopt));
         });
         co_await writing;
         co_await synchronize();
@@ -182,17 +183,17 @@ QCoro::Task<std::optional<QUuid>> StudioAppModel::createDemoSong(QString package
 QCoro::Task<std::optional<QUuid>> StudioAppModel::importSong(QString sourcePath, QString packagePath)
 {
     // Linux has no sandbox, so reading the source needs no security-scoped access.
-    if (!m_session || !m_repository) co_return std::nullopt;
-    const StudioSession session = *m_session;
+    if (!d->m_session || !d->m_repository) co_return std::nullopt;
+    const StudioSession session = *d->m_session;
     // A package is a folder, which a chooser may hand over with a closing "/".
     const QString source = QDir::cleanPath(sourcePath);
     // An imported song package may replace an open song's own package: that window's edits not written yet
     // are carried onto the import, so they must not be written to the package it replaces meanwhile.
-    const SongWorkspaceModel::DeferredSaveHold holdingSaves(m_workspaceModels.liveSessions());
+    const SongWorkspaceModel::DeferredSaveHold holdingSaves(d->m_workspaceModels.liveSessions());
     auto importing = guarded([&]() -> QCoro::Task<std::optional<QUuid>> {
         // Named, not made inside the awaited expression: GCC 12 destroys a temporary there that holds a
         // string (the lambda) in the wrong place of the coroutine frame.
-        QFuture<ImportSource> reading = m_exportWorker.run([source] { return readImportSource(source); });
+        QFuture<ImportSource> reading = d->m_exportWorker.run([source] { return readImportSource(source); });
         ImportSource read = co_await internal::awaitWhileAlive(this, reading);
         internal::NewSongLeftovers leftovers(packagePath);
         ZoduzeProjectV1 project;
@@ -205,11 +206,11 @@ QCoro::Task<std::optional<QUuid>> StudioAppModel::importSong(QString sourcePath,
             // Asked before anything is put on disk, so that a library out of reach stops the import here.
             const QUuid packagedID = handoff->song.id;
             const std::optional<QString> existing = co_await internal::awaitWhileAlive(
-                this, m_repository->projectPath(packagedID));
+                this, d->m_repository->projectPath(packagedID));
             const bool known = existing
-                || (co_await internal::awaitWhileAlive(this, m_repository->song(packagedID))).has_value();
+                || (co_await internal::awaitWhileAlive(this, d->m_repository->song(packagedID))).has_value();
             restoredTakes = co_await internal::awaitWhileAlive(
-                this, m_audioStore->restorePackageOriginals(source, handoff->takes));
+                this, d->m_audioStore->restorePackageOriginals(source, handoff->takes));
             if (!known) {
                 leftovers.newSong(packagedID);
                 leftovers.restored(restoredTakes);
@@ -238,14 +239,15 @@ QCoro::Task<std::optional<QUuid>> StudioAppModel::importSong(QString sourcePath,
             QCoro::Task<> writing = leftovers.around(this, [&]() -> QCoro::Task<> {
                 // The restored originals now lie in the audio store, which the package copies them from.
                 const ZoduzeProjectPackageMark mark = co_await internal::awaitWhileAlive(
-                    this, m_projectStore->writeMarked(project, m_audioStore->rootPath(), packagePath, std::nullopt));
+                    this,
+                    d->m_projectStore->writeMarked(project, d->m_audioStore->rootPath(), packagePath, std::nullopt));
                 if (importedAsCopy) {
                     // The copy's takes have new ids: their originals are brought into the store under those,
                     // from the package just written.
                     const ZoduzeProjectV1 written = co_await internal::awaitWhileAlive(
-                        this, m_projectStore->read(packagePath));
+                        this, d->m_projectStore->read(packagePath));
                     restoredTakes = co_await internal::awaitWhileAlive(
-                        this, m_audioStore->restoreProjectOriginals(packagePath, written.takes));
+                        this, d->m_audioStore->restoreProjectOriginals(packagePath, written.takes));
                     leftovers.restored(restoredTakes);
                 }
                 // The catalogue takes the import as a save made from whatever the package held before it.
@@ -253,7 +255,7 @@ QCoro::Task<std::optional<QUuid>> StudioAppModel::importSong(QString sourcePath,
                                                                                  std::move(restoredTakes), mark);
                 co_await adopting;
                 co_await internal::awaitWhileAlive(
-                    this, m_repository->registerProjectLocation(songID, packagePath, std::nullopt));
+                    this, d->m_repository->registerProjectLocation(songID, packagePath, std::nullopt));
             });
             co_await writing;
             co_return SongWorkspaceModel::SongRecordChange{};

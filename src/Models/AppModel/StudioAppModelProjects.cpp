@@ -8,6 +8,7 @@
 #include "Models/AppModel/StudioAppModel.h"
 #include "Models/AppModel/internal/ContextAwait.h"
 #include "Models/AppModel/internal/NewSongLeftovers.h"
+#include "Models/AppModel/internal/StudioAppModelPrivate.h"
 #include "Models/AppModel/internal/TaskCompletion.h"
 #include "Models/internal/ErrorText.h"
 #include "Models/internal/PackageSaves.h"
@@ -73,19 +74,19 @@ void moveToTrash(const QString& path)
 
 QCoro::Task<std::optional<QUuid>> StudioAppModel::openIndexedProject(QUuid songID)
 {
-    if (!m_repository) co_return std::nullopt;
+    if (!d->m_repository) co_return std::nullopt;
     std::optional<LocalProjectLocation> location;
     QSet<QUuid> heldVersionIDs;
     auto asking = guarded([&]() -> QCoro::Task<> {
-        location = co_await internal::awaitWhileAlive(this, m_repository->projectLocation(songID));
+        location = co_await internal::awaitWhileAlive(this, d->m_repository->projectLocation(songID));
         // A version never changes once made: those the catalogue holds need not be decoded from the package.
-        if (location) heldVersionIDs = co_await internal::awaitWhileAlive(this, m_repository->versionIDs(songID));
+        if (location) heldVersionIDs = co_await internal::awaitWhileAlive(this, d->m_repository->versionIDs(songID));
     });
     if (!co_await asking) co_return std::nullopt;
     // A legacy draft opens from the catalogue alone.
     if (!location) co_return songID;
     // Asked away from the window's thread: a slow or hung disk must not stall it.
-    if (!co_await internal::awaitWhileAlive(this, m_repository->packageIsPresent(location->packagePath))) {
+    if (!co_await internal::awaitWhileAlive(this, d->m_repository->packageIsPresent(location->packagePath))) {
         // The location row stays, so that the library shows the song as unavailable until it is located
         // again or removed.
         setErrorMessage(unavailablePackageSentence);
@@ -96,8 +97,8 @@ QCoro::Task<std::optional<QUuid>> StudioAppModel::openIndexedProject(QUuid songI
                                                             std::move(heldVersionIDs));
     const std::optional<QUuid> opened = co_await opening;
     // The catalogue still holds the song as it was last saved or kept: the writer is told where it can go.
-    if (!opened && m_unreadableProjectSongIDs.contains(songID) && m_errorMessage)
-        setErrorMessage(*m_errorMessage + QLatin1Char(' ') + unreadablePackageAdvice);
+    if (!opened && d->m_unreadableProjectSongIDs.contains(songID) && d->m_errorMessage)
+        setErrorMessage(*d->m_errorMessage + QLatin1Char(' ') + unreadablePackageAdvice);
     co_return opened;
 }
 
@@ -110,25 +111,25 @@ QCoro::Task<std::optional<QUuid>> StudioAppModel::openPackage(QString packagePat
                                                               std::optional<LocalProjectLocation> location,
                                                               QSet<QUuid> heldVersionIDs)
 {
-    if (!m_repository) co_return std::nullopt;
+    if (!d->m_repository) co_return std::nullopt;
     // A package is a folder, which a chooser may hand over with a closing "/".
     const QString path = QDir::cleanPath(packagePath);
     // The package may be another copy of an open song: that window's edits not written yet are carried onto
     // it, so they must not be written to the package it leaves while this one is read.
-    const SongWorkspaceModel::DeferredSaveHold holdingSaves(m_workspaceModels.liveSessions());
+    const SongWorkspaceModel::DeferredSaveHold holdingSaves(d->m_workspaceModels.liveSessions());
     auto opening = guarded([&]() -> QCoro::Task<std::optional<QUuid>> {
         // A library song whose package is still as the catalogue last took it in holds nothing the catalogue
         // lacks: the package is not read, and only the opening itself is noted in the catalogue. An open
         // window of the song goes through the whole opening, which runs in its turn.
         const bool takenInBefore = location && location->packageStamp
-            && !m_workspaceModels.existingSession(location->songID);
+            && !d->m_workspaceModels.existingSession(location->songID);
         std::optional<ZoduzeOpenedProject> opened;
         if (takenInBefore) {
             try {
                 opened = co_await internal::awaitWhileAlive(
                     this,
-                    m_projectStore->readForOpening(path, location->songID, location->packageStamp,
-                                                   m_audioStore->rootPath(), heldVersionIDs));
+                    d->m_projectStore->readForOpening(path, location->songID, location->packageStamp,
+                                                      d->m_audioStore->rootPath(), heldVersionIDs));
             } catch (const ZoduzeProjectPackageError& error) {
                 // Another song's package now lies there: it opens as that song, as any package does.
                 if (error.kind() != ZoduzeProjectPackageError::Kind::unexpectedSongID) {
@@ -139,12 +140,12 @@ QCoro::Task<std::optional<QUuid>> StudioAppModel::openPackage(QString packagePat
             if (opened && !opened->project) {
                 const bool noted = co_await internal::awaitWhileAlive(
                     this,
-                    m_repository->markSongOpened(location->songID, opened->mark.revision,
-                                                 QDateTime::currentDateTimeUtc()));
+                    d->m_repository->markSongOpened(location->songID, opened->mark.revision,
+                                                    QDateTime::currentDateTimeUtc()));
                 if (noted) {
                     // Without a pin value the row keeps its flag, and its stamp too at the same path.
                     co_await internal::awaitWhileAlive(
-                        this, m_repository->registerProjectLocation(location->songID, path, std::nullopt));
+                        this, d->m_repository->registerProjectLocation(location->songID, path, std::nullopt));
                     co_await refreshLibrary();
                     co_return location->songID;
                 }
@@ -158,8 +159,8 @@ QCoro::Task<std::optional<QUuid>> StudioAppModel::openPackage(QString packagePat
             try {
                 opened = co_await internal::awaitWhileAlive(
                     this,
-                    m_projectStore->readForOpening(path, std::nullopt, std::nullopt, m_audioStore->rootPath(),
-                                                   std::move(heldVersionIDs)));
+                    d->m_projectStore->readForOpening(path, std::nullopt, std::nullopt, d->m_audioStore->rootPath(),
+                                                      std::move(heldVersionIDs)));
             } catch (const ZoduzeProjectPackageError&) {
                 if (location) noteUnreadablePackage(location->songID, true);
                 throw;
@@ -170,7 +171,7 @@ QCoro::Task<std::optional<QUuid>> StudioAppModel::openPackage(QString packagePat
         project.song.currentRole = SongRole::owner;
         project.song.lastOpenedAt = QDateTime::currentDateTimeUtc();
         QList<SongTake> restoredTakes = co_await internal::awaitWhileAlive(
-            this, m_audioStore->restoreProjectOriginals(path, project.takes));
+            this, d->m_audioStore->restoreProjectOriginals(path, project.takes));
         const QUuid songID = project.song.id;
         QCoro::Task<bool> caching = cacheAndRegister(std::move(project), std::move(restoredTakes), path,
                                                      std::move(opened->stamp), std::move(opened->mark));
@@ -187,35 +188,16 @@ QCoro::Task<bool> StudioAppModel::cacheAndRegister(ZoduzeProjectV1 project, QLis
                                                    ZoduzeProjectPackageMark mark)
 {
     const QUuid songID = project.song.id;
-    const bool isOpen = m_workspaceModels.existingSession(songID) != nullptr;
+    const bool isOpen = d->m_workspaceModels.existingSession(songID) != nullptr;
     auto rewrite = [this, songID, isOpen, &project, &restoredTakes, &packagePath, &packageStamp,
                     &mark]() -> QCoro::Task<SongWorkspaceModel::SongRecordChange> {
         if (isOpen) {
-            // An open window goes on from this package: it takes the package in itself, against its own song with
-            // what it has not written yet, when it reads the song again right after this turn. The location is all
-            // that changes here (its stamp is not remembered, so that the window reads the package).
-            co_await internal::awaitWhileAlive(
-                this, m_repository->registerProjectLocation(songID, packagePath, std::nullopt));
-            co_await internal::awaitWhileAlive(this,
-                                               m_repository->rememberPackageStamp(songID, packagePath, std::nullopt));
-            co_return SongWorkspaceModel::SongRecordChange{};
-        }
-        QCoro::Task<std::optional<SongAdoption>> adopting = adoptPackage(std::move(project), std::move(restoredTakes),
-                                                                         mark);
-        const std::optional<SongAdoption> adoption = co_await adopting;
-        // Without a pin value the row keeps its flag.
-        co_await internal::awaitWhileAlive(this,
-                                           m_repository->registerProjectLocation(songID, packagePath, std::nullopt));
-        if (adoption && adoption->writesBack()) {
-            // The catalogue kept text the package lacks (a save that could not reach it, or this machine's side of
-            // a copy written apart): the package is written again with it.
-            QCoro::Task<> writing = writeAdoptedSongBack(songID, packagePath, mark);
-            co_await writing;
+            QCoro::Task<> pointing = pointOpenSongAt(songID, packagePath);
+            co_await pointing;
         } else {
-            // The catalogue now holds the package as it was read: a window of the song that loads next takes it
-            // from there instead of reading the package again, while the package stays as it is.
-            co_await internal::awaitWhileAlive(this,
-                                               m_repository->rememberPackageStamp(songID, packagePath, packageStamp));
+            QCoro::Task<> takingIn = takeInAndRegister(std::move(project), std::move(restoredTakes), packagePath,
+                                                       packageStamp, mark);
+            co_await takingIn;
         }
         co_return SongWorkspaceModel::SongRecordChange{};
     };
@@ -223,17 +205,51 @@ QCoro::Task<bool> StudioAppModel::cacheAndRegister(ZoduzeProjectV1 project, QLis
     co_return co_await rewriting;
 }
 
+QCoro::Task<> StudioAppModel::pointOpenSongAt(QUuid songID, QString packagePath)
+{
+    // The open window goes on from this package: it takes the package in itself, against its own song with what
+    // it has not written yet, when it reads the song again right after this turn. The location is all that
+    // changes here (its stamp is not remembered, so that the window reads the package).
+    co_await internal::awaitWhileAlive(this,
+                                       d->m_repository->registerProjectLocation(songID, packagePath, std::nullopt));
+    co_await internal::awaitWhileAlive(this, d->m_repository->rememberPackageStamp(songID, packagePath, std::nullopt));
+}
+
+QCoro::Task<> StudioAppModel::takeInAndRegister(ZoduzeProjectV1 project, QList<SongTake> restoredTakes,
+                                                QString packagePath, std::optional<QString> packageStamp,
+                                                ZoduzeProjectPackageMark mark)
+{
+    const QUuid songID = project.song.id;
+    QCoro::Task<std::optional<SongAdoption>> adopting = adoptPackage(std::move(project), std::move(restoredTakes),
+                                                                     mark);
+    const std::optional<SongAdoption> adoption = co_await adopting;
+    // Without a pin value the row keeps its flag.
+    co_await internal::awaitWhileAlive(this,
+                                       d->m_repository->registerProjectLocation(songID, packagePath, std::nullopt));
+    if (adoption && adoption->writesBack()) {
+        // The catalogue kept text the package lacks (a save that could not reach it, or this machine's side of
+        // a copy written apart): the package is written again with it.
+        QCoro::Task<> writing = writeAdoptedSongBack(songID, packagePath, mark);
+        co_await writing;
+    } else {
+        // The catalogue now holds the package as it was read: a window of the song that loads next takes it
+        // from there instead of reading the package again, while the package stays as it is.
+        co_await internal::awaitWhileAlive(this,
+                                           d->m_repository->rememberPackageStamp(songID, packagePath, packageStamp));
+    }
+}
+
 QCoro::Task<bool> StudioAppModel::locateProject(QUuid songID, QString packagePath)
 {
-    if (!m_repository) co_return false;
+    if (!d->m_repository) co_return false;
     const QString path = QDir::cleanPath(packagePath);
     auto locating = guarded([&]() -> QCoro::Task<bool> {
         // The store refuses another song's package before anything is copied or cached.
         ZoduzeOpenedProject opened = co_await internal::awaitWhileAlive(
-            this, m_projectStore->readForOpening(path, songID, std::nullopt, m_audioStore->rootPath()));
+            this, d->m_projectStore->readForOpening(path, songID, std::nullopt, d->m_audioStore->rootPath()));
         ZoduzeProjectV1 project = std::move(*opened.project);
         QList<SongTake> restoredTakes = co_await internal::awaitWhileAlive(
-            this, m_audioStore->restoreProjectOriginals(path, project.takes));
+            this, d->m_audioStore->restoreProjectOriginals(path, project.takes));
         QCoro::Task<bool> caching = cacheAndRegister(std::move(project), std::move(restoredTakes), path,
                                                      std::move(opened.stamp), std::move(opened.mark));
         if (!co_await caching) co_return false;
@@ -246,14 +262,14 @@ QCoro::Task<bool> StudioAppModel::locateProject(QUuid songID, QString packagePat
 
 QCoro::Task<SongRecord> StudioAppModel::catalogueSong(QUuid songID)
 {
-    std::optional<SongRecord> stored = co_await internal::awaitWhileAlive(this, m_repository->song(songID));
+    std::optional<SongRecord> stored = co_await internal::awaitWhileAlive(this, d->m_repository->song(songID));
     if (!stored) throw SongGoneError();
     co_return std::move(*stored);
 }
 
 QCoro::Task<std::optional<QUuid>> StudioAppModel::saveLegacyProject(QUuid songID, QString packagePath)
 {
-    if (!m_repository) co_return std::nullopt;
+    if (!d->m_repository) co_return std::nullopt;
     auto saving = guarded([&]() -> QCoro::Task<std::optional<QUuid>> {
         // The catalogue rows stay as they are: the package is made from them.
         QCoro::Task<SongRecord> reading = catalogueSong(songID);
@@ -261,9 +277,9 @@ QCoro::Task<std::optional<QUuid>> StudioAppModel::saveLegacyProject(QUuid songID
         internal::NewSongLeftovers leftovers(packagePath);
         QCoro::Task<> writing = leftovers.around(this, [&]() -> QCoro::Task<> {
             co_await internal::awaitWhileAlive(
-                this, m_projectStore->write(std::move(snapshot), m_audioStore->rootPath(), packagePath));
+                this, d->m_projectStore->write(std::move(snapshot), d->m_audioStore->rootPath(), packagePath));
             co_await internal::awaitWhileAlive(
-                this, m_repository->registerProjectLocation(songID, packagePath, std::nullopt));
+                this, d->m_repository->registerProjectLocation(songID, packagePath, std::nullopt));
         });
         co_await writing;
         noteUnreadablePackage(songID, false);
@@ -273,77 +289,80 @@ QCoro::Task<std::optional<QUuid>> StudioAppModel::saveLegacyProject(QUuid songID
     co_return co_await saving;
 }
 
-QCoro::Task<> StudioAppModel::revealInFinder(QUuid songID)
+QCoro::Task<bool> StudioAppModel::revealInFinder(QUuid songID)
 {
-    if (!m_repository) co_return;
-    auto revealing = guarded([&]() -> QCoro::Task<> {
+    if (!d->m_repository) co_return false;
+    auto revealing = guarded([&]() -> QCoro::Task<bool> {
         const std::optional<QString> packagePath = co_await internal::awaitWhileAlive(
-            this, m_repository->projectPath(songID));
+            this, d->m_repository->projectPath(songID));
         if (!packagePath) {
             setErrorMessage(legacyDraftRevealSentence);
-            co_return;
+            co_return false;
         }
-        if (m_environment->fileManager) m_environment->fileManager->reveal(*packagePath);
+        if (d->m_environment->fileManager) d->m_environment->fileManager->reveal(*packagePath);
+        co_return true;
     });
-    co_await revealing;
+    co_return co_await revealing;
 }
 
 QCoro::Task<> StudioAppModel::endOpenWorkspace(QUuid songID)
 {
-    const std::shared_ptr<SongWorkspaceModel> workspace = m_workspaceModels.existingSession(songID);
+    const std::shared_ptr<SongWorkspaceModel> workspace = d->m_workspaceModels.existingSession(songID);
     if (!workspace) co_return;
     QCoro::Task<> ending = workspace->endForDeletedSong();
     QFuture<void> ended = internal::completionOf(std::move(ending));
     co_await internal::awaitWhileAlive(this, ended);
     // A later request for the song finds it gone instead of this workspace's last state.
-    m_workspaceModels.removeSession(songID);
+    d->m_workspaceModels.removeSession(songID);
 }
 
-QCoro::Task<> StudioAppModel::deleteProject(QUuid songID)
+QCoro::Task<bool> StudioAppModel::deleteProject(QUuid songID)
 {
-    if (!m_repository) co_return;
+    if (!d->m_repository) co_return false;
     // An open window of the song would otherwise bring it back, package and row, with its next save.
     QCoro::Task<> ending = endOpenWorkspace(songID);
     co_await ending;
     auto deleting = guarded([&]() -> QCoro::Task<> {
         const std::optional<QString> packagePath = co_await internal::awaitWhileAlive(
-            this, m_repository->projectPath(songID));
+            this, d->m_repository->projectPath(songID));
         // A legacy draft has no package, and one already gone has nothing left to move; the trash worker
         // looks, so that a slow disk does not stall the window.
         if (packagePath) {
             const QString path = *packagePath;
-            QFuture<void> moving = m_trashWorker.run([path] {
+            QFuture<void> moving = d->m_trashWorker.run([path] {
                 if (QFileInfo::exists(path)) moveToTrash(path);
             });
             co_await internal::awaitWhileAlive(this, moving);
         }
         // The location row and every child row go with the song's row. Originals in the audio store stay.
-        co_await internal::awaitWhileAlive(this, m_repository->deleteSong(songID));
+        co_await internal::awaitWhileAlive(this, d->m_repository->deleteSong(songID));
     });
-    if (!co_await deleting) co_return;
+    if (!co_await deleting) co_return false;
     co_await refreshLibrary();
+    co_return true;
 }
 
-QCoro::Task<> StudioAppModel::setPinned(QUuid songID, bool isPinned)
+QCoro::Task<bool> StudioAppModel::setPinned(QUuid songID, bool isPinned)
 {
-    if (!m_repository) co_return;
+    if (!d->m_repository) co_return false;
     auto pinning = guarded([&]() -> QCoro::Task<bool> {
         const std::optional<QString> packagePath = co_await internal::awaitWhileAlive(
-            this, m_repository->projectPath(songID));
+            this, d->m_repository->projectPath(songID));
         if (!packagePath) {
             setErrorMessage(legacyDraftPinSentence);
             co_return false;
         }
-        co_await internal::awaitWhileAlive(this, m_repository->setProjectPinned(songID, isPinned));
+        co_await internal::awaitWhileAlive(this, d->m_repository->setProjectPinned(songID, isPinned));
         co_return true;
     });
-    if (!co_await pinning) co_return;
+    if (!co_await pinning) co_return false;
     co_await refreshLibrary();
+    co_return true;
 }
 
-QCoro::Task<> StudioAppModel::archive(QUuid songID)
+QCoro::Task<bool> StudioAppModel::archive(QUuid songID)
 {
-    if (!m_repository) co_return;
+    if (!d->m_repository) co_return false;
     // The library's copy of the song can be older than what an open window of it has saved, and that window
     // would write its own copy back on its next save: the status is toggled in the turn of the song's open
     // workspace, after its pending save, on the song as the catalogue then holds it, and the workspace loads
@@ -351,7 +370,7 @@ QCoro::Task<> StudioAppModel::archive(QUuid songID)
     bool gone = false;
     auto archiving = guarded([&]() -> QCoro::Task<bool> {
         auto rewrite = [this, songID, &gone]() -> QCoro::Task<SongWorkspaceModel::SongRecordChange> {
-            std::optional<SongRecord> stored = co_await internal::awaitWhileAlive(this, m_repository->song(songID));
+            std::optional<SongRecord> stored = co_await internal::awaitWhileAlive(this, d->m_repository->song(songID));
             if (!stored) {
                 // Deleted since the library listed it: saving it now would bring it back.
                 gone = true;
@@ -365,50 +384,52 @@ QCoro::Task<> StudioAppModel::archive(QUuid songID)
             // The package first; when its write fails the catalogue keeps the song as it was.
             QCoro::Task<> writing = writeProjectSnapshot(changed);
             co_await writing;
-            const bool queueForSync = m_session && !m_session->isLocalDevelopment;
-            co_await internal::awaitWhileAlive(this, m_repository->saveSong(changed, queueForSync));
+            const bool queueForSync = d->m_session && !d->m_session->isLocalDevelopment;
+            co_await internal::awaitWhileAlive(this, d->m_repository->saveSong(changed, queueForSync));
             co_return SongWorkspaceModel::SongRecordChange([status](SongRecord& record) { record.status = status; });
         };
         QCoro::Task<bool> rewriting = rewriteOpenSong(songID, rewrite);
         co_return co_await rewriting;
     });
-    if (!co_await archiving) co_return;
+    if (!co_await archiving) co_return false;
     if (!gone) co_await synchronize();
     co_await refreshLibrary();
+    co_return !gone;
 }
 
-QCoro::Task<> StudioAppModel::removeUnavailableProjectFromLibrary(QUuid songID)
+QCoro::Task<bool> StudioAppModel::removeUnavailableProjectFromLibrary(QUuid songID)
 {
-    if (!m_repository) co_return;
+    if (!d->m_repository) co_return false;
     QCoro::Task<> ending = endOpenWorkspace(songID);
     co_await ending;
     auto removing = guarded([&]() -> QCoro::Task<> {
-        co_await internal::awaitWhileAlive(this, m_repository->removeProjectLocation(songID));
-        co_await internal::awaitWhileAlive(this, m_repository->deleteSong(songID));
+        co_await internal::awaitWhileAlive(this, d->m_repository->removeProjectLocation(songID));
+        co_await internal::awaitWhileAlive(this, d->m_repository->deleteSong(songID));
     });
-    if (!co_await removing) co_return;
+    if (!co_await removing) co_return false;
     co_await refreshLibrary();
+    co_return true;
 }
 
 QCoro::Task<std::optional<QUuid>> StudioAppModel::duplicateProject(QUuid songID, QString packagePath)
 {
-    if (!m_session || !m_repository) co_return std::nullopt;
-    const QUuid ownerID = m_session->userID;
+    if (!d->m_session || !d->m_repository) co_return std::nullopt;
+    const QUuid ownerID = d->m_session->userID;
     const QString destination = QDir::cleanPath(packagePath);
     auto duplicating = guarded([&]() -> QCoro::Task<std::optional<QUuid>> {
         const std::optional<QString> sourcePackage = co_await internal::awaitWhileAlive(
-            this, m_repository->projectPath(songID));
+            this, d->m_repository->projectPath(songID));
         // A registered package is the source, and its originals lie inside it; one that cannot be read fails
         // the copy rather than falling back to the catalogue, which may be behind it.
         ZoduzeProjectV1 source;
         QString audioSource;
         if (sourcePackage) {
-            source = co_await internal::awaitWhileAlive(this, m_projectStore->read(*sourcePackage));
+            source = co_await internal::awaitWhileAlive(this, d->m_projectStore->read(*sourcePackage));
             audioSource = *sourcePackage;
         } else {
             QCoro::Task<SongRecord> reading = catalogueSong(songID);
             source = co_await projectSnapshot(co_await reading);
-            audioSource = m_audioStore->rootPath();
+            audioSource = d->m_audioStore->rootPath();
         }
         // Each copied take still names where its original lies in the source.
         const ZoduzeProjectV1 copy = ZoduzeProjectDuplicator::duplicate(source, ownerID, std::nullopt,
@@ -418,17 +439,18 @@ QCoro::Task<std::optional<QUuid>> StudioAppModel::duplicateProject(QUuid songID,
         leftovers.newSong(copyID);
         QCoro::Task<> writing = leftovers.around(this, [&]() -> QCoro::Task<> {
             const ZoduzeProjectPackageMark mark = co_await internal::awaitWhileAlive(
-                this, m_projectStore->writeMarked(copy, audioSource, destination, std::nullopt));
+                this, d->m_projectStore->writeMarked(copy, audioSource, destination, std::nullopt));
             // In the new package the originals lie under the copy's own take folders; its read-back takes say
             // where, and restoring from those puts the originals into the audio store for the new song.
-            const ZoduzeProjectV1 written = co_await internal::awaitWhileAlive(this, m_projectStore->read(destination));
+            const ZoduzeProjectV1 written = co_await internal::awaitWhileAlive(this,
+                                                                               d->m_projectStore->read(destination));
             QList<SongTake> restoredTakes = co_await internal::awaitWhileAlive(
-                this, m_audioStore->restoreProjectOriginals(destination, written.takes));
+                this, d->m_audioStore->restoreProjectOriginals(destination, written.takes));
             leftovers.restored(restoredTakes);
             QCoro::Task<std::optional<SongAdoption>> adopting = adoptPackage(copy, std::move(restoredTakes), mark);
             co_await adopting;
             co_await internal::awaitWhileAlive(
-                this, m_repository->registerProjectLocation(copyID, destination, std::nullopt));
+                this, d->m_repository->registerProjectLocation(copyID, destination, std::nullopt));
         });
         co_await writing;
         co_await refreshLibrary();

@@ -4,6 +4,7 @@
 #include "Domain/Coding/Text.h"
 #include "Models/AppModel/StudioAppModel.h"
 #include "Models/AppModel/internal/ContextAwait.h"
+#include "Models/AppModel/internal/StudioAppModelPrivate.h"
 #include "Models/AppModel/internal/TaskCompletion.h"
 #include "Models/internal/ErrorText.h"
 
@@ -29,20 +30,20 @@ bool isSingleFileName(const QString& name)
 
 std::optional<QString> StudioAppModel::pendingRecordingPath(const PendingRecording& recording)
 {
-    if (!m_audioStore) return std::nullopt;
+    if (!d->m_audioStore) return std::nullopt;
     if (!isSingleFileName(recording.audioFileName)) {
         setErrorMessage(invalidFileNameSentence);
         return std::nullopt;
     }
-    return recording.audioPath(m_audioStore->incomingPath());
+    return recording.audioPath(d->m_audioStore->incomingPath());
 }
 
 bool StudioAppModel::pendingRecordingSourceIsAvailable(const PendingRecording& recording) const
 {
     if (!recording.context) return false;
     const QUuid id = recording.context->id;
-    if (recording.context->kind == RecordingContext::Kind::song) return m_projectFileSongIDs.contains(id);
-    for (const IdeaRecordV1& idea : m_ideas) {
+    if (recording.context->kind == RecordingContext::Kind::song) return d->m_projectFileSongIDs.contains(id);
+    for (const IdeaRecordV1& idea : d->m_ideas) {
         if (idea.id == id) return true;
     }
     return false;
@@ -70,7 +71,7 @@ QCoro::Task<bool> StudioAppModel::recoverPendingRecording(PendingRecording recor
         co_return true;
     }
 
-    if (!m_projectFileSongIDs.contains(id)) co_return false;
+    if (!d->m_projectFileSongIDs.contains(id)) co_return false;
     // The song's shared workspace, so that every window showing the song shows the new take.
     const std::shared_ptr<SongWorkspaceModel> workspace = makeWorkspaceModel(id);
     if (!workspace) co_return false;

@@ -1,6 +1,7 @@
 // Collaborators live on the service and are mirrored into the catalogue; they never enter the package.
 #include "Domain/Coding/Text.h"
 #include "Models/Workspace/SongWorkspaceModel.h"
+#include "Models/Workspace/internal/SongWorkspaceModelPrivate.h"
 #include "Models/internal/ErrorText.h"
 #include "Persistence/LocalStudioRepository.h"
 #include "Sync/StudioCloudConfiguration.h"
@@ -13,39 +14,39 @@ namespace zoduze {
 
 bool SongWorkspaceModel::isCloudAvailable() const
 {
-    return m_cloudConfiguration && m_session && !m_session->isLocalDevelopment;
+    return d->m_cloudConfiguration && d->m_session && !d->m_session->isLocalDevelopment;
 }
 
 bool SongWorkspaceModel::isCloudConfigured() const
 {
-    return m_cloudConfiguration.has_value();
+    return d->m_cloudConfiguration.has_value();
 }
 
 QCoro::Task<bool> SongWorkspaceModel::inviteCollaborator(QString email, SongRole role)
 {
     auto turn = guardedInTurn([this, email, role]() -> QCoro::Task<bool> {
-        if (!m_song || m_song->currentRole != SongRole::owner) {
+        if (!d->m_song || d->m_song->currentRole != SongRole::owner) {
             setErrorMessage(QStringLiteral("Only the song owner can invite collaborators."));
             co_return false;
         }
         const QString address = Text::trimmedWhiteSpace(email).toLower();
         // Nobody is made an owner by invitation.
         if (!address.contains(QLatin1Char('@')) || role == SongRole::owner) co_return false;
-        if (!m_session || m_session->isLocalDevelopment) {
+        if (!d->m_session || d->m_session->isLocalDevelopment) {
             setErrorMessage(QStringLiteral(
                 "Cloud collaboration is coming soon. Local writing and exports do not require an account."));
             emit cloudAccountRequested();
             co_return false;
         }
-        if (!m_cloudConfiguration) {
+        if (!d->m_cloudConfiguration) {
             setErrorMessage(StudioCloudError::notConfigured().message());
             co_return false;
         }
-        const std::shared_ptr<StudioCollaborationService> service = m_cloudServices->makeCollaborationService(
-            *m_cloudConfiguration);
-        const StudioMember member = co_await service->invite(m_songID, address, role);
-        co_await m_repository->saveMember(member);
-        publish(m_members, co_await m_repository->members(m_songID), &SongWorkspaceModel::membersChanged);
+        const std::shared_ptr<StudioCollaborationService> service = d->m_cloudServices->makeCollaborationService(
+            *d->m_cloudConfiguration);
+        const StudioMember member = co_await service->invite(d->m_songID, address, role);
+        co_await d->m_repository->saveMember(member);
+        publish(d->m_members, co_await d->m_repository->members(d->m_songID), &SongWorkspaceModel::membersChanged);
         co_return true;
     });
     co_return co_await turn;
@@ -54,14 +55,14 @@ QCoro::Task<bool> SongWorkspaceModel::inviteCollaborator(QString email, SongRole
 QCoro::Task<bool> SongWorkspaceModel::removeCollaborator(StudioMember member)
 {
     auto turn = guardedInTurn([this, member]() -> QCoro::Task<bool> {
-        if (!m_song || m_song->currentRole != SongRole::owner) co_return false;
+        if (!d->m_song || d->m_song->currentRole != SongRole::owner) co_return false;
         if (isCloudAvailable()) {
-            const std::shared_ptr<StudioCollaborationService> service = m_cloudServices->makeCollaborationService(
-                *m_cloudConfiguration);
-            co_await service->remove(m_songID, member.userID);
+            const std::shared_ptr<StudioCollaborationService> service = d->m_cloudServices->makeCollaborationService(
+                *d->m_cloudConfiguration);
+            co_await service->remove(d->m_songID, member.userID);
         }
-        co_await m_repository->deleteMember(m_songID, member.userID);
-        publish(m_members, co_await m_repository->members(m_songID), &SongWorkspaceModel::membersChanged);
+        co_await d->m_repository->deleteMember(d->m_songID, member.userID);
+        publish(d->m_members, co_await d->m_repository->members(d->m_songID), &SongWorkspaceModel::membersChanged);
         co_return true;
     });
     co_return co_await turn;

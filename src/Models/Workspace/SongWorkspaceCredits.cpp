@@ -1,6 +1,7 @@
 // Credits and split proposals: each change goes into the package, then the catalogue, and is then synced.
 #include "Domain/Review/SplitProposalLogic.h"
 #include "Models/Workspace/SongWorkspaceModel.h"
+#include "Models/Workspace/internal/SongWorkspaceModelPrivate.h"
 #include "Models/internal/ErrorText.h"
 #include "Persistence/LocalStudioRepository.h"
 
@@ -16,16 +17,16 @@ QCoro::Task<bool> SongWorkspaceModel::saveContributor(Contributor contributor)
 {
     auto turn = guardedInTurn([this, contributor]() -> QCoro::Task<> {
         // The edited contributor stands last until the catalogue's order comes back.
-        QList<Contributor> updated = m_contributors;
+        QList<Contributor> updated = d->m_contributors;
         updated.removeIf([&](const Contributor& held) { return held.id == contributor.id; });
         updated.append(contributor);
         ProjectPackageChanges changes;
         changes.contributors = updated;
         auto writing = writeProjectPackage(std::move(changes));
         co_await writing;
-        publish(m_contributors, std::move(updated), &SongWorkspaceModel::contributorsChanged);
-        co_await m_repository->saveContributor(contributor, queuesForSync());
-        publish(m_contributors, co_await m_repository->contributors(m_songID),
+        publish(d->m_contributors, std::move(updated), &SongWorkspaceModel::contributorsChanged);
+        co_await d->m_repository->saveContributor(contributor, queuesForSync());
+        publish(d->m_contributors, co_await d->m_repository->contributors(d->m_songID),
                 &SongWorkspaceModel::contributorsChanged);
         scheduleSync();
     });
@@ -35,12 +36,12 @@ QCoro::Task<bool> SongWorkspaceModel::saveContributor(Contributor contributor)
 QCoro::Task<bool> SongWorkspaceModel::publishSplitProposal(QList<SplitEntry> entries)
 {
     auto turn = guardedInTurn([this, entries]() -> QCoro::Task<bool> {
-        if (!m_session) co_return false;
-        const SplitProposal proposal = SplitProposalLogic::makeProposal(m_songID, entries, m_session->userID);
+        if (!d->m_session) co_return false;
+        const SplitProposal proposal = SplitProposalLogic::makeProposal(d->m_songID, entries, d->m_session->userID);
         const QDateTime now = QDateTime::currentDateTimeUtc();
         QList<SplitProposal> updated;
-        updated.reserve(m_splitProposals.size() + 1);
-        for (const SplitProposal& held : m_splitProposals)
+        updated.reserve(d->m_splitProposals.size() + 1);
+        for (const SplitProposal& held : d->m_splitProposals)
             updated.append(held.supersededAt ? held : SplitProposalLogic::superseding(held, now));
         updated.append(proposal);
         // The catalogue supersedes the other open proposals of the song itself.
@@ -54,16 +55,16 @@ QCoro::Task<bool> SongWorkspaceModel::publishSplitProposal(QList<SplitEntry> ent
 QCoro::Task<bool> SongWorkspaceModel::decideActiveProposal(ApprovalDecision decision, std::optional<QString> note)
 {
     auto turn = guardedInTurn([this, decision, note]() -> QCoro::Task<bool> {
-        const auto open = std::find_if(m_splitProposals.cbegin(), m_splitProposals.cend(),
+        const auto open = std::find_if(d->m_splitProposals.cbegin(), d->m_splitProposals.cend(),
                                        [](const SplitProposal& proposal) { return !proposal.supersededAt; });
-        if (open == m_splitProposals.cend() || !m_session) co_return false;
+        if (open == d->m_splitProposals.cend() || !d->m_session) co_return false;
         QSet<QUuid> linkedUserIDs;
-        for (const Contributor& contributor : m_contributors) {
+        for (const Contributor& contributor : d->m_contributors) {
             if (contributor.linkedUserID) linkedUserIDs.insert(*contributor.linkedUserID);
         }
-        const SplitProposal decided = SplitProposalLogic::deciding(*open, m_session->userID, linkedUserIDs, decision,
+        const SplitProposal decided = SplitProposalLogic::deciding(*open, d->m_session->userID, linkedUserIDs, decision,
                                                                    note, QDateTime::currentDateTimeUtc());
-        QList<SplitProposal> updated = m_splitProposals;
+        QList<SplitProposal> updated = d->m_splitProposals;
         updated.removeIf([&](const SplitProposal& held) { return held.id == decided.id; });
         updated.append(decided);
         auto storing = storeSplitProposal(std::move(updated), decided);
@@ -79,9 +80,9 @@ QCoro::Task<> SongWorkspaceModel::storeSplitProposal(QList<SplitProposal> update
     changes.splitProposals = updated;
     auto writing = writeProjectPackage(std::move(changes));
     co_await writing;
-    publish(m_splitProposals, std::move(updated), &SongWorkspaceModel::splitProposalsChanged);
-    co_await m_repository->saveSplitProposal(changed, queuesForSync());
-    publish(m_splitProposals, co_await m_repository->splitProposals(m_songID),
+    publish(d->m_splitProposals, std::move(updated), &SongWorkspaceModel::splitProposalsChanged);
+    co_await d->m_repository->saveSplitProposal(changed, queuesForSync());
+    publish(d->m_splitProposals, co_await d->m_repository->splitProposals(d->m_songID),
             &SongWorkspaceModel::splitProposalsChanged);
     scheduleSync();
 }

@@ -7,6 +7,7 @@
 #include "Exports/StudioExportFormat.h"
 #include "Exports/StudioExportService.h"
 #include "Models/Workspace/SongWorkspaceModel.h"
+#include "Models/Workspace/internal/SongWorkspaceModelPrivate.h"
 #include "Models/internal/ErrorText.h"
 
 #include <QDateTime>
@@ -48,20 +49,20 @@ auto packExport(QString destinationParent, VersionID versionID, QSet<QUuid> sele
 
 void SongWorkspaceModel::useExportWorker(SerialExecutor& worker)
 {
-    m_exportWorker = &worker;
+    d->m_exportWorker = &worker;
 }
 
 SerialExecutor& SongWorkspaceModel::exportWorker()
 {
-    if (m_exportWorker) return *m_exportWorker;
-    if (!m_ownExportWorker) m_ownExportWorker = std::make_unique<SerialExecutor>(QStringLiteral("song exports"));
-    return *m_ownExportWorker;
+    if (d->m_exportWorker) return *d->m_exportWorker;
+    if (!d->m_ownExportWorker) d->m_ownExportWorker = std::make_unique<SerialExecutor>(QStringLiteral("song exports"));
+    return *d->m_ownExportWorker;
 }
 
 std::optional<StudioHandoff> SongWorkspaceModel::handoff() const
 {
-    if (!m_song) return std::nullopt;
-    return StudioHandoff{*m_song, m_versions, m_takes, m_contributors, m_splitProposals, m_feedback};
+    if (!d->m_song) return std::nullopt;
+    return StudioHandoff{*d->m_song, d->m_versions, d->m_takes, d->m_contributors, d->m_splitProposals, d->m_feedback};
 }
 
 QCoro::Task<QList<QString>> SongWorkspaceModel::exportFormats(QList<StudioExportFormat> formats,
@@ -70,10 +71,10 @@ QCoro::Task<QList<QString>> SongWorkspaceModel::exportFormats(QList<StudioExport
 {
     const RunningOperation running(*this);
     QList<QString> written;
-    if (!m_song) co_return written;
+    if (!d->m_song) co_return written;
     // Every name of the run comes from the title as it was when the run began, whatever is edited meanwhile.
-    const QString title = m_song->title;
-    const QString audioRoot = m_audioStore->rootPath();
+    const QString title = d->m_song->title;
+    const QString audioRoot = d->m_audioStore->rootPath();
     QSet<QString> destinations;
     for (const StudioExportFormat format : formats) {
         const QString fileName = StudioExportService::suggestedFileName(title, format);
@@ -112,7 +113,7 @@ SongWorkspaceModel::exportSingleFormat(StudioExportFormat format, QString destin
     const std::optional<StudioHandoff> snapshot = handoff();
     if (!snapshot) co_return std::nullopt;
     const ZoduzeProjectV1 project = exportProject(*snapshot, selectedTakes(snapshot->takes, selectedTakeIDs));
-    const QString audioRoot = m_audioStore->rootPath();
+    const QString audioRoot = d->m_audioStore->rootPath();
     auto exporting = guarded([&]() -> QCoro::Task<std::optional<QString>> {
         const DefaultSongExporter exporter(format, exportWorker());
         auto writing = exporter.exportProject(project, audioRoot, destinationPath, includeOriginalTakes,
@@ -162,7 +163,7 @@ QCoro::Task<std::optional<QString>> SongWorkspaceModel::runPackExport(ExportPack
     if (!snapshot) co_return std::nullopt;
     // The snapshot is taken now: edits made while the pack is written do not reach it.
     auto job = [exportPack = std::move(exportPack), project = exportProject(*snapshot, snapshot->takes),
-                audioRoot = m_audioStore->rootPath(),
+                audioRoot = d->m_audioStore->rootPath(),
                 exportedAt = QDateTime::currentDateTimeUtc()] { return exportPack(project, audioRoot, exportedAt); };
     auto exporting = guarded([&]() -> QCoro::Task<std::optional<QString>> {
         auto running = exportWorker().run(std::move(job));

@@ -1,10 +1,5 @@
 #pragma once
 
-#include "Audio/AudioFileStore.h"
-#include "Audio/MusicalSketchPlayer.h"
-#include "Audio/StudioAudioRecorder.h"
-#include "Audio/TakePlaybackController.h"
-#include "Audio/ToneOutput.h"
 #include "Domain/Review/Credits.h"
 #include "Domain/Review/ReviewRecords.h"
 #include "Domain/Song/SongAdoption.h"
@@ -15,22 +10,15 @@
 #include "Domain/Sync/SyncRecords.h"
 #include "Domain/Writing/WritingAids.h"
 #include "Foundation/PublishedValue.h"
-#include "Foundation/SerialExecutor.h"
 #include "Models/Workspace/LocalSaveState.h"
 #include "Models/Workspace/WorkspaceMode.h"
-#include "Models/Workspace/internal/WorkspaceOperationQueue.h"
-#include "Models/internal/GuardedOperation.h"
-#include "Models/internal/HeldValue.h"
 
-#include <QEventLoop>
 #include <QFuture>
-#include <QHash>
 #include <QList>
 #include <QObject>
 #include <QPromise>
 #include <QSet>
 #include <QString>
-#include <QTimer>
 #include <QUuid>
 
 #include <qcoro/qcorotask.h>
@@ -43,11 +31,17 @@
 
 namespace zoduze {
 
-// The stores stay behind their declarations: views include this header and must not compile them.
+// The stores and devices stay behind their declarations: views include this header and must not compile them.
+class AudioFileStore;
 class LocalStudioRepository;
+class MusicalSketchPlayer;
+class SerialExecutor;
 class StudioCloudServiceFactory;
 class StudioInvalidationService;
+class StudioAudioRecorder;
 class StudioSyncEngine;
+class TakePlaybackController;
+class ToneOutput;
 class ZoduzeProjectPackageStore;
 struct StudioCloudConfiguration;
 struct StudioHandoff;
@@ -90,14 +84,14 @@ public:
     ~SongWorkspaceModel() override;
 
     // Published.
-    const std::optional<SongRecord>& song() const { return m_song; }
-    WorkspaceMode mode() const { return m_mode; }
-    const std::optional<QUuid>& activeSectionID() const { return m_activeSectionID; }
-    const std::optional<QUuid>& focusedLineID() const { return m_focusedLineID; }
-    const LocalSaveState& saveState() const { return m_saveState; }
-    bool isFocusMode() const { return m_isFocusMode; }
-    bool isLoading() const { return m_isLoading; }
-    const std::optional<QString>& errorMessage() const { return m_errorMessage; }
+    const std::optional<SongRecord>& song() const;
+    WorkspaceMode mode() const;
+    const std::optional<QUuid>& activeSectionID() const;
+    const std::optional<QUuid>& focusedLineID() const;
+    const LocalSaveState& saveState() const;
+    bool isFocusMode() const;
+    bool isLoading() const;
+    const std::optional<QString>& errorMessage() const;
 
     // True while no operation of the workspace runs and no save or sync is scheduled; `idle()` announces each
     // return to it. Tests wait for it before they check that something did not happen.
@@ -110,20 +104,31 @@ public:
     void setFocusMode(bool on);
     void setErrorMessage(std::optional<QString> message);
 
+    // The program's one recorder and one take player as this song sees them: whether any recording runs (an
+    // idea's as much as a song's), whether it records a take of this song, and whether a take of this song is
+    // in the player. `recordingChanged` and `playbackChanged` announce every change of either.
+    bool isRecording() const;
+    bool isRecordingThisSong() const;
+    bool hasTakeInPlayer() const;
+    // Stops this workspace's chord and pulse player.
+    void stopSketchPlayback();
+
     // Constant.
-    QUuid songID() const { return m_songID; }
-    LocalStudioRepository& repository() const { return *m_repository; }
-    AudioFileStore& audioStore() const { return *m_audioStore; }
-    StudioAudioRecorder& recorder() const { return m_recorder; }
-    TakePlaybackController& playback() const { return m_playback; }
-    MusicalSketchPlayer& musicalSketch() { return m_musicalSketch; }
-    ZoduzeProjectPackageStore& projectStore() const { return *m_projectStore; }
-    const std::optional<StudioSession>& session() const { return m_session; }
-    const std::optional<QUuid>& localProfileID() const { return m_localProfileID; }
-    const QString& localCreditName() const { return m_localCreditName; }
-    const QString& localCreditRole() const { return m_localCreditRole; }
+    QUuid songID() const;
+    // The stores and devices, for tests and the workspace's own views of takes and sessions: their types are
+    // only declared here.
+    LocalStudioRepository& repository() const;
+    AudioFileStore& audioStore() const;
+    StudioAudioRecorder& recorder() const;
+    TakePlaybackController& playback() const;
+    MusicalSketchPlayer& musicalSketch();
+    ZoduzeProjectPackageStore& projectStore() const;
+    const std::optional<StudioSession>& session() const;
+    const std::optional<QUuid>& localProfileID() const;
+    const QString& localCreditName() const;
+    const QString& localCreditRole() const;
     const std::optional<StudioCloudConfiguration>& cloudConfiguration() const;
-    const std::shared_ptr<StudioSyncEngine>& syncEngine() const { return m_syncEngine; }
+    const std::shared_ptr<StudioSyncEngine>& syncEngine() const;
 
     // True until a song is loaded; then unless the writer is only a viewer of it.
     bool canEdit() const;
@@ -174,7 +179,7 @@ public:
     // package or the catalogue again, and once a save already under way has ended, `ended` tells every
     // window that shows the song to close.
     QCoro::Task<> endForDeletedSong();
-    bool hasEnded() const { return m_ended; }
+    bool hasEnded() const;
 
     // How long an edit waits for its save, restarted by each further edit.
     static constexpr std::chrono::milliseconds saveDelay{75};
@@ -207,6 +212,8 @@ signals:
     void isLoadingChanged();
     void errorMessageChanged();
     void idle();
+    void recordingChanged();
+    void playbackChanged();
     // The song was deleted; every window of it closes.
     void ended();
     // An operation that needs a cloud account was asked for without one, or a view of the workspace offers
@@ -234,7 +241,7 @@ public:
 
     // ---- Takes: recording, import, edits ----
 
-    const QList<SongTake>& takes() const { return m_takes; }
+    const QList<SongTake>& takes() const;
 
     // One recording at a time in the whole application, and only the song it records for may stop it. A
     // take reaches the audio store's folder of the song, then the package, then the catalogue; `takes` shows
@@ -252,6 +259,38 @@ public:
     QCoro::Task<bool> saveTake(SongTake take);
     QCoro::Task<bool> removeTake(SongTake take);
 
+    // The program's one take player, as this song's views play takes through it: what it holds (a take of any
+    // song), where it is, whether it plays, its loop and its last failure. `playbackChanged` announces each
+    // change. While a take is shown playing, a view calls `advancePlayback` every `playbackTickInterval` ms.
+    struct TakePlayback {
+        std::optional<QUuid> songID;
+        std::optional<QUuid> takeID;
+        std::optional<QString> takeLabel;
+        double duration = 0;
+        double currentTime = 0;
+        bool isPlaying = false;
+        std::optional<TakeLoopRegion> loop;
+        std::optional<QString> error;
+    };
+    static constexpr int playbackTickInterval = 80;
+    TakePlayback takePlayback() const;
+    // Plays the take from this song's audio, or pauses or resumes it when it is the one loaded.
+    void playOrPauseTake(const SongTake& take);
+    void pauseTake();
+    void resumeTake();
+    void stopTake();
+    // Stops the player only when it holds a take of this song.
+    void stopThisSongsTake();
+    void seekTake(double seconds);
+    // Plays the loop (none plays the whole take) of the take with `takeID`.
+    void loopTake(const std::optional<TakeLoopRegion>& loop, QUuid takeID);
+    void advancePlayback();
+    void clearPlaybackError();
+    // The running recording as the takes' views show it, and discarding it, audio and journal.
+    double recordingElapsed() const;
+    float recordingLevel() const;
+    void discardRecording();
+
 signals:
     void takesChanged();
 
@@ -267,8 +306,8 @@ private:
 public:
     // ---- Versions and conflict drafts ----
 
-    const QList<SongVersion>& versions() const { return m_versions; }
-    const QList<ConflictDraft>& conflicts() const { return m_conflicts; }
+    const QList<SongVersion>& versions() const;
+    const QList<ConflictDraft>& conflicts() const;
     // The version's document, decoded now if nothing read it before; none, with the failure in `errorMessage`,
     // when its stored record does not hold one.
     std::optional<ZoduzeSongDocumentV1> versionDocument(const SongVersion& version);
@@ -306,7 +345,7 @@ signals:
 public:
     // ---- Sessions: songwriting sessions and their summary ----
 
-    const QSet<QUuid>& selectedSessionTakeIDs() const { return m_selectedSessionTakeIDs; }
+    const QSet<QUuid>& selectedSessionTakeIDs() const;
     void setSelectedSessionTakeIDs(QSet<QUuid> ids);
 
     // The running session of the song, if any.
@@ -332,8 +371,8 @@ public:
     // proposals, comments) are written through to it before the catalogue; links and members live only in the
     // catalogue. After each operation its list holds what the catalogue returns.
 
-    const QList<Contributor>& contributors() const { return m_contributors; }
-    const QList<SplitProposal>& splitProposals() const { return m_splitProposals; }
+    const QList<Contributor>& contributors() const;
+    const QList<SplitProposal>& splitProposals() const;
 
     // Credits: none checks the edit right; each schedules a sync once the catalogue has the change.
     QCoro::Task<bool> saveContributor(Contributor contributor);
@@ -355,8 +394,8 @@ private:
 public:
     // ---- Review: links and feedback ----
 
-    const QList<ReviewLink>& reviewLinks() const { return m_reviewLinks; }
-    const QList<ReviewFeedback>& feedback() const { return m_feedback; }
+    const QList<ReviewLink>& reviewLinks() const;
+    const QList<ReviewFeedback>& feedback() const;
 
     // Review: nothing here schedules a sync. Creating a link needs a cloud account (without one it asks for
     // it through `cloudAccountRequested`); revoking, resolving and importing work locally and also reach the
@@ -376,7 +415,7 @@ signals:
 public:
     // ---- Collaborators: members of a shared song ----
 
-    const QList<StudioMember>& members() const { return m_members; }
+    const QList<StudioMember>& members() const;
 
     // Collaborators: only the song's owner manages them, and inviting needs a cloud account (without one it
     // asks for it through `cloudAccountRequested`). True once the person is invited and listed, or removed.
@@ -430,9 +469,6 @@ private:
     template <typename ExportPack>
     QCoro::Task<std::optional<QString>> runPackExport(ExportPack exportPack);
 
-    SerialExecutor* m_exportWorker = nullptr;
-    std::unique_ptr<SerialExecutor> m_ownExportWorker;
-
 private:
     // ---- The workspace's machinery: the queue, loading, the package write-through, saves and syncs, state ----
 
@@ -464,10 +500,7 @@ private:
     // Runs `operation` (a callable returning a QCoro::Task) in this workspace's queue: after every operation
     // asked for before it has ended. Operations that write the package or the catalogue go through here.
     template <typename Operation>
-    auto enqueue(Operation operation)
-    {
-        return m_operations.run(std::move(operation));
-    }
+    auto enqueue(Operation operation);
 
     QCoro::Task<> start();
     QCoro::Task<> loadInTurn();
@@ -486,6 +519,16 @@ private:
     // Re-seeds the catalogue from the registered package when it changed since the catalogue took it in; `intake`
     // then says how it was taken in.
     QCoro::Task<> refreshCacheFromProjectIfPresent(std::optional<PackageIntake>& intake);
+    // The steps of `readInTurn`: the nine catalogue reads, asked for at once; the song read, taken in against what
+    // the window holds (true when the window keeps a song the catalogue lacks, which the read then leaves
+    // alone); the lists published; the selection, save state and session takes settled; the cloud's comments
+    // merged.
+    struct CatalogueReads;
+    CatalogueReads readCatalogue() const;
+    bool takeInReadSong(const std::optional<PackageIntake>& intake, std::optional<SongRecord> loaded);
+    QCoro::Task<> publishReadLists(CatalogueReads& reads, const std::optional<PackageIntake>& intake);
+    void settleAfterRead(quint64 editsAtPublish);
+    QCoro::Task<> mergeRemoteFeedback();
     // The save that releasing the workspace makes of edits still waiting for one.
     QCoro::Task<> saveOnRelease();
     void startRealtimeInvalidation();
@@ -534,109 +577,17 @@ private:
     // How an operation runs what can fail: `body` (a callable returning a QCoro::Task) as internal::guarded
     // runs it, with a failure shown in `errorMessage`.
     template <typename Body>
-    auto guarded(Body body)
-    {
-        return internal::guarded(std::move(body), [this] { reportFailure(); });
-    }
+    auto guarded(Body body);
     // A whole operation: `operation` (a callable returning a QCoro::Task) run in this workspace's turn,
     // counted as running from the call until it ends.
     template <typename Operation>
-    auto countedInTurn(Operation operation) -> std::invoke_result_t<Operation&>
-    {
-        const RunningOperation running(*this);
-        auto turn = enqueue(std::move(operation));
-        if constexpr (std::is_same_v<std::invoke_result_t<Operation&>, QCoro::Task<>>) co_await turn;
-        else co_return co_await turn;
-    }
+    auto countedInTurn(Operation operation) -> std::invoke_result_t<Operation&>;
     // The same for a body that is guarded as a whole.
     template <typename Body>
-    auto guardedInTurn(Body body) -> decltype(guarded(std::move(body)))
-    {
-        return countedInTurn([this, body = std::move(body)] { return guarded(body); });
-    }
+    auto guardedInTurn(Body body);
 
-    struct WritingAidCacheEntry {
-        // The section as analysed; it shares its lines with the song's until an edit changes them.
-        SongSection section;
-        SectionWritingAidAnalysis analysis;
-        // Its lines' readings, so that an edit of one line reads only that line's words again.
-        WritingAidReadings readings;
-    };
-
-    std::optional<SongRecord> m_song;
-    QList<SongTake> m_takes;
-    QList<SongVersion> m_versions;
-    QList<Contributor> m_contributors;
-    QList<StudioMember> m_members;
-    QList<SplitProposal> m_splitProposals;
-    QList<ReviewLink> m_reviewLinks;
-    QList<ReviewFeedback> m_feedback;
-    QList<ConflictDraft> m_conflicts;
-    // The working document as each conflict draft found it: what was typed after that is carried onto the
-    // document the writer chooses.
-    QHash<QUuid, ZoduzeSongDocumentV1> m_conflictBases;
-    WorkspaceMode m_mode = WorkspaceMode::write;
-    std::optional<QUuid> m_activeSectionID;
-    std::optional<QUuid> m_focusedLineID;
-    LocalSaveState m_saveState = LocalSaveState::saved(1);
-    bool m_isFocusMode = false;
-    bool m_isLoading = true;
-    std::optional<QString> m_errorMessage;
-    QSet<QUuid> m_selectedSessionTakeIDs;
-
-    const QUuid m_songID;
-    const std::shared_ptr<LocalStudioRepository> m_repository;
-    const std::shared_ptr<AudioFileStore> m_audioStore;
-    StudioAudioRecorder& m_recorder;
-    TakePlaybackController& m_playback;
-    MusicalSketchPlayer m_musicalSketch;
-    const std::shared_ptr<ZoduzeProjectPackageStore> m_projectStore;
-    const std::optional<StudioSession> m_session;
-    const std::optional<QUuid> m_localProfileID;
-    const QString m_localCreditName;
-    const QString m_localCreditRole;
-    const internal::HeldOptional<StudioCloudConfiguration> m_cloudConfiguration;
-    const std::shared_ptr<StudioSyncEngine> m_syncEngine;
-
-    // The deferred save and sync: each a single-shot timer, so a new request cancels the pending run.
-    QTimer m_saveTimer;
-    QTimer m_syncTimer;
-    // The realtime listener's watch, cancelled through its future.
-    std::optional<QFuture<void>> m_realtimeWatch;
-    std::shared_ptr<StudioInvalidationService> m_realtimeService;
-    // Where the cloud services come from; tests may hand the workspace their own.
-    std::shared_ptr<StudioCloudServiceFactory> m_cloudServices;
-    // The last writing-aid analysis of each section, with the section it was made for. Never pruned.
-    QHash<QUuid, WritingAidCacheEntry> m_writingAidCache;
-
-    WorkspaceOperationQueue m_operations;
-    // Edits so far; a save compares it before and after writing to learn whether it was overtaken.
-    quint64 m_editCount = 0;
-    // The edit count when a save that could not reach the package kept the song in the catalogue; absent while
-    // the catalogue holds no song beyond the package.
-    std::optional<quint64> m_editsKeptInCatalogue;
-    int m_deferredSaveHolds = 0;
-    // The deferred save came due while held.
-    bool m_deferredSaveWaits = false;
-    // Loads asked for and not yet ended; `isLoading` is true while there are any.
-    int m_pendingLoads = 0;
-    // The load waiting for its turn, which later requests join; absent once it has begun.
-    std::shared_ptr<OneShotGate> m_waitingLoad;
-    // Coroutines of this workspace that have not ended, and the loop that waits for them on release.
-    int m_runningOperations = 0;
-    QEventLoop* m_releaseLoop = nullptr;
-    bool m_releasing = false;
-    // The song was deleted: no edit is taken and nothing is written any more.
-    bool m_ended = false;
-    // The package location the song was last read from; a save finding another one there reads that first.
-    std::optional<QString> m_loadedPackagePath;
-    bool m_hasReadPackageLocation = false;
-    // The song as it was last read or written: what the in-memory song's unwritten edits are edits of.
-    std::optional<SongRecord> m_baseSong;
-    // What the package at `m_markedPackagePath` held when this window last read or wrote it; a song save
-    // writes only over that.
-    internal::HeldOptional<ZoduzeProjectPackageMark> m_packageMark;
-    std::optional<QString> m_markedPackagePath;
+    struct Private;
+    const std::unique_ptr<Private> d;
 };
 
 }  // namespace zoduze

@@ -3,6 +3,7 @@
 #include "Domain/Coding/Text.h"
 #include "Domain/Review/ReviewFeedbackExchange.h"
 #include "Models/Workspace/SongWorkspaceModel.h"
+#include "Models/Workspace/internal/SongWorkspaceModelPrivate.h"
 #include "Models/internal/ErrorText.h"
 #include "Persistence/LocalStudioRepository.h"
 #include "Sync/StudioCloudConfiguration.h"
@@ -34,22 +35,24 @@ bool isListedBefore(const ReviewFeedback& a, const ReviewFeedback& b)
 QCoro::Task<bool> SongWorkspaceModel::createLocalReviewLink(QUuid versionID, int days, bool allowDownload)
 {
     auto turn = guardedInTurn([this, versionID, days, allowDownload]() -> QCoro::Task<bool> {
-        if (!m_session || m_session->isLocalDevelopment) {
+        if (!d->m_session || d->m_session->isLocalDevelopment) {
             setErrorMessage(QStringLiteral(
                 "Sign in to create a private review link. Your local project remains available without an account."));
             emit cloudAccountRequested();
             co_return false;
         }
         const QDateTime expiresAt = QDateTime::currentDateTimeUtc().addSecs(qint64(days) * secondsPerDay);
-        if (!m_cloudConfiguration) {
+        if (!d->m_cloudConfiguration) {
             setErrorMessage(StudioCloudError::notConfigured().message());
             co_return false;
         }
-        const std::shared_ptr<StudioAuthService> account = m_cloudServices->makeAuthService(*m_cloudConfiguration);
-        const std::shared_ptr<StudioRemoteAPI> remote = m_cloudServices->makeRemoteAPI(*account);
-        const ReviewLink link = co_await remote->createReviewLink(m_songID, versionID, expiresAt, allowDownload);
-        co_await m_repository->saveReviewLink(link);
-        publish(m_reviewLinks, co_await m_repository->reviewLinks(m_songID), &SongWorkspaceModel::reviewLinksChanged);
+        const std::shared_ptr<StudioAuthService> account = d->m_cloudServices->makeAuthService(
+            *d->m_cloudConfiguration);
+        const std::shared_ptr<StudioRemoteAPI> remote = d->m_cloudServices->makeRemoteAPI(*account);
+        const ReviewLink link = co_await remote->createReviewLink(d->m_songID, versionID, expiresAt, allowDownload);
+        co_await d->m_repository->saveReviewLink(link);
+        publish(d->m_reviewLinks, co_await d->m_repository->reviewLinks(d->m_songID),
+                &SongWorkspaceModel::reviewLinksChanged);
         co_return true;
     });
     co_return co_await turn;
@@ -61,12 +64,13 @@ QCoro::Task<bool> SongWorkspaceModel::revoke(ReviewLink link)
         ReviewLink revoked = link;
         revoked.revokedAt = QDateTime::currentDateTimeUtc();
         if (isCloudAvailable()) {
-            const std::shared_ptr<StudioReviewService> service = m_cloudServices->makeReviewService(
-                *m_cloudConfiguration);
+            const std::shared_ptr<StudioReviewService> service = d->m_cloudServices->makeReviewService(
+                *d->m_cloudConfiguration);
             co_await service->revoke(link.id);
         }
-        co_await m_repository->saveReviewLink(revoked);
-        publish(m_reviewLinks, co_await m_repository->reviewLinks(m_songID), &SongWorkspaceModel::reviewLinksChanged);
+        co_await d->m_repository->saveReviewLink(revoked);
+        publish(d->m_reviewLinks, co_await d->m_repository->reviewLinks(d->m_songID),
+                &SongWorkspaceModel::reviewLinksChanged);
     });
     co_return co_await turn;
 }
@@ -77,11 +81,11 @@ QCoro::Task<bool> SongWorkspaceModel::resolve(ReviewFeedback comment)
         ReviewFeedback updated = comment;
         updated.resolvedAt = comment.resolvedAt ? std::nullopt : std::optional(QDateTime::currentDateTimeUtc());
         if (isCloudAvailable()) {
-            const std::shared_ptr<StudioReviewService> service = m_cloudServices->makeReviewService(
-                *m_cloudConfiguration);
+            const std::shared_ptr<StudioReviewService> service = d->m_cloudServices->makeReviewService(
+                *d->m_cloudConfiguration);
             co_await service->setFeedbackResolved(updated.id, updated.resolvedAt);
         }
-        QList<ReviewFeedback> list = m_feedback;
+        QList<ReviewFeedback> list = d->m_feedback;
         list.removeIf([&](const ReviewFeedback& held) { return held.id == updated.id; });
         list.append(updated);
 
@@ -89,9 +93,9 @@ QCoro::Task<bool> SongWorkspaceModel::resolve(ReviewFeedback comment)
         changes.feedback = list;
         auto writing = writeProjectPackage(std::move(changes));
         co_await writing;
-        publish(m_feedback, std::move(list), &SongWorkspaceModel::feedbackChanged);
-        co_await m_repository->saveFeedback(updated);
-        publish(m_feedback, co_await m_repository->feedback(m_songID), &SongWorkspaceModel::feedbackChanged);
+        publish(d->m_feedback, std::move(list), &SongWorkspaceModel::feedbackChanged);
+        co_await d->m_repository->saveFeedback(updated);
+        publish(d->m_feedback, co_await d->m_repository->feedback(d->m_songID), &SongWorkspaceModel::feedbackChanged);
     });
     co_return co_await turn;
 }
@@ -101,12 +105,12 @@ QCoro::Task<std::optional<int>> SongWorkspaceModel::importReviewFeedback(QString
     auto turn = guardedInTurn([this, path]() -> QCoro::Task<std::optional<int>> {
         // The file comes from a reviewer's browser: its size is checked before a byte of it is read.
         const QByteArray data = ReviewFeedbackExchangeLogic::readFile(path);
-        const QList<ReviewFeedback> incoming = ReviewFeedbackExchangeLogic::decodeAndValidate(data, m_songID,
-                                                                                              m_versions, m_takes);
+        const QList<ReviewFeedback> incoming = ReviewFeedbackExchangeLogic::decodeAndValidate(
+            data, d->m_songID, d->m_versions, d->m_takes);
 
         QHash<QUuid, ReviewFeedback> known;
-        known.reserve(m_feedback.size() + incoming.size());
-        for (const ReviewFeedback& held : m_feedback) known.insert(held.id, held);
+        known.reserve(d->m_feedback.size() + incoming.size());
+        for (const ReviewFeedback& held : d->m_feedback) known.insert(held.id, held);
         QList<ReviewFeedback> added;
         for (const ReviewFeedback& comment : incoming) {
             const auto held = known.constFind(comment.id);
@@ -124,15 +128,15 @@ QCoro::Task<std::optional<int>> SongWorkspaceModel::importReviewFeedback(QString
         }
         if (added.isEmpty()) co_return 0;
 
-        QList<ReviewFeedback> merged = m_feedback + added;
+        QList<ReviewFeedback> merged = d->m_feedback + added;
         std::sort(merged.begin(), merged.end(), isListedBefore);
         ProjectPackageChanges changes;
         changes.feedback = merged;
         auto writing = writeProjectPackage(std::move(changes));
         co_await writing;
-        publish(m_feedback, std::move(merged), &SongWorkspaceModel::feedbackChanged);
-        for (const ReviewFeedback& comment : added) co_await m_repository->saveFeedback(comment);
-        publish(m_feedback, co_await m_repository->feedback(m_songID), &SongWorkspaceModel::feedbackChanged);
+        publish(d->m_feedback, std::move(merged), &SongWorkspaceModel::feedbackChanged);
+        for (const ReviewFeedback& comment : added) co_await d->m_repository->saveFeedback(comment);
+        publish(d->m_feedback, co_await d->m_repository->feedback(d->m_songID), &SongWorkspaceModel::feedbackChanged);
         const int count = int(added.size());
         co_return count;
     });

@@ -3,6 +3,7 @@
 #include "Domain/Song/SongTitle.h"
 #include "Models/Workspace/LocalProjectAccessError.h"
 #include "Models/Workspace/SongWorkspaceModel.h"
+#include "Models/Workspace/internal/SongWorkspaceModelPrivate.h"
 #include "Models/internal/ErrorText.h"
 #include "Models/internal/PackageSaves.h"
 #include "Persistence/LocalStudioRepository.h"
@@ -57,16 +58,16 @@ void carryChange(std::optional<QList<Item>>& change, const QList<Item>& base, co
 
 void SongWorkspaceModel::updateDocument(const ZoduzeSongDocumentV1& document)
 {
-    if (!m_song || !canEdit() || m_ended) return;
-    SongRecord song = *m_song;
+    if (!d->m_song || !canEdit() || d->m_ended) return;
+    SongRecord song = *d->m_song;
     song.document = document;
     applySongEdit(std::move(song));
 }
 
 void SongWorkspaceModel::updateSongTitle(const QString& title)
 {
-    if (!m_song || !canEdit() || m_ended) return;
-    SongRecord song = *m_song;
+    if (!d->m_song || !canEdit() || d->m_ended) return;
+    SongRecord song = *d->m_song;
     // The cut keeps the title within what the catalogue stores; a text whose first character alone is too
     // long for it leaves nothing, and the song needs a title all the same. A title of white space alone is
     // no title either: no sheet could show it.
@@ -76,9 +77,9 @@ void SongWorkspaceModel::updateSongTitle(const QString& title)
 
 void SongWorkspaceModel::applySongEdit(SongRecord song)
 {
-    if (m_ended) return;
+    if (d->m_ended) return;
     song.updatedAt = QDateTime::currentDateTimeUtc();
-    ++m_editCount;
+    ++d->m_editCount;
     setSong(std::move(song));
     setSaveState(LocalSaveState::unsaved());
     scheduleSave();
@@ -86,19 +87,19 @@ void SongWorkspaceModel::applySongEdit(SongRecord song)
 
 void SongWorkspaceModel::scheduleSave()
 {
-    if (!m_releasing && !m_ended) m_saveTimer.start();
+    if (!d->m_releasing && !d->m_ended) d->m_saveTimer.start();
 }
 
 void SongWorkspaceModel::holdDeferredSaves()
 {
-    ++m_deferredSaveHolds;
+    ++d->m_deferredSaveHolds;
 }
 
 void SongWorkspaceModel::releaseDeferredSaves()
 {
-    if (m_deferredSaveHolds == 0 || --m_deferredSaveHolds > 0 || !m_deferredSaveWaits) return;
-    m_deferredSaveWaits = false;
-    if (!isSaved(m_saveState)) {
+    if (d->m_deferredSaveHolds == 0 || --d->m_deferredSaveHolds > 0 || !d->m_deferredSaveWaits) return;
+    d->m_deferredSaveWaits = false;
+    if (!isSaved(d->m_saveState)) {
         scheduleSave();
     } else if (isIdle()) {
         emit idle();
@@ -121,8 +122,8 @@ SongWorkspaceModel::DeferredSaveHold::~DeferredSaveHold()
 
 QCoro::Task<> SongWorkspaceModel::saveFromTimer()
 {
-    if (m_deferredSaveHolds > 0) {
-        m_deferredSaveWaits = true;
+    if (d->m_deferredSaveHolds > 0) {
+        d->m_deferredSaveWaits = true;
         co_return;
     }
     auto turn = countedInTurn([this] { return saveInTurn(); });
@@ -135,11 +136,11 @@ QCoro::Task<bool> SongWorkspaceModel::saveImmediately()
     const RunningOperation running(*this);
     // A saved song may still have a write of another record waiting in the queue (a take's new name, a
     // contributor): the turn comes after it, so a caller that ends the program next does not cut it short.
-    if (!isSaved(m_saveState)) m_saveTimer.stop();
+    if (!isSaved(d->m_saveState)) d->m_saveTimer.stop();
     // Read in the turn: a save that starts after it may fail or succeed on its own.
     auto turn = enqueue([this]() -> QCoro::Task<bool> {
         co_await saveInTurn();
-        co_return m_saveState.kind != LocalSaveState::Kind::failed;
+        co_return d->m_saveState.kind != LocalSaveState::Kind::failed;
     });
     co_return co_await turn;
 }
@@ -147,18 +148,18 @@ QCoro::Task<bool> SongWorkspaceModel::saveImmediately()
 QCoro::Task<> SongWorkspaceModel::saveInTurn()
 {
     // A save that ran earlier in the queue may already have written everything; a deleted song keeps nothing.
-    if (!m_song || isSaved(m_saveState) || m_ended) co_return;
+    if (!d->m_song || isSaved(d->m_saveState) || d->m_ended) co_return;
     // This save covers every edit made so far; a debounced one still waiting would only repeat it.
-    m_saveTimer.stop();
+    d->m_saveTimer.stop();
     co_await persistCurrentSong();
 }
 
 QCoro::Task<> SongWorkspaceModel::persistCurrentSong()
 {
-    if (!m_song) co_return;
+    if (!d->m_song) co_return;
     setSaveState(LocalSaveState::saving());
     // Revisions come from outside files too, so the next one may not exist.
-    if (m_song->revision == std::numeric_limits<long long>::max()) {
+    if (d->m_song->revision == std::numeric_limits<long long>::max()) {
         setSaveState(LocalSaveState::failed(
             QStringLiteral("This song has reached the highest revision number and cannot be saved.")));
         co_return;
@@ -183,29 +184,30 @@ QCoro::Task<> SongWorkspaceModel::persistCurrentSong()
     SongRecord saving;
     quint64 editsBefore = 0;
     for (int round = 1;; ++round) {
-        if (m_hasReadPackageLocation) {
+        if (d->m_hasReadPackageLocation) {
             std::optional<QString> registered;
             auto asking = internal::guarded(
-                [&]() -> QCoro::Task<> { registered = co_await m_repository->projectPath(m_songID); }, saveFailed);
+                [&]() -> QCoro::Task<> { registered = co_await d->m_repository->projectPath(d->m_songID); },
+                saveFailed);
             if (!co_await asking) {
                 setSaveState(LocalSaveState::failed(*failure));
                 co_return;
             }
             // The song now lives in another package than the one it was read from: that one is read first, so
             // that this save goes on from it instead of writing an older song over it.
-            if (registered != m_loadedPackagePath) {
+            if (registered != d->m_loadedPackagePath) {
                 auto reading = readInTurn(saveFailed);
                 co_await reading;
             }
-            if (!m_song || m_ended) co_return;
+            if (!d->m_song || d->m_ended) co_return;
             if (failure) {
                 auto ending = endUnwritten(*failure);
                 co_await ending;
                 co_return;
             }
         }
-        editsBefore = m_editCount;
-        saving = *m_song;
+        editsBefore = d->m_editCount;
+        saving = *d->m_song;
         saving.revision += 1;
         saving.updatedAt = QDateTime::currentDateTimeUtc();
         PackageWrite outcome = PackageWrite::written;
@@ -220,12 +222,12 @@ QCoro::Task<> SongWorkspaceModel::persistCurrentSong()
                 packageWritten = true;
                 // A save that reached the package is kept as the one the catalogue's song comes from, with the
                 // song it held: the base of a merge with a copy written apart from it, in this run or a later one.
-                if (!compactSong.isEmpty() && m_packageMark) {
-                    QFuture<void> keeping = m_repository->savePackagedSong(
-                        saving, queuesForSync(), std::move(compactSong), internal::saveMarkOf(*m_packageMark));
+                if (!compactSong.isEmpty() && d->m_packageMark) {
+                    QFuture<void> keeping = d->m_repository->savePackagedSong(
+                        saving, queuesForSync(), std::move(compactSong), internal::saveMarkOf(*d->m_packageMark));
                     co_await keeping;
                 } else {
-                    co_await m_repository->saveCodedSong(saving, queuesForSync(), std::move(compactSong));
+                    co_await d->m_repository->saveCodedSong(saving, queuesForSync(), std::move(compactSong));
                 }
             },
             saveFailed);
@@ -246,7 +248,7 @@ QCoro::Task<> SongWorkspaceModel::persistCurrentSong()
             auto keeping = keepInCatalogue();
             co_await keeping;
             setSaveState(LocalSaveState::failed(
-                LocalProjectAccessError::projectFileUnavailable(m_loadedPackagePath.value_or(QString())).message()));
+                LocalProjectAccessError::projectFileUnavailable(d->m_loadedPackagePath.value_or(QString())).message()));
             co_return;
         }
         if (round == replacedPackageRounds) {
@@ -257,7 +259,7 @@ QCoro::Task<> SongWorkspaceModel::persistCurrentSong()
         // Read again from the package as it is now; the edits made so far are carried onto it.
         auto reading = readInTurn(saveFailed);
         co_await reading;
-        if (!m_song || m_ended) co_return;
+        if (!d->m_song || d->m_ended) co_return;
         if (failure) {
             auto ending = endUnwritten(*failure);
             co_await ending;
@@ -266,27 +268,27 @@ QCoro::Task<> SongWorkspaceModel::persistCurrentSong()
     }
     // The catalogue now holds what the package does: the package's stamp goes with it, so that the next load
     // of the song, or the next start, reads only the package's mark. Without it they read the package once more.
-    if (m_markedPackagePath && m_packageMark) {
-        const QString path = *m_markedPackagePath;
-        const ZoduzeProjectPackageMark mark = *m_packageMark;
+    if (d->m_markedPackagePath && d->m_packageMark) {
+        const QString path = *d->m_markedPackagePath;
+        const ZoduzeProjectPackageMark mark = *d->m_packageMark;
         auto remembering = internal::guarded(
             [&]() -> QCoro::Task<> {
-                const std::optional<QString> stamp = co_await m_projectStore->stampFor(path, mark);
-                if (stamp) co_await m_repository->rememberPackageStamp(m_songID, path, stamp);
+                const std::optional<QString> stamp = co_await d->m_projectStore->stampFor(path, mark);
+                if (stamp) co_await d->m_repository->rememberPackageStamp(d->m_songID, path, stamp);
             },
             [] {});
         co_await remembering;
     }
     // What the package now holds is what later edits are carried onto should it move on.
-    m_editsKeptInCatalogue.reset();
-    m_baseSong = saving;
-    if (m_editCount == editsBefore) {
+    d->m_editsKeptInCatalogue.reset();
+    d->m_baseSong = saving;
+    if (d->m_editCount == editsBefore) {
         setSong(std::move(saving));
-        setSaveState(LocalSaveState::saved(m_song->revision));
+        setSaveState(LocalSaveState::saved(d->m_song->revision));
     } else {
         // Edited while this save wrote: the newer song keeps its edits and takes the revision just written,
         // so its own save writes the one after it.
-        SongRecord current = *m_song;
+        SongRecord current = *d->m_song;
         current.revision = saving.revision;
         setSong(std::move(current));
         setSaveState(LocalSaveState::unsaved());
@@ -302,59 +304,61 @@ QCoro::Task<> SongWorkspaceModel::writeProjectPackage(ProjectPackageChanges chan
     // carried onto what it holds; one that keeps changing under the write fails it after a few rounds.
     constexpr int replacedPackageRounds = 3;
     for (int round = 1;; ++round) {
-        const std::optional<QString> path = co_await m_repository->projectPath(m_songID);
+        const std::optional<QString> path = co_await d->m_repository->projectPath(d->m_songID);
         if (!path) co_return;
-        const std::optional<SongRecord> song = changes.song ? changes.song : m_song;
+        const std::optional<SongRecord> song = changes.song ? changes.song : d->m_song;
         if (!song) co_return;
         ZoduzeProjectV1 project = ZoduzeProjectV1::make(
-            zoduzeProjectSchemaVersion, song->id, *song, changes.versions.value_or(m_versions),
-            changes.takes.value_or(m_takes), changes.contributors.value_or(m_contributors),
-            changes.splitProposals.value_or(m_splitProposals), changes.feedback.value_or(m_feedback));
-        const std::optional<ZoduzeProjectPackageMark> expected = m_markedPackagePath == path ? m_packageMark.get()
-                                                                                             : std::nullopt;
+            zoduzeProjectSchemaVersion, song->id, *song, changes.versions.value_or(d->m_versions),
+            changes.takes.value_or(d->m_takes), changes.contributors.value_or(d->m_contributors),
+            changes.splitProposals.value_or(d->m_splitProposals), changes.feedback.value_or(d->m_feedback));
+        const std::optional<ZoduzeProjectPackageMark> expected = d->m_markedPackagePath == path ? d->m_packageMark.get()
+                                                                                                : std::nullopt;
         bool replaced = false;
         try {
-            auto writing = m_projectStore->writeMarked(std::move(project), m_audioStore->rootPath(), *path, expected);
-            m_packageMark = co_await writing;
-            m_markedPackagePath = path;
+            auto writing = d->m_projectStore->writeMarked(std::move(project), d->m_audioStore->rootPath(), *path,
+                                                          expected);
+            d->m_packageMark = co_await writing;
+            d->m_markedPackagePath = path;
         } catch (const ZoduzeProjectPackageError& error) {
             if (error.kind() != ZoduzeProjectPackageError::Kind::packageChanged || round == replacedPackageRounds)
                 throw;
             replaced = true;
         }
         if (!replaced) co_return;
-        const QList<SongVersion> versions = m_versions;
-        const QList<SongTake> takes = m_takes;
-        const QList<Contributor> contributors = m_contributors;
-        const QList<SplitProposal> splitProposals = m_splitProposals;
-        const QList<ReviewFeedback> feedback = m_feedback;
+        const QList<SongVersion> versions = d->m_versions;
+        const QList<SongTake> takes = d->m_takes;
+        const QList<Contributor> contributors = d->m_contributors;
+        const QList<SplitProposal> splitProposals = d->m_splitProposals;
+        const QList<ReviewFeedback> feedback = d->m_feedback;
         co_await readInTurn();
-        if (!m_song || m_ended) throw ZoduzeProjectPackageError::packageChanged(-1);
-        carryChange(changes.versions, versions, m_versions);
-        carryChange(changes.takes, takes, m_takes);
-        carryChange(changes.contributors, contributors, m_contributors);
-        carryChange(changes.splitProposals, splitProposals, m_splitProposals);
-        carryChange(changes.feedback, feedback, m_feedback);
+        if (!d->m_song || d->m_ended) throw ZoduzeProjectPackageError::packageChanged(-1);
+        carryChange(changes.versions, versions, d->m_versions);
+        carryChange(changes.takes, takes, d->m_takes);
+        carryChange(changes.contributors, contributors, d->m_contributors);
+        carryChange(changes.splitProposals, splitProposals, d->m_splitProposals);
+        carryChange(changes.feedback, feedback, d->m_feedback);
         // The song goes as the package now holds it; its own edits are carried there by its save.
-        if (changes.song) changes.song = m_baseSong;
+        if (changes.song) changes.song = d->m_baseSong;
     }
 }
 
 QCoro::Task<SongWorkspaceModel::PackageWrite> SongWorkspaceModel::writeSongPackage(SongRecord song,
                                                                                    QByteArray* compactSong)
 {
-    const std::optional<QString> path = co_await m_repository->projectPath(m_songID);
+    const std::optional<QString> path = co_await d->m_repository->projectPath(d->m_songID);
     if (!path) co_return PackageWrite::written;
-    ZoduzeProjectV1 project = ZoduzeProjectV1::make(zoduzeProjectSchemaVersion, song.id, song, m_versions, m_takes,
-                                                    m_contributors, m_splitProposals, m_feedback);
+    ZoduzeProjectV1 project = ZoduzeProjectV1::make(zoduzeProjectSchemaVersion, song.id, song, d->m_versions,
+                                                    d->m_takes, d->m_contributors, d->m_splitProposals, d->m_feedback);
     // A package this window never read or wrote at this place (a first save) is written without a mark.
-    const std::optional<ZoduzeProjectPackageMark> expected = m_markedPackagePath == path ? m_packageMark.get()
-                                                                                         : std::nullopt;
+    const std::optional<ZoduzeProjectPackageMark> expected = d->m_markedPackagePath == path ? d->m_packageMark.get()
+                                                                                            : std::nullopt;
     try {
-        auto writing = m_projectStore->writeMarkedSong(std::move(project), m_audioStore->rootPath(), *path, expected);
+        auto writing = d->m_projectStore->writeMarkedSong(std::move(project), d->m_audioStore->rootPath(), *path,
+                                                          expected);
         ZoduzeWrittenSong written = co_await writing;
-        m_packageMark = std::move(written.mark);
-        m_markedPackagePath = path;
+        d->m_packageMark = std::move(written.mark);
+        d->m_markedPackagePath = path;
         *compactSong = std::move(written.compactSong);
     } catch (const ZoduzeProjectPackageError& error) {
         if (error.kind() == ZoduzeProjectPackageError::Kind::packageMissing) co_return PackageWrite::gone;
@@ -366,41 +370,41 @@ QCoro::Task<SongWorkspaceModel::PackageWrite> SongWorkspaceModel::writeSongPacka
 
 bool SongWorkspaceModel::keepsEveryEdit() const
 {
-    return isSaved(m_saveState) || m_ended || !m_song || m_editsKeptInCatalogue == m_editCount;
+    return isSaved(d->m_saveState) || d->m_ended || !d->m_song || d->m_editsKeptInCatalogue == d->m_editCount;
 }
 
 QCoro::Task<bool> SongWorkspaceModel::keepInCatalogue()
 {
     const RunningOperation running(*this);
-    if (!m_song || m_ended) co_return false;
-    const SongRecord song = *m_song;
-    const quint64 edits = m_editCount;
-    const QString path = m_loadedPackagePath.value_or(QString());
+    if (!d->m_song || d->m_ended) co_return false;
+    const SongRecord song = *d->m_song;
+    const quint64 edits = d->m_editCount;
+    const QString path = d->m_loadedPackagePath.value_or(QString());
     auto keeping = internal::guarded(
         [&]() -> QCoro::Task<> {
-            co_await m_repository->saveSong(song, false);
+            co_await d->m_repository->saveSong(song, false);
             // The catalogue's text went on from the package's last save, which it still names as the save it
             // comes from: a copy found later that was made from that save is merged with it rather than taken.
             // The package is read again whenever it is found.
-            co_await m_repository->rememberPackageStamp(m_songID, path, std::nullopt);
+            co_await d->m_repository->rememberPackageStamp(d->m_songID, path, std::nullopt);
         },
         [] {});
     const bool kept = co_await keeping;
-    if (kept && !(m_editsKeptInCatalogue && *m_editsKeptInCatalogue > edits)) m_editsKeptInCatalogue = edits;
+    if (kept && !(d->m_editsKeptInCatalogue && *d->m_editsKeptInCatalogue > edits)) d->m_editsKeptInCatalogue = edits;
     co_return kept;
 }
 
 void SongWorkspaceModel::scheduleSync()
 {
-    if (!m_syncEngine || m_releasing) return;
-    m_syncTimer.start();
+    if (!d->m_syncEngine || d->m_releasing) return;
+    d->m_syncTimer.start();
 }
 
 QCoro::Task<> SongWorkspaceModel::synchronizeFromTimer()
 {
     const RunningOperation running(*this);
     // The report is for the sync screens; nothing here is reloaded after a pass.
-    if (m_syncEngine) co_await m_syncEngine->synchronize();
+    if (d->m_syncEngine) co_await d->m_syncEngine->synchronize();
 }
 
 }  // namespace zoduze

@@ -4,6 +4,7 @@
 #include "Domain/Song/SongDocumentEditor.h"
 #include "Domain/Song/SongDocumentLogic.h"
 #include "Models/Workspace/SongWorkspaceModel.h"
+#include "Models/Workspace/internal/SongWorkspaceModelPrivate.h"
 
 #include <QDateTime>
 
@@ -35,27 +36,27 @@ bool analysesAlike(const SongSection& analysed, const SongSection& section)
 
 void SongWorkspaceModel::moveSection(QUuid blockID, long long offset)
 {
-    if (!m_song || !canEdit()) return;
-    const ZoduzeSongDocumentV1 moved = SongDocumentEditor::movingBlock(m_song->document, blockID, offset);
-    if (moved == m_song->document) return;
+    if (!d->m_song || !canEdit()) return;
+    const ZoduzeSongDocumentV1 moved = SongDocumentEditor::movingBlock(d->m_song->document, blockID, offset);
+    if (moved == d->m_song->document) return;
     updateDocument(moved);
     setActiveSectionID(blockID);
 }
 
 void SongWorkspaceModel::duplicateSection(QUuid sectionID)
 {
-    if (!m_song || !canEdit()) return;
+    if (!d->m_song || !canEdit()) return;
     const QUuid copyID = Text::newUuid();
-    const ZoduzeSongDocumentV1 copied = SongDocumentEditor::duplicatingSection(m_song->document, sectionID, copyID);
-    if (copied == m_song->document) return;
+    const ZoduzeSongDocumentV1 copied = SongDocumentEditor::duplicatingSection(d->m_song->document, sectionID, copyID);
+    if (copied == d->m_song->document) return;
     updateDocument(copied);
     setActiveSectionID(copyID);
 }
 
 void SongWorkspaceModel::deleteSection(QUuid sectionID)
 {
-    if (!m_song || !canEdit() || m_song->document.sections().size() < 2) return;
-    const ZoduzeSongDocumentV1 remaining = SongDocumentEditor::deletingSection(m_song->document, sectionID);
+    if (!d->m_song || !canEdit() || d->m_song->document.sections().size() < 2) return;
+    const ZoduzeSongDocumentV1 remaining = SongDocumentEditor::deletingSection(d->m_song->document, sectionID);
     updateDocument(remaining);
     const QList<SongSection> sections = remaining.sections();
     setActiveSectionID(sections.isEmpty() ? std::nullopt : std::optional(sections.first().id));
@@ -63,18 +64,18 @@ void SongWorkspaceModel::deleteSection(QUuid sectionID)
 
 void SongWorkspaceModel::preserveFocusedLineAsAlternative()
 {
-    if (!m_song || !m_activeSectionID || !m_focusedLineID) return;
-    updateDocument(SongDocumentEditor::preservingLineAsAlternative(m_song->document, *m_activeSectionID,
-                                                                   *m_focusedLineID, QDateTime::currentDateTimeUtc()));
+    if (!d->m_song || !d->m_activeSectionID || !d->m_focusedLineID) return;
+    updateDocument(SongDocumentEditor::preservingLineAsAlternative(
+        d->m_song->document, *d->m_activeSectionID, *d->m_focusedLineID, QDateTime::currentDateTimeUtc()));
 }
 
 std::optional<SectionWritingAidAnalysis> SongWorkspaceModel::writingAidAnalysis(QUuid sectionID)
 {
-    if (!m_song) return std::nullopt;
-    for (const SongBlock& block : std::as_const(m_song->document.blocks)) {
+    if (!d->m_song) return std::nullopt;
+    for (const SongBlock& block : std::as_const(d->m_song->document.blocks)) {
         const SongSection* section = block.section();
         if (!section || section->id != sectionID) continue;
-        WritingAidCacheEntry& cached = m_writingAidCache[sectionID];
+        Private::WritingAidCacheEntry& cached = d->m_writingAidCache[sectionID];
         if (!analysesAlike(cached.section, *section) || cached.section.id != sectionID) {
             cached.analysis = SongDocumentLogic::analyze(*section, cached.readings);
             cached.section = *section;
@@ -86,8 +87,8 @@ std::optional<SectionWritingAidAnalysis> SongWorkspaceModel::writingAidAnalysis(
 
 std::optional<SongLineAnalysis> SongWorkspaceModel::lineWritingAidAnalysis(QUuid lineID)
 {
-    if (!m_song) return std::nullopt;
-    for (const SongBlock& block : std::as_const(m_song->document.blocks)) {
+    if (!d->m_song) return std::nullopt;
+    for (const SongBlock& block : std::as_const(d->m_song->document.blocks)) {
         const SongSection* section = block.section();
         if (!section) continue;
         const bool holdsLine = std::any_of(section->lines.cbegin(), section->lines.cend(),
@@ -106,8 +107,8 @@ std::optional<SongLineAnalysis> SongWorkspaceModel::lineWritingAidAnalysis(QUuid
 void SongWorkspaceModel::updateWritingAidOverrides(QUuid lineID,
                                                    const std::function<void(SongLineWritingAidOverrides&)>& mutation)
 {
-    if (!canEdit() || !m_song) return;
-    ZoduzeSongDocumentV1 document = m_song->document;
+    if (!canEdit() || !d->m_song) return;
+    ZoduzeSongDocumentV1 document = d->m_song->document;
     for (SongBlock& block : document.blocks) {
         SongSection* section = block.section();
         if (!section) continue;
@@ -128,15 +129,15 @@ void SongWorkspaceModel::addDecisionNote(const QString& text, std::optional<QUui
     const QString body = Text::trimmedWhiteSpace(text);
     if (body.isEmpty()) return;
     // The cap is told even to a writer who could not add the note anyway.
-    if (m_song && m_song->decisionNotes && m_song->decisionNotes->size() >= maximumDecisionNotes) {
+    if (d->m_song && d->m_song->decisionNotes && d->m_song->decisionNotes->size() >= maximumDecisionNotes) {
         setErrorMessage(QStringLiteral(
             "This Song already contains 500 decision notes. Preserve a named version before adding more context."));
         return;
     }
-    if (!canEdit() || !m_song) return;
-    std::optional<QUuid> author = m_localProfileID;
-    if (!author && m_session) author = m_session->userID;
-    SongRecord song = *m_song;
+    if (!canEdit() || !d->m_song) return;
+    std::optional<QUuid> author = d->m_localProfileID;
+    if (!author && d->m_session) author = d->m_session->userID;
+    SongRecord song = *d->m_song;
     QList<SongDecisionNote> notes = song.decisionNotes.value_or(QList<SongDecisionNote>{});
     notes.append(SongDecisionNote{Text::newUuid(), Text::graphemePrefix(body, maximumDecisionNoteLength),
                                   QDateTime::currentDateTimeUtc(), author, sectionID, lineID});

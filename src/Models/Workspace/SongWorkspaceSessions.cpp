@@ -1,6 +1,7 @@
 // Songwriting sessions: kept in the song record, begun and ended with an immediate save.
 #include "Domain/Writing/ProfessionalSessionLogic.h"
 #include "Models/Workspace/SongWorkspaceModel.h"
+#include "Models/Workspace/internal/SongWorkspaceModelPrivate.h"
 
 #include <QDateTime>
 
@@ -21,22 +22,22 @@ QList<QUuid> listOf(const QSet<QUuid>& ids)
 
 std::optional<SongwritingSession> SongWorkspaceModel::activeSongwritingSession() const
 {
-    return m_song ? m_song->activeSongwritingSession() : std::nullopt;
+    return d->m_song ? d->m_song->activeSongwritingSession() : std::nullopt;
 }
 
 // True once the begun session is saved.
 QCoro::Task<bool> SongWorkspaceModel::beginProfessionalSession()
 {
     const RunningOperation running(*this);
-    if (m_recorder.isRecording()) {
+    if (d->m_recorder.isRecording()) {
         setErrorMessage(QStringLiteral("Stop or save the active recording before beginning a writing session."));
         co_return false;
     }
-    if (!canEdit() || !m_song) co_return false;
-    std::optional<SongwritingSession> session = ProfessionalSessionLogic::begin(*m_song, m_takes, m_versions,
+    if (!canEdit() || !d->m_song) co_return false;
+    std::optional<SongwritingSession> session = ProfessionalSessionLogic::begin(*d->m_song, d->m_takes, d->m_versions,
                                                                                 QDateTime::currentDateTimeUtc());
     if (!session) co_return false;
-    SongRecord song = *m_song;
+    SongRecord song = *d->m_song;
     QList<SongwritingSession> sessions = song.songwritingSessions.value_or(QList<SongwritingSession>{});
     sessions.append(std::move(*session));
     song.songwritingSessions = std::move(sessions);
@@ -53,29 +54,29 @@ QCoro::Task<bool> SongWorkspaceModel::endProfessionalSession(QSet<QUuid> selecte
     // In its turn, a save already under way has ended, so the revision read here is the one before this
     // operation's own save.
     auto turn = enqueue([this, selected = listOf(selectedTakeIDs), intendedHandoff]() -> QCoro::Task<bool> {
-        if (!canEdit() || !m_song) co_return false;
-        const std::optional<SongwritingSession> active = m_song->activeSongwritingSession();
+        if (!canEdit() || !d->m_song) co_return false;
+        const std::optional<SongwritingSession> active = d->m_song->activeSongwritingSession();
         if (!active) {
             // Ended by an earlier request whose save failed: asking again saves it again.
-            const bool endedUnsaved = m_saveState.kind != LocalSaveState::Kind::saved && m_song->songwritingSessions
-                && !m_song->songwritingSessions->isEmpty();
+            const bool endedUnsaved = d->m_saveState.kind != LocalSaveState::Kind::saved
+                && d->m_song->songwritingSessions && !d->m_song->songwritingSessions->isEmpty();
             if (!endedUnsaved) co_return false;
             co_await saveInTurn();
-            co_return m_saveState.kind != LocalSaveState::Kind::failed;
+            co_return d->m_saveState.kind != LocalSaveState::Kind::failed;
         }
         const QDateTime now = QDateTime::currentDateTimeUtc();
         SongwritingSession ended;
-        if (m_song->revision < std::numeric_limits<long long>::max()) {
-            ended = ProfessionalSessionLogic::finish(*active, *m_song, m_takes, m_versions, m_contributors, selected,
-                                                     intendedHandoff, now);
+        if (d->m_song->revision < std::numeric_limits<long long>::max()) {
+            ended = ProfessionalSessionLogic::finish(*active, *d->m_song, d->m_takes, d->m_versions, d->m_contributors,
+                                                     selected, intendedHandoff, now);
         } else {
             // No later revision exists, so none is recorded; the save then fails and says why.
             ended = *active;
             ended.endedAt = now;
-            ended.summary = ProfessionalSessionLogic::summary(*active, *m_song, m_takes, m_versions, m_contributors,
-                                                              selected, intendedHandoff);
+            ended.summary = ProfessionalSessionLogic::summary(*active, *d->m_song, d->m_takes, d->m_versions,
+                                                              d->m_contributors, selected, intendedHandoff);
         }
-        SongRecord song = *m_song;
+        SongRecord song = *d->m_song;
         // The running one is the last entry not ended; outside files may repeat a session's id.
         QList<SongwritingSession>& sessions = *song.songwritingSessions;
         for (qsizetype i = sessions.size() - 1; i >= 0; --i) {
@@ -85,9 +86,9 @@ QCoro::Task<bool> SongWorkspaceModel::endProfessionalSession(QSet<QUuid> selecte
         }
         applySongEdit(std::move(song));
         setSelectedSessionTakeIDs({});
-        m_musicalSketch.stop();
+        d->m_musicalSketch.stop();
         co_await saveInTurn();
-        co_return m_saveState.kind != LocalSaveState::Kind::failed;
+        co_return d->m_saveState.kind != LocalSaveState::Kind::failed;
     });
     co_return co_await turn;
 }
@@ -98,8 +99,8 @@ SongWorkspaceModel::sessionSummary(const std::optional<QSet<QUuid>>& selectedTak
 {
     const std::optional<SongwritingSession> active = activeSongwritingSession();
     if (!active) return std::nullopt;
-    return ProfessionalSessionLogic::summary(*active, *m_song, m_takes, m_versions, m_contributors,
-                                             listOf(selectedTakeIDs.value_or(m_selectedSessionTakeIDs)),
+    return ProfessionalSessionLogic::summary(*active, *d->m_song, d->m_takes, d->m_versions, d->m_contributors,
+                                             listOf(selectedTakeIDs.value_or(d->m_selectedSessionTakeIDs)),
                                              intendedHandoff);
 }
 

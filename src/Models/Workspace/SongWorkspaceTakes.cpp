@@ -3,6 +3,7 @@
 // need the right to edit the song: without it they return at once and change nothing. Stopping this song's own
 // recording needs no such right, so a running take is never stranded.
 #include "Models/Workspace/SongWorkspaceModel.h"
+#include "Models/Workspace/internal/SongWorkspaceModelPrivate.h"
 #include "Models/internal/ErrorText.h"
 #include "Persistence/LocalStudioRepository.h"
 
@@ -27,20 +28,20 @@ QCoro::Task<bool> SongWorkspaceModel::startRecording()
 {
     const RunningOperation running(*this);
     if (!canEdit()) co_return false;
-    const RecordingContext context = RecordingContext::song(m_songID);
-    if (m_recorder.isRecording()) {
+    const RecordingContext context = RecordingContext::song(d->m_songID);
+    if (d->m_recorder.isRecording()) {
         // The recorder would end the running recording to start a new one: another window's take, an
         // idea's sketch, or this song's own take that its window is still showing.
-        if (m_recorder.recordingContext() != context) {
+        if (d->m_recorder.recordingContext() != context) {
             setErrorMessage(QStringLiteral("Another song is already recording in a different window."));
             co_return false;
         }
         co_return true;
     }
-    m_playback.stop();
-    m_musicalSketch.stop();
+    d->m_playback.stop();
+    d->m_musicalSketch.stop();
     auto starting = guarded([&]() -> QCoro::Task<> {
-        m_recorder.start(m_audioStore->incomingPath(), context);
+        d->m_recorder.start(d->m_audioStore->incomingPath(), context);
         co_return;
     });
     co_return co_await starting;
@@ -50,11 +51,11 @@ QCoro::Task<bool> SongWorkspaceModel::startRecording()
 QCoro::Task<bool> SongWorkspaceModel::stopRecording()
 {
     const RunningOperation running(*this);
-    if (m_recorder.recordingContext() != RecordingContext::song(m_songID)) {
+    if (d->m_recorder.recordingContext() != RecordingContext::song(d->m_songID)) {
         setErrorMessage(QStringLiteral("This recording belongs to another open song."));
         co_return false;
     }
-    const std::optional<QString> recorded = m_recorder.stop();
+    const std::optional<QString> recorded = d->m_recorder.stop();
     if (!recorded) co_return false;
     auto importing = importAudio(*recorded, TakeSource::recording);
     if (!co_await importing) co_return false;  // the file and its journal stay for recovery
@@ -69,7 +70,7 @@ QCoro::Task<bool> SongWorkspaceModel::stopRecording()
 QCoro::Task<bool> SongWorkspaceModel::importAudio(QString sourcePath, TakeSource source)
 {
     const RunningOperation running(*this);
-    if (!m_session || !canEdit()) co_return false;
+    if (!d->m_session || !canEdit()) co_return false;
     auto turn = enqueue([this, sourcePath, source] { return importAudioInTurn(sourcePath, source); });
     const bool imported = co_await turn;
     co_return imported;
@@ -77,15 +78,16 @@ QCoro::Task<bool> SongWorkspaceModel::importAudio(QString sourcePath, TakeSource
 
 QCoro::Task<bool> SongWorkspaceModel::importAudioInTurn(QString sourcePath, TakeSource source)
 {
-    if (!m_session) co_return false;
+    if (!d->m_session) co_return false;
     SongTake take;
     auto importing = guarded([&]() -> QCoro::Task<> {
-        auto copying = m_audioStore->importAudio(sourcePath, m_songID, m_session->userID, std::nullopt, source);
+        auto copying = d->m_audioStore->importAudio(sourcePath, d->m_songID, d->m_session->userID, std::nullopt,
+                                                    source);
         take = co_await copying;
     });
     if (!co_await importing) co_return false;
 
-    QList<SongTake> updated = m_takes;
+    QList<SongTake> updated = d->m_takes;
     updated.prepend(take);
     auto writing = guarded([&]() -> QCoro::Task<> {
         auto writingThrough = writeTakesThrough(std::move(updated));
@@ -94,7 +96,7 @@ QCoro::Task<bool> SongWorkspaceModel::importAudioInTurn(QString sourcePath, Take
     if (!co_await writing) {
         // No take refers to the copy now. A recording keeps its own file in "Incoming" for recovery.
         try {
-            auto removing = m_audioStore->remove(take);
+            auto removing = d->m_audioStore->remove(take);
             co_await removing;
         } catch (...) {
             // Left over, it takes room and nothing else: no take, package or catalogue row names it.
@@ -103,15 +105,15 @@ QCoro::Task<bool> SongWorkspaceModel::importAudioInTurn(QString sourcePath, Take
     }
 
     auto cataloguing = guarded([&]() -> QCoro::Task<> {
-        auto saving = m_repository->saveTake(take, queuesForSync());
+        auto saving = d->m_repository->saveTake(take, queuesForSync());
         co_await saving;
         auto reloading = reloadTakes();
         co_await reloading;
     });
     if (!co_await cataloguing) co_return false;
 
-    if (source == TakeSource::recording && m_song && m_song->activeSongwritingSession()) {
-        QSet<QUuid> selected = m_selectedSessionTakeIDs;
+    if (source == TakeSource::recording && d->m_song && d->m_song->activeSongwritingSession()) {
+        QSet<QUuid> selected = d->m_selectedSessionTakeIDs;
         selected.insert(take.id);
         setSelectedSessionTakeIDs(std::move(selected));
     }
@@ -128,12 +130,12 @@ QCoro::Task<bool> SongWorkspaceModel::saveTake(SongTake take)
 
 QCoro::Task<bool> SongWorkspaceModel::saveTakeInTurn(SongTake take)
 {
-    QList<SongTake> updated = withoutTake(m_takes, take.id);
+    QList<SongTake> updated = withoutTake(d->m_takes, take.id);
     updated.append(take);
     auto saving = guarded([&]() -> QCoro::Task<> {
         auto writing = writeTakesThrough(std::move(updated));
         co_await writing;
-        auto cataloguing = m_repository->saveTake(take, queuesForSync());
+        auto cataloguing = d->m_repository->saveTake(take, queuesForSync());
         co_await cataloguing;
         auto reloading = reloadTakes();
         co_await reloading;
@@ -151,14 +153,14 @@ QCoro::Task<bool> SongWorkspaceModel::removeTake(SongTake take)
 
 QCoro::Task<bool> SongWorkspaceModel::removeTakeInTurn(SongTake take)
 {
-    if (m_playback.activeTakeID() == take.id) m_playback.stop();
-    QList<SongTake> remaining = withoutTake(m_takes, take.id);
+    if (d->m_playback.activeTakeID() == take.id) d->m_playback.stop();
+    QList<SongTake> remaining = withoutTake(d->m_takes, take.id);
     auto removing = guarded([&]() -> QCoro::Task<> {
         auto writing = writeTakesThrough(std::move(remaining));
         co_await writing;
-        auto deleting = m_repository->deleteTake(take, queuesForSync());
+        auto deleting = d->m_repository->deleteTake(take, queuesForSync());
         co_await deleting;
-        auto removingAudio = m_audioStore->remove(take);
+        auto removingAudio = d->m_audioStore->remove(take);
         co_await removingAudio;
         auto reloading = reloadTakes();
         co_await reloading;
@@ -173,14 +175,83 @@ QCoro::Task<> SongWorkspaceModel::writeTakesThrough(QList<SongTake> takes)
     changes.takes = takes;
     auto writing = writeProjectPackage(std::move(changes));
     co_await writing;
-    publish(m_takes, std::move(takes), &SongWorkspaceModel::takesChanged);
+    publish(d->m_takes, std::move(takes), &SongWorkspaceModel::takesChanged);
 }
 
 QCoro::Task<> SongWorkspaceModel::reloadTakes()
 {
-    auto reading = m_repository->takes(m_songID);
+    auto reading = d->m_repository->takes(d->m_songID);
     QList<SongTake> stored = co_await reading;
-    publish(m_takes, std::move(stored), &SongWorkspaceModel::takesChanged);
+    publish(d->m_takes, std::move(stored), &SongWorkspaceModel::takesChanged);
+}
+
+static_assert(SongWorkspaceModel::playbackTickInterval == TakePlaybackController::tickIntervalMilliseconds);
+
+SongWorkspaceModel::TakePlayback SongWorkspaceModel::takePlayback() const
+{
+    const TakePlaybackController& player = d->m_playback;
+    return TakePlayback{player.activeSongID(), player.activeTakeID(), player.activeTakeLabel(), player.duration(),
+                        player.currentTime(),  player.isPlaying(),    player.activeLoop(),      player.lastError()};
+}
+
+void SongWorkspaceModel::playOrPauseTake(const SongTake& take)
+{
+    d->m_playback.toggle(take, *d->m_audioStore);
+}
+
+void SongWorkspaceModel::pauseTake()
+{
+    d->m_playback.pause();
+}
+
+void SongWorkspaceModel::resumeTake()
+{
+    d->m_playback.resume();
+}
+
+void SongWorkspaceModel::stopTake()
+{
+    d->m_playback.stop();
+}
+
+void SongWorkspaceModel::stopThisSongsTake()
+{
+    if (d->m_playback.activeSongID() == d->m_songID) d->m_playback.stop();
+}
+
+void SongWorkspaceModel::seekTake(double seconds)
+{
+    d->m_playback.seek(seconds);
+}
+
+void SongWorkspaceModel::loopTake(const std::optional<TakeLoopRegion>& loop, QUuid takeID)
+{
+    d->m_playback.useLoop(loop, takeID);
+}
+
+void SongWorkspaceModel::advancePlayback()
+{
+    d->m_playback.tick();
+}
+
+void SongWorkspaceModel::clearPlaybackError()
+{
+    d->m_playback.clearError();
+}
+
+double SongWorkspaceModel::recordingElapsed() const
+{
+    return d->m_recorder.elapsed();
+}
+
+float SongWorkspaceModel::recordingLevel() const
+{
+    return d->m_recorder.level();
+}
+
+void SongWorkspaceModel::discardRecording()
+{
+    d->m_recorder.cancel();
 }
 
 }  // namespace zoduze

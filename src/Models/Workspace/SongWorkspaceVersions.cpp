@@ -4,6 +4,7 @@
 #include "Domain/Song/SongDocumentMerger.h"
 #include "Domain/Song/SongRecordMerger.h"
 #include "Models/Workspace/SongWorkspaceModel.h"
+#include "Models/Workspace/internal/SongWorkspaceModelPrivate.h"
 #include "Models/internal/ErrorText.h"
 #include "Persistence/LocalStudioRepository.h"
 
@@ -71,19 +72,19 @@ QCoro::Task<bool> SongWorkspaceModel::createVersion(QString name, std::optional<
 {
     const RunningOperation running(*this);
     const QString trimmedName = Text::trimmedWhiteSpace(name);
-    if (!m_song || !m_session || trimmedName.isEmpty()) co_return false;
-    const SongRecord atStart = *m_song;
+    if (!d->m_song || !d->m_session || trimmedName.isEmpty()) co_return false;
+    const SongRecord atStart = *d->m_song;
     std::optional<QString> trimmedNote;
     if (note && !Text::isBlank(*note)) trimmedNote = Text::trimmedWhiteSpace(*note);
 
     auto turn = enqueue([this, atStart, trimmedName, trimmedNote, selectedTakeIDs]() -> QCoro::Task<bool> {
         co_await saveInTurn();
-        SongRecord source = m_song.value_or(atStart);
+        SongRecord source = d->m_song.value_or(atStart);
         // An edit made while the save wrote stays unsaved in memory with the revision just written: the
         // version takes the song as that save wrote it, which the catalogue now holds.
-        if (m_saveState.kind == LocalSaveState::Kind::unsaved) {
+        if (d->m_saveState.kind == LocalSaveState::Kind::unsaved) {
             auto reading = guarded([&]() -> QCoro::Task<> {
-                auto read = m_repository->song(m_songID);
+                auto read = d->m_repository->song(d->m_songID);
                 if (std::optional<SongRecord> written = co_await read) source = std::move(*written);
             });
             if (!co_await reading) co_return false;
@@ -96,10 +97,10 @@ QCoro::Task<bool> SongWorkspaceModel::createVersion(QString name, std::optional<
         version.sourceRevision = source.revision;
         version.document = source.document;
         version.selectedTakeIDs = selectedTakeIDs;
-        version.createdBy = m_session->userID;
+        version.createdBy = d->m_session->userID;
         version.createdAt = QDateTime::currentDateTimeUtc();
 
-        QList<SongVersion> versions = m_versions;
+        QList<SongVersion> versions = d->m_versions;
         versions.prepend(version);
         auto storing = guarded([&]() -> QCoro::Task<> {
             // The package gets the song the version was made from: an edit made during the save waits for its own.
@@ -108,12 +109,12 @@ QCoro::Task<bool> SongWorkspaceModel::createVersion(QString name, std::optional<
             changes.versions = versions;
             auto writing = writeProjectPackage(std::move(changes));
             co_await writing;
-            publish(m_versions, versions, &SongWorkspaceModel::versionsChanged);
-            auto saving = m_repository->saveVersion(version, queuesForSync());
+            publish(d->m_versions, versions, &SongWorkspaceModel::versionsChanged);
+            auto saving = d->m_repository->saveVersion(version, queuesForSync());
             co_await saving;
-            auto reading = m_repository->versions(m_songID);
+            auto reading = d->m_repository->versions(d->m_songID);
             QList<SongVersion> stored = co_await reading;
-            publish(m_versions, std::move(stored), &SongWorkspaceModel::versionsChanged);
+            publish(d->m_versions, std::move(stored), &SongWorkspaceModel::versionsChanged);
             scheduleSync();
         });
         co_return co_await storing;
@@ -128,43 +129,43 @@ QCoro::Task<bool> SongWorkspaceModel::resolveConflict(ConflictDraft draft, Zoduz
                                chosenFields = std::move(chosenFields)]() -> QCoro::Task<bool> {
         // Without a song or the right to edit, the chosen document cannot become the working one; the draft
         // is then the only place it is kept.
-        if (!m_song || !canEdit()) co_return false;
+        if (!d->m_song || !canEdit()) co_return false;
         // Lines typed in any window since the draft was made are carried onto the chosen document; where the
         // same place changed on both sides the typed text stays and the chosen one is kept in a new draft.
         ZoduzeSongDocumentV1 resolved = chosen;
         std::optional<ConflictDraft> kept;
-        const auto base = m_conflictBases.constFind(draftID);
-        if (base != m_conflictBases.cend() && m_song->document != *base) {
-            DocumentMergeOutcome merged = SongDocumentMerger::merge(*base, m_song->document, chosen);
+        const auto base = d->m_conflictBases.constFind(draftID);
+        if (base != d->m_conflictBases.cend() && d->m_song->document != *base) {
+            DocumentMergeOutcome merged = SongDocumentMerger::merge(*base, d->m_song->document, chosen);
             resolved = std::move(merged.document);
             // Both sides of the new draft hold every change that did not clash; they differ only where it did.
             if (merged.needsResolution())
                 kept = ConflictDraft{Text::newUuid(),
-                                     m_songID,
-                                     m_song->revision,
+                                     d->m_songID,
+                                     d->m_song->revision,
                                      resolved,
-                                     SongDocumentMerger::merge(*base, chosen, m_song->document).document,
+                                     SongDocumentMerger::merge(*base, chosen, d->m_song->document).document,
                                      std::move(merged.conflicts),
                                      QDateTime::currentDateTimeUtc()};
         }
         if (chosenFields.title) updateSongTitle(*chosenFields.title);
         if (chosenFields.status || chosenFields.tags) {
-            SongRecord song = *m_song;
+            SongRecord song = *d->m_song;
             song.status = chosenFields.status.value_or(song.status);
             song.tags = chosenFields.tags.value_or(song.tags);
             applySongEdit(std::move(song));
         }
         updateDocument(resolved);
         co_await saveInTurn();
-        if (m_saveState.kind == LocalSaveState::Kind::failed) co_return false;
-        auto resolving = m_repository->resolveConflict(draftID);
+        if (d->m_saveState.kind == LocalSaveState::Kind::failed) co_return false;
+        auto resolving = d->m_repository->resolveConflict(draftID);
         co_await resolving;
         if (kept) {
-            m_conflictBases.insert(kept->id, resolved);
-            auto keeping = m_repository->saveConflict(*kept);
+            d->m_conflictBases.insert(kept->id, resolved);
+            auto keeping = d->m_repository->saveConflict(*kept);
             co_await keeping;
         }
-        auto reading = m_repository->conflicts(m_songID);
+        auto reading = d->m_repository->conflicts(d->m_songID);
         publishConflicts(co_await reading);
         co_return true;
     });
@@ -176,12 +177,12 @@ void SongWorkspaceModel::publishConflicts(QList<ConflictDraft> conflicts)
     // A draft first seen here was made from the song this window holds now (a sync, or another window).
     QHash<QUuid, ZoduzeSongDocumentV1> bases;
     for (const ConflictDraft& draft : conflicts) {
-        if (const auto known = m_conflictBases.constFind(draft.id); known != m_conflictBases.cend())
+        if (const auto known = d->m_conflictBases.constFind(draft.id); known != d->m_conflictBases.cend())
             bases.insert(draft.id, *known);
-        else if (m_song) bases.insert(draft.id, m_song->document);
+        else if (d->m_song) bases.insert(draft.id, d->m_song->document);
     }
-    m_conflictBases = std::move(bases);
-    publish(m_conflicts, std::move(conflicts), &SongWorkspaceModel::conflictsChanged);
+    d->m_conflictBases = std::move(bases);
+    publish(d->m_conflicts, std::move(conflicts), &SongWorkspaceModel::conflictsChanged);
 }
 
 }  // namespace zoduze

@@ -2,7 +2,6 @@
 // staged in "Incoming" and listed with a way to remove it until the idea is saved.
 #include "Views/Capture/QuickCaptureView.h"
 
-#include "Audio/AudioFileStore.h"
 #include "Audio/StudioAudioRecorder.h"
 #include "DesignSystem/StudioButtonStyle.h"
 #include "DesignSystem/StudioMeasures.h"
@@ -170,16 +169,7 @@ void QuickCaptureView::toggleRecording()
     }
     // The recorder would end another song's or idea's recording to start this one.
     if (m_recorder.isRecording()) return;
-    const std::shared_ptr<AudioFileStore>& store = m_appModel.audioStore();
-    if (!store) {
-        m_appModel.setErrorMessage(QStringLiteral("The audio folder is unavailable."));
-        return;
-    }
-    try {
-        m_recorder.start(store->incomingPath(), RecordingContext::idea(m_idea.id));
-    } catch (const StudioError& error) {
-        m_appModel.setErrorMessage(error.message());
-    }
+    m_appModel.startIdeaRecording(m_idea.id);
 }
 
 void QuickCaptureView::stopAndStageRecording(std::function<void()> then)
@@ -229,7 +219,7 @@ void QuickCaptureView::removeAudio(QUuid assetID)
     if (m_stagedSources.contains(assetID)) {
         const QString path = m_stagedSources.take(assetID);
         try {
-            AudioFileStore::removePendingRecordingFiles(path);
+            StudioAppModel::removeStagedRecording(path);
         } catch (...) {
             // Left in "Incoming"; nothing of the idea refers to it any more.
         }

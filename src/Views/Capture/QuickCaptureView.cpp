@@ -1,6 +1,5 @@
 #include "Views/Capture/QuickCaptureView.h"
 
-#include "Audio/AudioFileStore.h"
 #include "Audio/StudioAudioRecorder.h"
 #include "DesignSystem/StudioButtonStyle.h"
 #include "DesignSystem/StudioFocusRing.h"
@@ -590,7 +589,7 @@ void QuickCaptureView::discardAndDismiss()
     if (isThisIdeaRecording()) m_recorder.cancel();
     for (const QString& path : std::as_const(m_stagedSources)) {
         try {
-            AudioFileStore::removePendingRecordingFiles(path);
+            StudioAppModel::removeStagedRecording(path);
         } catch (...) {
             // A file that cannot be deleted stays in "Incoming", where recovery offers it again.
         }

@@ -123,7 +123,7 @@ template <typename Record>
 ShellPresentation* makeDeleteConfirmation(QWidget* view, std::optional<Record>& pending, const QString& objectName,
                                           const QString& title, std::function<QString(const Record&)> message,
                                           const QString& destructive,
-                                          std::function<QCoro::Task<>(const Record&)> remove)
+                                          std::function<QCoro::Task<bool>(const Record&)> remove)
 {
     return new ShellPresentation(
         view,

@@ -1,8 +1,6 @@
 #include "Views/Session/ProfessionalSessionConsole.h"
 
 #include "Audio/MusicalSketchPlayer.h"
-#include "Audio/StudioAudioRecorder.h"
-#include "Audio/TakePlaybackController.h"
 #include "DesignSystem/StudioButtonStyle.h"
 #include "DesignSystem/StudioFocusRing.h"
 #include "DesignSystem/StudioMeasures.h"
@@ -225,7 +223,7 @@ ProfessionalSessionConsole::ProfessionalSessionConsole(SongWorkspaceModel& model
 
     bind(&m_model, {&SongWorkspaceModel::songChanged, &SongWorkspaceModel::activeSectionIDChanged}, this,
          [this] { refresh(); });
-    bind(&m_model.recorder(), &StudioAudioRecorder::changed, this, [this] { refresh(); });
+    bind(&m_model, &SongWorkspaceModel::recordingChanged, this, [this] { refresh(); });
     bind(&m_sketch, &MusicalSketchPlayer::changed, this, [this] { refresh(); });
 }
 
@@ -309,8 +307,7 @@ void ProfessionalSessionConsole::fillToolsMenu()
 
 void ProfessionalSessionConsole::stopTakePlayback()
 {
-    TakePlaybackController& playback = m_model.playback();
-    if (playback.activeSongID() == m_model.songID()) playback.stop();
+    m_model.stopThisSongsTake();
 }
 
 void ProfessionalSessionConsole::countIn()
@@ -368,13 +365,13 @@ QString ProfessionalSessionConsole::chordLoopLabel() const
 
 void ProfessionalSessionConsole::toggleRecording()
 {
-    if (m_model.recorder().isRecording()) runViewOperation(this, m_model.stopRecording());
+    if (m_model.isRecording()) runViewOperation(this, m_model.stopRecording());
     else runViewOperation(this, m_model.startRecording());
 }
 
 void ProfessionalSessionConsole::stopFromStatusRow()
 {
-    if (m_model.recorder().isRecording()) runViewOperation(this, m_model.stopRecording());
+    if (m_model.isRecording()) runViewOperation(this, m_model.stopRecording());
     else m_sketch.stop();
 }
 
@@ -398,8 +395,7 @@ void ProfessionalSessionConsole::refresh()
         m_facts[i]->setAccessibleName(texts.at(i));
     }
 
-    const StudioAudioRecorder& recorder = m_model.recorder();
-    const bool recording = recorder.isRecording();
+    const bool recording = m_model.isRecording();
     m_record->setText(recording ? QStringLiteral("Stop && Save") : QStringLiteral("Record Sketch"));
     m_record->setAccessibleName(recording ? QStringLiteral("Stop & Save") : QStringLiteral("Record Sketch"));
     m_record->setIcon(StudioSymbols::icon(recording ? QStringLiteral("stop.fill") : QStringLiteral("record.circle"),
@@ -432,7 +428,7 @@ void ProfessionalSessionConsole::refresh()
         m_statusIndicator->setPixmap(dot);
         const QDateTime now = QDateTime::currentDateTimeUtc();
         m_statusText->setText(QStringLiteral("RECORDING ")
-                              + duration(now.addMSecs(-qint64(std::llround(recorder.elapsed() * 1000))), now));
+                              + duration(now.addMSecs(-qint64(std::llround(m_model.recordingElapsed() * 1000))), now));
     } else if (m_sketch.isChordLoopPlaying()) {
         m_statusIndicator->setPixmap(StudioSymbols::pixmap(QStringLiteral("repeat"), mark, tone, devicePixelRatioF()));
         m_statusText->setText(chordLoopLabel());

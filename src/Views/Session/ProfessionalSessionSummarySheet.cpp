@@ -1,6 +1,5 @@
 #include "Views/Session/ProfessionalSessionSummarySheet.h"
 
-#include "Audio/StudioAudioRecorder.h"
 #include "DesignSystem/StudioButtonStyle.h"
 #include "DesignSystem/StudioFocusRing.h"
 #include "DesignSystem/StudioMeasures.h"
@@ -331,7 +330,7 @@ ProfessionalSessionSummarySheet::ProfessionalSessionSummarySheet(SongWorkspaceMo
          [this] { m_noContributors->setVisible(m_model.contributors().isEmpty()); });
     bind(&m_model, {&SongWorkspaceModel::songChanged, &SongWorkspaceModel::versionsChanged}, this,
          [this] { refresh(); });
-    bind(&m_model.recorder(), &StudioAudioRecorder::changed, this, [this] { refresh(); });
+    bind(&m_model, &SongWorkspaceModel::recordingChanged, this, [this] { refresh(); });
 }
 
 ProfessionalSessionSummarySheet::~ProfessionalSessionSummarySheet() = default;
@@ -371,7 +370,7 @@ void ProfessionalSessionSummarySheet::refresh()
         if (internal::SummaryTakeRow* row = m_takeList.row(take.id))
             row->setMarked(summary && summary->recordedTakeIDs.contains(take.id));
 
-    m_end->setEnabled(!m_model.recorder().isRecording() && m_model.canEdit());
+    m_end->setEnabled(!m_model.isRecording() && m_model.canEdit());
 }
 
 void ProfessionalSessionSummarySheet::endSession()
@@ -387,7 +386,7 @@ void ProfessionalSessionSummarySheet::endSession()
 
 void ProfessionalSessionSummarySheet::keyPressEvent(QKeyEvent* event)
 {
-    if (event->key() == Qt::Key_Escape && m_model.recorder().isRecording()) {
+    if (event->key() == Qt::Key_Escape && m_model.isRecording()) {
         event->accept();
         return;
     }
@@ -396,7 +395,7 @@ void ProfessionalSessionSummarySheet::keyPressEvent(QKeyEvent* event)
 
 void ProfessionalSessionSummarySheet::closeEvent(QCloseEvent* event)
 {
-    if (m_model.recorder().isRecording()) {
+    if (m_model.isRecording()) {
         event->ignore();
         return;
     }

@@ -111,10 +111,9 @@ const Annotation* findByID(const QList<Annotation>& list, const QUuid& id)
 
 }  // namespace
 
-TakeCard::TakeCard(SongWorkspaceModel& model, SongTake take, TakePlaybackController& playback, QWidget* parent)
+TakeCard::TakeCard(SongWorkspaceModel& model, SongTake take, QWidget* parent)
     : QWidget(parent)
     , m_model(model)
-    , m_playback(playback)
     , m_take(std::move(take))
     , m_edits(model, m_take.id)
 {
@@ -181,7 +180,7 @@ TakeCard::TakeCard(SongWorkspaceModel& model, SongTake take, TakePlaybackControl
         [this](QDialog*) { m_renameRequest.reset(); });
 
     refreshTake();
-    bind(&m_playback, &TakePlaybackController::changed, this, [this] { refreshPlayback(); });
+    bind(&m_model, &SongWorkspaceModel::playbackChanged, this, [this] { refreshPlayback(); });
     bind(&m_model, &SongWorkspaceModel::songChanged, this, [this] { refreshEditing(); });
 }
 
@@ -529,26 +528,27 @@ void TakeCard::refreshAnnotations()
 
 bool TakeCard::isActive() const
 {
-    return m_playback.activeTakeID() == m_take.id;
+    return m_model.takePlayback().takeID == m_take.id;
 }
 
 double TakeCard::currentPosition() const
 {
-    return isActive() ? m_playback.currentTime() : 0;
+    return isActive() ? m_model.takePlayback().currentTime : 0;
 }
 
 double TakeCard::progress() const
 {
     if (!isActive() || !m_take.durationSeconds || *m_take.durationSeconds <= 0) return 0;
-    return std::min(m_playback.currentTime() / *m_take.durationSeconds, 1.0);
+    return std::min(m_model.takePlayback().currentTime / *m_take.durationSeconds, 1.0);
 }
 
 TakeCard::PlaybackLook TakeCard::playbackLook() const
 {
     if (!isActive()) return {};
+    const SongWorkspaceModel::TakePlayback playback = m_model.takePlayback();
     std::optional<QUuid> loopID;
-    if (const std::optional<TakeLoopRegion> loop = m_playback.activeLoop()) loopID = loop->id;
-    return {m_playback.isPlaying(), progress(), loopID};
+    if (playback.loop) loopID = playback.loop->id;
+    return {playback.isPlaying, progress(), loopID};
 }
 
 void TakeCard::refreshPlayback()
@@ -605,9 +605,9 @@ void TakeCard::submit(internal::TakeEditQueue::Edit edit, internal::TakeEditQueu
 
 void TakeCard::togglePlayback()
 {
-    m_model.musicalSketch().stop();
-    // The controller publishes what follows; nothing here waits for it.
-    m_playback.toggle(m_take, m_model.audioStore());
+    m_model.stopSketchPlayback();
+    // The player publishes what follows; nothing here waits for it.
+    m_model.playOrPauseTake(m_take);
 }
 
 void TakeCard::saveLabel()
@@ -694,8 +694,8 @@ void TakeCard::removeLoop(const TakeLoopRegion& region)
 {
     if (!m_model.canEdit()) return;
     const QUuid id = region.id;
-    const std::optional<TakeLoopRegion> active = m_playback.activeLoop();
-    if (active && active->id == id) m_playback.useLoop(std::nullopt, m_take.id);
+    const std::optional<TakeLoopRegion> active = m_model.takePlayback().loop;
+    if (active && active->id == id) m_model.loopTake(std::nullopt, m_take.id);
     submit([id](const SongTake& latest) -> std::optional<SongTake> {
         SongTake updated = latest;
         updated.loopRegions.removeIf([&](const TakeLoopRegion& item) { return item.id == id; });
@@ -705,9 +705,9 @@ void TakeCard::removeLoop(const TakeLoopRegion& region)
 
 void TakeCard::useLoop(const TakeLoopRegion& region)
 {
-    const std::optional<TakeLoopRegion> active = m_playback.activeLoop();
-    if (active && active->id == region.id) m_playback.useLoop(std::nullopt, m_take.id);
-    else m_playback.useLoop(region, m_take.id);
+    const std::optional<TakeLoopRegion> active = m_model.takePlayback().loop;
+    if (active && active->id == region.id) m_model.loopTake(std::nullopt, m_take.id);
+    else m_model.loopTake(region, m_take.id);
 }
 
 void TakeCard::seek(double fraction)
@@ -716,13 +716,13 @@ void TakeCard::seek(double fraction)
     if (!isActive()) return;
     if (!m_take.durationSeconds || *m_take.durationSeconds <= 0) return;
     const double duration = *m_take.durationSeconds;
-    m_playback.seek(std::clamp(fraction * duration, 0.0, duration));
+    m_model.seekTake(std::clamp(fraction * duration, 0.0, duration));
 }
 
 void TakeCard::seekToMarker(const TakeMarker& marker)
 {
     if (!isActive()) return;
-    m_playback.seek(marker.seconds);
+    m_model.seekTake(marker.seconds);
 }
 
 void TakeCard::requestRename(const TakeAnnotationKind& kind, const QString& label)
@@ -740,9 +740,9 @@ void TakeCard::renameAnnotation(const TakeAnnotationKind& kind, const QString& l
         if (onSaved) onSaved(true);
         return;
     }
-    TakePlaybackController* playback = &m_playback;
+    SongWorkspaceModel* model = &m_model;
     submit(
-        [kind, name, playback](const SongTake& latest) -> std::optional<SongTake> {
+        [kind, name, model](const SongTake& latest) -> std::optional<SongTake> {
             SongTake updated = latest;
             if (kind.kind == TakeAnnotationKind::Kind::marker) {
                 const auto found = std::find_if(updated.markers.begin(), updated.markers.end(),
@@ -756,8 +756,8 @@ void TakeCard::renameAnnotation(const TakeAnnotationKind& kind, const QString& l
             if (found == updated.loopRegions.end()) return std::nullopt;
             found->label = name;
             // The loop in force goes on under its new name.
-            const std::optional<TakeLoopRegion> active = playback->activeLoop();
-            if (active && active->id == kind.id) playback->useLoop(*found, updated.id);
+            const std::optional<TakeLoopRegion> active = model->takePlayback().loop;
+            if (active && active->id == kind.id) model->loopTake(*found, updated.id);
             return updated;
         },
         std::move(onSaved));

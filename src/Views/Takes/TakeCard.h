@@ -24,7 +24,6 @@ namespace zoduze {
 
 class ShellPresentation;
 class SongWorkspaceModel;
-class TakePlaybackController;
 class WaveformView;
 
 // One take of the open song in the Takes mode: play and pause, its name, its file facts, upload state and
@@ -38,7 +37,7 @@ class WaveformView;
 class TakeCard final : public QWidget, public HoldsTypedText {
     Q_OBJECT
 public:
-    TakeCard(SongWorkspaceModel& model, SongTake take, TakePlaybackController& playback, QWidget* parent = nullptr);
+    TakeCard(SongWorkspaceModel& model, SongTake take, QWidget* parent = nullptr);
     ~TakeCard() override;
 
     const SongTake& take() const { return m_take; }
@@ -108,7 +107,6 @@ private:
     void submit(internal::TakeEditQueue::Edit edit, internal::TakeEditQueue::OnSaved onSaved = {});
 
     SongWorkspaceModel& m_model;
-    TakePlaybackController& m_playback;
     SongTake m_take;
     internal::TakeEditQueue m_edits;
     std::optional<double> m_loopStart;

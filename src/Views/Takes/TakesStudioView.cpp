@@ -75,8 +75,6 @@ public:
 TakesStudioView::TakesStudioView(SongWorkspaceModel& model, QWidget* parent)
     : QWidget(parent)
     , m_model(model)
-    , m_recorder(model.recorder())
-    , m_playback(model.playback())
     , m_scroll(new QScrollArea(this))
 {
     setObjectName(QStringLiteral("takes-studio"));
@@ -127,7 +125,7 @@ TakesStudioView::TakesStudioView(SongWorkspaceModel& model, QWidget* parent)
     m_cards.place(cardLayout, 0,
                   KeyedList<SongTake, TakeCard, QUuid>::Rows{
                       [](const SongTake& take) { return take.id; },
-                      [this](const SongTake& take) { return new TakeCard(m_model, take, m_playback, m_cardList); },
+                      [this](const SongTake& take) { return new TakeCard(m_model, take, m_cardList); },
                       [](TakeCard& card, const SongTake& take) { card.setTake(take); }});
     column->addStretch(1);
 
@@ -136,16 +134,16 @@ TakesStudioView::TakesStudioView(SongWorkspaceModel& model, QWidget* parent)
     m_scroll->setWidget(centred);
     m_scroll->viewport()->setAutoFillBackground(true);
 
-    m_tick.setInterval(TakePlaybackController::tickIntervalMilliseconds);
+    m_tick.setInterval(SongWorkspaceModel::playbackTickInterval);
     m_tick.setTimerType(Qt::PreciseTimer);
-    connect(&m_tick, &QTimer::timeout, this, [this] { m_playback.tick(); });
+    connect(&m_tick, &QTimer::timeout, this, [this] { m_model.advancePlayback(); });
     m_cardSlice.setSingleShot(true);
     connect(&m_cardSlice, &QTimer::timeout, this, [this] {
         if (buildTakeCards(1)) m_cardSlice.start(0);
     });
 
-    bind(&m_recorder, &StudioAudioRecorder::changed, this, [this] { refreshRecording(); });
-    bind(&m_playback, &TakePlaybackController::changed, this, [this] { refreshBanner(); });
+    bind(&m_model, &SongWorkspaceModel::recordingChanged, this, [this] { refreshRecording(); });
+    bind(&m_model, &SongWorkspaceModel::playbackChanged, this, [this] { refreshBanner(); });
     bind(&m_model, &SongWorkspaceModel::takesChanged, this, [this] { refreshTakes(); });
     bind(&m_model, &SongWorkspaceModel::songChanged, this, [this] { refreshEditing(); });
 }
@@ -203,7 +201,7 @@ void TakesStudioView::buildBanner(QVBoxLayout* column, QWidget* parent)
     QPushButton* dismiss = internal::makeBareTextButton(QStringLiteral("Dismiss"), StudioPalette::signalRed(),
                                                         m_banner);
     dismiss->setObjectName(QStringLiteral("playback-error-dismiss"));
-    connect(dismiss, &QPushButton::clicked, this, [this] { m_playback.clearError(); });
+    connect(dismiss, &QPushButton::clicked, this, [this] { m_model.clearPlaybackError(); });
     auto* row = new QHBoxLayout(m_banner);
     row->setContentsMargins(StudioInsets::card, StudioInsets::card, StudioInsets::card, StudioInsets::card);
     row->setSpacing(StudioSpacing::row);
@@ -216,14 +214,14 @@ void TakesStudioView::buildBanner(QVBoxLayout* column, QWidget* parent)
 
 bool TakesStudioView::recordsThisSong() const
 {
-    return m_recorder.isRecording() && m_recorder.recordingContext() == RecordingContext::song(m_model.songID());
+    return m_model.isRecordingThisSong();
 }
 
 void TakesStudioView::refreshRecording()
 {
-    const bool recording = m_recorder.isRecording();
+    const bool recording = m_model.isRecording();
     if (recording) {
-        m_record->setText(QStringLiteral("Stop ") + formatTime(m_recorder.elapsed()));
+        m_record->setText(QStringLiteral("Stop ") + formatTime(m_model.recordingElapsed()));
         m_record->setIcon(StudioSymbols::icon(QStringLiteral("stop.fill"), StudioPalette::signalRed()));
         m_record->setProperty("symbol", QStringLiteral("stop.fill"));
     } else {
@@ -233,10 +231,10 @@ void TakesStudioView::refreshRecording()
     }
     m_strip->setVisible(recording);
     if (recording) {
-        m_strip->setElapsed(m_recorder.elapsed());
-        m_strip->setLevel(m_recorder.level());
+        m_strip->setElapsed(m_model.recordingElapsed());
+        m_strip->setLevel(m_model.recordingLevel());
         // Only this song's own recording may be thrown away from here.
-        if (recordsThisSong()) m_strip->setCancel([this] { m_recorder.cancel(); });
+        if (recordsThisSong()) m_strip->setCancel([this] { m_model.discardRecording(); });
         else m_strip->setCancel({});
     }
     refreshEditing();
@@ -244,7 +242,7 @@ void TakesStudioView::refreshRecording()
 
 void TakesStudioView::refreshBanner()
 {
-    const std::optional<QString> error = m_playback.lastError();
+    const std::optional<QString> error = m_model.takePlayback().error;
     if (error) m_bannerText->setText(*error);
     m_banner->setVisible(error.has_value());
 }
@@ -314,7 +312,7 @@ void TakesStudioView::importAudio()
 void TakesStudioView::toggleRecording()
 {
     // Decided when pressed, from the recorder itself: the label may trail it.
-    if (m_recorder.isRecording()) runViewOperation(this, m_model.stopRecording());
+    if (m_model.isRecording()) runViewOperation(this, m_model.stopRecording());
     else runViewOperation(this, m_model.startRecording());
 }
 

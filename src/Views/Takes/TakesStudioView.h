@@ -17,9 +17,7 @@ namespace zoduze {
 class ContentUnavailableView;
 class RecordingStrip;
 class SongWorkspaceModel;
-class StudioAudioRecorder;
 class TakeCard;
-class TakePlaybackController;
 
 // The Takes mode of a song: record a sketch or import an original, watch a recording run, see a playback error,
 // and work with the song's takes, one card each, newest first. While it is shown it ticks the playback
@@ -60,8 +58,6 @@ private:
     bool recordsThisSong() const;
 
     SongWorkspaceModel& m_model;
-    StudioAudioRecorder& m_recorder;
-    TakePlaybackController& m_playback;
     QTimer m_tick;
     QTimer m_cardSlice;
 

@@ -31,7 +31,7 @@ SongWindowRoot::SongWindowRoot(std::shared_ptr<SongWorkspaceModel> model, QWidge
     m_errors = ErrorPresenter::forWorkspace(this, *m_model);
 
     m_couldClose = canClose();
-    bind(&m_model->recorder(), &StudioAudioRecorder::changed, this, [this] {
+    bind(m_model.get(), &SongWorkspaceModel::recordingChanged, this, [this] {
         const bool could = canClose();
         if (could == m_couldClose) return;
         m_couldClose = could;
@@ -50,8 +50,7 @@ SongWindowRoot::~SongWindowRoot()
 
 bool SongWindowRoot::canClose() const
 {
-    const StudioAudioRecorder& recorder = m_model->recorder();
-    return !(recorder.isRecording() && recorder.recordingContext() == RecordingContext::song(m_model->songID()));
+    return !m_model->isRecordingThisSong();
 }
 
 bool SongWindowRoot::focusNextPrevChild(bool next)
@@ -67,7 +66,7 @@ void SongWindowRoot::closeEvent(QCloseEvent* event)
         event->ignore();
         return;
     }
-    m_model->musicalSketch().stop();
+    m_model->stopSketchPlayback();
     // A name typed and not yet saved, or a form not yet added, goes with the window otherwise.
     TypedText::keepUnder(*this);
     // A save that could not reach the package has kept the edit in the catalogue, for the next start: nothing is

@@ -173,7 +173,7 @@ SongWorkspaceView::SongWorkspaceView(SongWorkspaceModel& model, bool includesToo
     });
     bind(&m_model, {&SongWorkspaceModel::modeChanged, &SongWorkspaceModel::conflictsChanged}, this,
          [this] { refreshBars(); });
-    bind(&m_model.playback(), &TakePlaybackController::changed, this, [this] { refreshBars(); });
+    bind(&m_model, &SongWorkspaceModel::playbackChanged, this, [this] { refreshBars(); });
     bind(&m_model, &SongWorkspaceModel::isFocusModeChanged, this, [this] { refreshRails(); });
     FocusInView::follow();
     LateKeys::follow();
@@ -275,7 +275,7 @@ void SongWorkspaceView::registerCommands()
         // own mode command would, so that it does not run unseen. While a take records the session refuses to
         // begin and says why itself: the mode stays, so the writer is not told a second time that Takes cannot be
         // left.
-        if (!isWriting() && !m_model.recorder().isRecording())
+        if (!isWriting() && !m_model.isRecording())
             registry->run(CommandID::mode(WorkspaceModeTexts::id(WorkspaceMode::write)));
         runViewOperation(this, m_model.beginProfessionalSession());
     });
@@ -426,8 +426,7 @@ void SongWorkspaceView::songChanged()
 
 void SongWorkspaceView::guardLeavingTakes()
 {
-    const StudioAudioRecorder& recorder = m_model.recorder();
-    if (!recorder.isRecording() || recorder.recordingContext() != RecordingContext::song(m_model.songID())) return;
+    if (!m_model.isRecordingThisSong()) return;
     if (m_model.mode() == WorkspaceMode::takes) return;
     m_model.setMode(WorkspaceMode::takes);
     m_model.setErrorMessage(QStringLiteral("Stop or discard the active recording before leaving Takes."));
@@ -707,8 +706,7 @@ void SongWorkspaceView::refreshBars()
         m_console = nullptr;
     }
     m_sessionConsole->setVisible(showsConsole);
-    const TakePlaybackController& playback = m_model.playback();
-    m_transport->setVisible(playback.activeSongID() == m_model.songID() && playback.activeTakeID().has_value());
+    m_transport->setVisible(m_model.hasTakeInPlayer());
 }
 
 void SongWorkspaceView::setShowsSidebar(bool shows)

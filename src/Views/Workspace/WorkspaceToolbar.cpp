@@ -162,7 +162,7 @@ WorkspaceToolbar::WorkspaceToolbar(SongWorkspaceView& view, QWidget* parent)
     bind(&m_model, &SongWorkspaceModel::saveStateChanged, this, [this] { refreshSaveState(); });
     bind(&m_model, &SongWorkspaceModel::isFocusModeChanged, this, [this] { refreshFocus(); });
     bind(&m_model, &SongWorkspaceModel::songChanged, this, [this] { refreshSession(); });
-    bind(&m_model.recorder(), &StudioAudioRecorder::changed, this, [this] { refreshSession(); });
+    bind(&m_model, &SongWorkspaceModel::recordingChanged, this, [this] { refreshSession(); });
 }
 
 void WorkspaceToolbar::refreshPicker()
@@ -188,7 +188,7 @@ void WorkspaceToolbar::refreshSession()
         m_startSession->setIcon(toolbarIcon(QStringLiteral("music.mic")));
     }
     // Any recording in the program holds the session back, an idea's as much as a song's.
-    m_startSession->setEnabled(m_model.canEdit() && !m_model.recorder().isRecording());
+    m_startSession->setEnabled(m_model.canEdit() && !m_model.isRecording());
     fitContent();
 }
 

@@ -47,6 +47,27 @@ static_assert(TakesSuccessCallback<bool, std::function<void()>>);
 static_assert(TakesSuccessCallback<std::optional<QString>, std::function<void(const QString&)>>);
 static_assert(TakesSuccessCallback<void, std::nullptr_t>);
 
+// Every operation of the application model that can fail says whether it was done, so a view may act on its
+// success: a success callback on it compiles.
+template <typename Operation>
+constexpr bool appOperationReportsSuccess = false;
+template <typename Result, typename... Arguments>
+constexpr bool appOperationReportsSuccess<QCoro::Task<Result> (StudioAppModel::*)(Arguments...)> =
+    TakesSuccessCallback<Result, std::function<void()>>;
+static_assert(appOperationReportsSuccess<decltype(&StudioAppModel::refreshLibrary)>);
+static_assert(appOperationReportsSuccess<decltype(&StudioAppModel::refreshLibraryAtOnce)>);
+static_assert(appOperationReportsSuccess<decltype(&StudioAppModel::signUp)>);
+static_assert(appOperationReportsSuccess<decltype(&StudioAppModel::signIn)>);
+static_assert(appOperationReportsSuccess<decltype(&StudioAppModel::signInWithGoogle)>);
+static_assert(appOperationReportsSuccess<decltype(&StudioAppModel::consumeAuthCallback)>);
+static_assert(appOperationReportsSuccess<decltype(&StudioAppModel::revealInFinder)>);
+static_assert(appOperationReportsSuccess<decltype(&StudioAppModel::deleteProject)>);
+static_assert(appOperationReportsSuccess<decltype(&StudioAppModel::setPinned)>);
+static_assert(appOperationReportsSuccess<decltype(&StudioAppModel::archive)>);
+static_assert(appOperationReportsSuccess<decltype(&StudioAppModel::removeUnavailableProjectFromLibrary)>);
+static_assert(appOperationReportsSuccess<decltype(&StudioAppModel::deleteIdea)>);
+static_assert(appOperationReportsSuccess<decltype(&StudioAppModel::archiveIdea)>);
+
 ConflictDraft storedConflict(StudioTestFixture& fixture, SongWorkspaceModel& workspace)
 {
     ConflictDraft draft;

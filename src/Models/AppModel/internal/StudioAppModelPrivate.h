@@ -1,0 +1,100 @@
+#pragma once
+
+#include "Audio/ArchiveIntakeStore.h"
+#include "Audio/AudioFileStore.h"
+#include "Audio/PendingRecording.h"
+#include "Audio/StudioAudioRecorder.h"
+#include "Audio/TakePlaybackController.h"
+#include "Models/AppModel/StudioAppEnvironment.h"
+#include "Models/AppModel/StudioAppModel.h"
+#include "Models/internal/GuardedOperation.h"
+#include "Models/internal/HeldValue.h"
+#include "Navigation/LiveProjectSessionRegistry.h"
+#include "Persistence/LocalStudioRepository.h"
+#include "Persistence/LocalWriterProfileStore.h"
+#include "ProjectFiles/ZoduzeIdeaPackageStore.h"
+#include "ProjectFiles/ZoduzeProjectPackageStore.h"
+#include "Sync/StudioCloudConfiguration.h"
+#include "Sync/StudioCloudServices.h"
+
+#include <QTimer>
+
+#include <atomic>
+#include <memory>
+
+namespace zoduze {
+
+// What the application model holds: its published values, its stores and devices and its workers, kept out
+// of the public header so that a change to any of them rebuilds only the model.
+struct StudioAppModel::Private {
+    explicit Private(Environment environment);
+
+    std::shared_ptr<StudioCloudServiceFactory> m_cloudServices;
+    SerialExecutor m_exportWorker{QStringLiteral("song exports")};
+    // Moves packages to the Trash, which can take long on a slow disk, away from the main thread.
+    SerialExecutor m_trashWorker{QStringLiteral("trash moves")};
+
+    const internal::Held<const StudioAppModel::Environment> m_environment;
+
+    // Published, in declaration order.
+    std::optional<StudioSession> m_session;
+    QList<SongListingRow> m_songs;
+    QList<IdeaRecordV1> m_ideas;
+    QStringList m_recoverableRecordings;
+    QList<PendingRecording> m_pendingRecordings;
+    bool m_includeArchivedIdeas = false;
+    QSet<QUuid> m_pinnedSongIDs;
+    QSet<QUuid> m_projectFileSongIDs;
+    QSet<QUuid> m_unavailableProjectSongIDs;
+    // Songs whose registered package was last found unreadable, by start-up's check or an opening.
+    QSet<QUuid> m_unreadableProjectSongIDs;
+    SongLibraryQuery m_query;
+    bool m_isLoading = true;
+    bool m_isReconcilingProjects = true;
+    std::optional<QString> m_errorMessage;
+    // The settings failure is told once a run; a message already shown makes it wait for that one's "OK".
+    bool m_settingsFailureTold = false;
+    std::optional<QString> m_settingsFailureWaiting;
+    bool m_isSyncing = false;
+    std::optional<QString> m_storageRecoveryMessage;
+    bool m_storageIsBlocked = false;
+    std::optional<LocalWriterProfileV1> m_localProfile;
+    std::optional<QByteArray> m_localProfileAvatarData;
+    bool m_shouldPresentProfileOnboarding = false;
+
+    // Stores and devices, in declaration order.
+    std::shared_ptr<LocalStudioRepository> m_repository;
+    std::shared_ptr<AudioFileStore> m_audioStore;
+    StudioAudioRecorder m_recorder;
+    TakePlaybackController m_playback;
+    std::shared_ptr<ZoduzeProjectPackageStore> m_projectStore;
+    std::shared_ptr<ZoduzeIdeaPackageStore> m_ideaStore;
+    std::shared_ptr<ArchiveIntakeStore> m_archiveIntakeStore;
+    std::shared_ptr<LocalWriterProfileStore> m_profileStore;
+    internal::HeldOptional<StudioCloudConfiguration> m_cloudConfiguration;
+    std::shared_ptr<StudioAuthService> m_authService;
+    std::shared_ptr<StudioSyncEngine> m_syncEngine;
+    // The pending debounced library refresh: restarting it cancels the run it replaces.
+    QTimer m_loadTask;
+    // The number of the library listing started last. Shared with the catalogue's thread, which ends the
+    // read of a listing that a later one has replaced.
+    std::shared_ptr<std::atomic<quint64>> m_latestLibraryListing = std::make_shared<std::atomic<quint64>>(0);
+    int m_runningOperations = 0;
+    // The locations the catalogue's rebuild recovered, until they are registered again.
+    internal::Held<QList<LocalProjectLocation>> m_recoveredProjectLocations;
+    // The staged archive session under review, if any, and whether a staging is under way.
+    std::optional<QUuid> m_openArchiveIntakeID;
+    bool m_isStagingArchiveIntake = false;
+    bool m_didReconcileProjectIndex = false;
+    bool m_didReconcileIdeaIndex = false;
+    // Declared last so that the workspaces go before the recorder and the stores they use.
+    LiveProjectSessionRegistry<SongWorkspaceModel> m_workspaceModels;
+};
+
+template <typename Body>
+auto StudioAppModel::guarded(Body body)
+{
+    return internal::guarded(std::move(body), [this] { reportFailure(); });
+}
+
+}  // namespace zoduze
