@@ -25,6 +25,11 @@ set(layering
   "App           *"
 )
 
+# The modules that use the models, and what a model's public header must not bring them: the stores (the
+# catalogue, the packages, the cloud client, the export writers) and audio.
+set(model_clients Views Shell)
+set(model_insides "Persistence|ProjectFiles|Sync|Exports|Audio")
+
 if(NOT IS_DIRECTORY "${SOURCE_DIR}")
   message(FATAL_ERROR "No source folder at \"${SOURCE_DIR}\"; pass -DSOURCE_DIR=<repository>/src.")
 endif()
@@ -126,6 +131,7 @@ foreach(folder IN LISTS folders)
     # What the file reaches only through other headers; a header it also includes itself is judged above.
     # A module's own internal/ headers, reached through its public ones, count as that module's.
     set(told "${direct}")
+    set(named_through "")
     foreach(included IN LISTS direct)
       reached_headers("${included}" reached cut)
       foreach(header IN LISTS reached)
@@ -136,11 +142,29 @@ foreach(folder IN LISTS folders)
         set(target "${CMAKE_MATCH_1}")
         if(NOT target STREQUAL folder AND NOT target IN_LIST "allowed_${folder}")
           list(APPEND told "${header}")
+          list(APPEND named_through "${included}")
           string(APPEND violations
             "src/${file}: reaches \"${header}\" through \"${included}\": ${folder} may not include ${target}.\n")
         endif()
       endforeach()
     endforeach()
+    # A model keeps its insides to itself: what a view or the shell reaches through a model's header is never
+    # the model's internal/ folder, a store or audio, so that a change to any of them rebuilds no view. A model
+    # header already named above for the file, and a header the file includes itself, are not named again.
+    if(folder IN_LIST model_clients)
+      foreach(included IN LISTS direct)
+        if(NOT included MATCHES "^Models/" OR included MATCHES "/internal/" OR included IN_LIST named_through)
+          continue()
+        endif()
+        reached_headers("${included}" reached cut)
+        foreach(header IN LISTS reached)
+          if(NOT header IN_LIST direct AND (header MATCHES "^Models/(.*/)?internal/" OR header MATCHES "^(${model_insides})/"))
+            string(APPEND violations
+              "src/${file}: reaches \"${header}\" through the model header \"${included}\": a model's header keeps it to itself.\n")
+          endif()
+        endforeach()
+      endforeach()
+    endif()
   endforeach()
 endforeach()
 

@@ -1,0 +1,2 @@
+#include "Audio/Player.h"
+#include "Models/Values.h"
