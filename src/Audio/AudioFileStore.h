@@ -1,8 +1,8 @@
 #pragma once
 
 #include "Audio/AudioAnalysis.h"
-#include "Audio/PendingRecording.h"
 #include "Domain/Ideas/IdeaRecord.h"
+#include "Domain/Projects/PendingRecording.h"
 #include "Domain/Song/SongTake.h"
 #include "Foundation/FileDigestRecord.h"
 #include "Foundation/SerialExecutor.h"

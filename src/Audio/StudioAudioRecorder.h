@@ -1,7 +1,7 @@
 #pragma once
 
 #include "Audio/AudioCaptureDevice.h"
-#include "Audio/PendingRecording.h"
+#include "Domain/Projects/PendingRecording.h"
 #include "Foundation/KindedError.h"
 
 #include <QDateTime>

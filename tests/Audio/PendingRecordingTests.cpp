@@ -1,4 +1,4 @@
-#include "Audio/PendingRecording.h"
+#include "Domain/Projects/PendingRecording.h"
 
 #include "Domain/Coding/Json.h"
 #include "Foundation/FileError.h"

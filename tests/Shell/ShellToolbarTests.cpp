@@ -1,6 +1,6 @@
-#include "Audio/PendingRecording.h"
 #include "DesignSystem/StudioAccessibility.h"
 #include "DesignSystem/StudioAppearance.h"
+#include "Domain/Projects/PendingRecording.h"
 #include "Foundation/NotificationCenter.h"
 #include "Foundation/UserDefaults.h"
 #include "Models/AppModel/StudioAppModel.h"

@@ -2,12 +2,12 @@
 
 #include "Audio/AudioFileStore.h"
 #include "Audio/MusicalSketchPlayer.h"
-#include "Audio/PendingRecording.h"
 #include "Audio/StudioAudioRecorder.h"
 #include "Audio/TakePlaybackController.h"
 #include "Domain/Coding/Text.h"
 #include "Domain/Ideas/IdeaRecord.h"
 #include "Domain/Projects/LocalWriterProfile.h"
+#include "Domain/Projects/PendingRecording.h"
 #include "Domain/Projects/ZoduzeProject.h"
 #include "Domain/Song/ChordPro.h"
 #include "Domain/Song/SongRecord.h"

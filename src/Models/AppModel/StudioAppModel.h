@@ -6,6 +6,7 @@
 #include "Domain/Ideas/IdeaRecord.h"
 #include "Domain/Projects/LibraryQuery.h"
 #include "Domain/Projects/LocalWriterProfile.h"
+#include "Domain/Projects/PendingRecording.h"
 #include "Domain/Projects/ZoduzeProject.h"
 #include "Domain/Song/SongAdoption.h"
 #include "Domain/Song/SongListingRow.h"
@@ -68,7 +69,6 @@ class TakePlaybackController;
 class ZoduzeIdeaPackageStore;
 class ZoduzeProjectPackageStore;
 struct LocalProjectLocation;
-struct PendingRecording;
 struct ProjectFileMarks;
 struct SongListingPart;
 struct StudioAppEnvironment;

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Audio/PendingRecording.h"
+#include "Domain/Projects/PendingRecording.h"
 #include "Views/Common/StudioLabels.h"
 
 #include <QHash>

@@ -5,8 +5,8 @@
 #include "Views/Capture/IdeaConversionSheet.h"
 #include "Views/Capture/RecordingRecoverySheet.h"
 
-#include "Audio/PendingRecording.h"
 #include "DesignSystem/StudioAppearance.h"
+#include "Domain/Projects/PendingRecording.h"
 #include "Models/AppModel/StudioAppModel.h"
 #include "Views/Capture/QuickCaptureText.h"
 #include "common/AudioFixtures.h"

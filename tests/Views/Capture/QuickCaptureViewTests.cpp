@@ -1,10 +1,10 @@
 #include "Views/Capture/QuickCaptureView.h"
 
 #include "Audio/AudioFileStore.h"
-#include "Audio/PendingRecording.h"
 #include "Audio/StudioAudioRecorder.h"
 #include "DesignSystem/StudioAppearance.h"
 #include "DesignSystem/StudioPalette.h"
+#include "Domain/Projects/PendingRecording.h"
 #include "Models/AppModel/StudioAppModel.h"
 #include "ProjectFiles/ZoduzeIdeaPackageStore.h"
 #include "common/AudioFixtures.h"

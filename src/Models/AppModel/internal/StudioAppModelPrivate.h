@@ -2,9 +2,9 @@
 
 #include "Audio/ArchiveIntakeStore.h"
 #include "Audio/AudioFileStore.h"
-#include "Audio/PendingRecording.h"
 #include "Audio/StudioAudioRecorder.h"
 #include "Audio/TakePlaybackController.h"
+#include "Domain/Projects/PendingRecording.h"
 #include "Models/AppModel/StudioAppEnvironment.h"
 #include "Models/AppModel/StudioAppModel.h"
 #include "Models/internal/GuardedOperation.h"

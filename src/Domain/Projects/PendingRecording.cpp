@@ -1,6 +1,5 @@
-#include "Audio/PendingRecording.h"
+#include "Domain/Projects/PendingRecording.h"
 
-#include "Audio/AudioErrors.h"
 #include "Foundation/FileError.h"
 #include "Foundation/Files.h"
 
