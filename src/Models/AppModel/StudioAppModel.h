@@ -166,7 +166,8 @@ public:
     static void removeStagedRecording(const QString& path);
 
     // ---- Stores and devices ----
-    // For the composition root and tests: their types are only declared here, so a view cannot use them.
+    // For the composition root and tests, and the recorder for the capture sheet, which records through it: their
+    // types are only declared here, so a view that does not include audio itself cannot use them.
     // Null only when not even the sandbox could be set up; the model then does nothing at all.
     const std::shared_ptr<LocalStudioRepository>& repository() const;
     const std::shared_ptr<AudioFileStore>& audioStore() const;

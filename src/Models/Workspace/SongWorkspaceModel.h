@@ -115,8 +115,8 @@ public:
 
     // Constant.
     QUuid songID() const;
-    // The stores and devices, for tests and the workspace's own views of takes and sessions: their types are
-    // only declared here.
+    // The stores and devices, for tests, and the take player and sketch player for the take transport and the
+    // session console, which play through them: their types are only declared here.
     LocalStudioRepository& repository() const;
     AudioFileStore& audioStore() const;
     StudioAudioRecorder& recorder() const;
