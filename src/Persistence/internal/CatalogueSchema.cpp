@@ -453,8 +453,9 @@ void insertSearchRow(long long songRow, const SongRecord& song, const std::optio
                      SQLite::Database& db)
 {
     Sql::Arguments arguments{songRow};
-    for (const QString& text : searchRowTexts(song, tags.value_or(tagsText(song.tags)),
-                                              lyrics.value_or(lyricsText(song)), contributors, versionNames))
+    // Given texts are not made again: value_or would make them before looking.
+    for (const QString& text : searchRowTexts(song, tags ? *tags : tagsText(song.tags),
+                                              lyrics ? *lyrics : lyricsText(song), contributors, versionNames))
         arguments.append(text);
     Sql::execute(db,
                  QStringLiteral("INSERT INTO songs_fts(rowid, song_id, title, tags, lyrics, contributors, musical_key, "

@@ -144,82 +144,93 @@ SongFileCoder::SongFileCoder(StagingObserver observe)
 
 SongFileCoder::Coded SongFileCoder::code(const SongRecord& song)
 {
-    const auto whole = [&] {
-        QByteArray file = PackageFolder::jsonFileBytes(toJson(song, Json::DateCoding{}));
-        QByteArray compact = Json::compacted(file);
-        return Coded{std::move(file), std::move(compact)};
-    };
     // Only what this coding uses is kept for the next: the cache holds one song at most.
     QHash<QUuid, CodedBlock> blocks;
-    QHash<QUuid, CodedLine> lines;
+    blocks.reserve(song.document.blocks.size());
+    LineIndex everyLine;
     QList<QByteArray> files;
     QList<QByteArray> compacts;
     files.reserve(song.document.blocks.size());
     compacts.reserve(song.document.blocks.size());
     for (const SongBlock& block : song.document.blocks) {
         const QUuid id = block.id();
-        auto kept = m_blocks.find(id);
-        if (kept == m_blocks.end() || !sameBlockHeading(kept->block, block)
-            || (block.isSection() && !sameLines(kept->block.section()->lines, block.section()->lines))) {
-            CodedBlock coded;
-            static_cast<Part&>(coded) = codeBlock(block, lines);
-            coded.block = block;
-            kept = m_blocks.insert(id, std::move(coded));
-        } else if (const SongSection* section = block.section()) {
-            // Its lines stay known for the next coding.
-            for (const SongLine& line : section->lines) {
-                if (const auto known = m_lines.constFind(line.id); known != m_lines.constEnd())
-                    lines.insert(line.id, *known);
-            }
-        }
+        const auto kept = m_blocks.constFind(id);
+        const CodedBlock* before = kept != m_blocks.constEnd() ? &*kept : nullptr;
         // A song names each block once; one named twice is compared and, where it differs, coded each time.
-        files.append(kept->file);
-        compacts.append(kept->compact);
-        blocks.insert(id, *kept);
+        CodedBlock used = before && sameBlockHeading(before->block, block)
+                && (!block.isSection() || sameLines(before->block.section()->lines, block.section()->lines))
+            ? *before
+            : codeBlock(block, before, everyLine);
+        files.append(used.file);
+        compacts.append(used.compact);
+        blocks.insert(id, std::move(used));
     }
     m_blocks = std::move(blocks);
-    m_lines = std::move(lines);
 
     SongRecord shell = song;
     shell.document.blocks.clear();
-    std::optional<Coded> coded = withItems(PackageFolder::jsonFileBytes(toJson(shell, Json::DateCoding{})),
-                                           "\n  \"document\" : {\n    \"blocks\" : []", blockDepth, files, compacts);
-    return coded ? std::move(*coded) : whole();
+    if (std::optional<Coded> coded = withItems(PackageFolder::jsonFileBytes(toJson(shell, Json::DateCoding{})),
+                                               "\n  \"document\" : {\n    \"blocks\" : []", blockDepth, files,
+                                               compacts))
+        return std::move(*coded);
+    QByteArray file = PackageFolder::jsonFileBytes(toJson(song, Json::DateCoding{}));
+    QByteArray compact = Json::compacted(file);
+    return Coded{std::move(file), std::move(compact)};
 }
 
-SongFileCoder::Part SongFileCoder::codeBlock(const SongBlock& block, QHash<QUuid, CodedLine>& lines)
+SongFileCoder::CodedBlock SongFileCoder::codeBlock(const SongBlock& block, const CodedBlock* before,
+                                                   LineIndex& everyLine) const
 {
     if (m_observe) m_observe(StagingStep::sectionCoded);
+    CodedBlock coded;
+    coded.block = block;
     const SongSection* section = block.section();
     if (!section) {
         const QByteArray text = PackageFolder::jsonFileBytes(toJson(block, Json::DateCoding{}));
-        return Part{atDepth(text, blockDepth), Json::compacted(text)};
+        static_cast<Part&>(coded) = Part{atDepth(text, blockDepth), Json::compacted(text)};
+        return coded;
     }
+    // A line is looked for in its own section first, then, for a line moved there, in every other.
+    const auto known = [&](const QUuid& id) -> const CodedLine* {
+        if (before) {
+            if (const auto found = before->lines.constFind(id); found != before->lines.constEnd()) return &*found;
+        }
+        if (!everyLine) {
+            everyLine.emplace();
+            for (const CodedBlock& each : m_blocks) {
+                for (const CodedLine& line : each.lines) everyLine->insert(line.line.id, &line);
+            }
+        }
+        return everyLine->value(id);
+    };
     QList<QByteArray> files;
     QList<QByteArray> compacts;
+    coded.lines.reserve(section->lines.size());
     for (const SongLine& line : section->lines) {
-        auto known = m_lines.constFind(line.id);
         CodedLine used;
-        if (known != m_lines.constEnd() && sameLine(known->line, line)) {
-            used = *known;
+        if (const CodedLine* same = known(line.id); same && sameLine(same->line, line)) {
+            used = *same;
         } else {
             static_cast<Part&>(used) = codeLine(line);
             used.line = line;
         }
         files.append(used.file);
         compacts.append(used.compact);
-        lines.insert(line.id, std::move(used));
+        coded.lines.insert(line.id, std::move(used));
     }
     SongBlock heading = block;
     heading.section()->lines.clear();
     const QByteArray shell = atDepth(PackageFolder::jsonFileBytes(toJson(heading, Json::DateCoding{})), blockDepth);
-    if (std::optional<Coded> coded = withItems(shell, "\n        \"lines\" : []", lineDepth, files, compacts))
-        return Part{std::move(coded->file), std::move(coded->compact)};
+    if (std::optional<Coded> spliced = withItems(shell, "\n        \"lines\" : []", lineDepth, files, compacts)) {
+        static_cast<Part&>(coded) = Part{std::move(spliced->file), std::move(spliced->compact)};
+        return coded;
+    }
     const QByteArray text = PackageFolder::jsonFileBytes(toJson(block, Json::DateCoding{}));
-    return Part{atDepth(text, blockDepth), Json::compacted(text)};
+    static_cast<Part&>(coded) = Part{atDepth(text, blockDepth), Json::compacted(text)};
+    return coded;
 }
 
-SongFileCoder::Part SongFileCoder::codeLine(const SongLine& line)
+SongFileCoder::Part SongFileCoder::codeLine(const SongLine& line) const
 {
     if (m_observe) m_observe(StagingStep::lineCoded);
     const QByteArray text = PackageFolder::jsonFileBytes(toJson(line, Json::DateCoding{}));

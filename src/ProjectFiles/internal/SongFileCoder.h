@@ -7,6 +7,8 @@
 #include <QHash>
 #include <QUuid>
 
+#include <optional>
+
 // The song file of a package, coded the way every record file is (keys sorted, indented, "/" unescaped) and
 // compact for whoever keeps the song beside its package, at the cost of what changed since the last coding: a
 // writer's save follows one typed letter, and coding a long song whole took most of the save.
@@ -36,14 +38,16 @@ private:
     };
     struct CodedBlock : Part {
         SongBlock block;
+        QHash<QUuid, CodedLine> lines;  // of a section
     };
+    // The lines of every block last coded, by id, made when a line is not found in its own section.
+    using LineIndex = std::optional<QHash<QUuid, const CodedLine*>>;
 
-    Part codeBlock(const SongBlock& block, QHash<QUuid, CodedLine>& lines);
-    Part codeLine(const SongLine& line);
+    CodedBlock codeBlock(const SongBlock& block, const CodedBlock* before, LineIndex& everyLine) const;
+    Part codeLine(const SongLine& line) const;
 
     StagingObserver m_observe;
     QHash<QUuid, CodedBlock> m_blocks;
-    QHash<QUuid, CodedLine> m_lines;
 };
 
 }  // namespace zoduze
