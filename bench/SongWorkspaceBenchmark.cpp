@@ -8,7 +8,11 @@
 //                               song with V versions and no takes. Beside each timed save the same song
 //                               without versions saves too, untimed: `ratioToNoVersions` compares the two and
 //                               should stay near 1, as a save writes only the song and what changed.
+//   BM_WorkspaceTypingSave      the save that follows one typed letter in line 1,000 of a 2,000-line song without
+//                               takes, asked for at once: `cpu_ms`, the processor time of every thread per save
+//                               (what a writer typing at a steady pace pays for each key's save).
 #include "Audio/AudioFileStore.h"
+#include "Domain/Song/SongDocumentEditor.h"
 #include "Models/Workspace/SongWorkspaceModel.h"
 #include "Persistence/LocalStudioRepository.h"
 #include "ProjectFiles/ZoduzeProjectPackageStore.h"
@@ -25,6 +29,7 @@
 #include <benchmark/benchmark.h>
 
 #include <chrono>
+#include <ctime>
 #include <memory>
 
 using namespace zoduze;
@@ -161,8 +166,40 @@ void BM_WorkspaceSaveVersions(benchmark::State& state)
         / std::chrono::duration<double>(timedWithout).count();
 }
 
+// Processor time of every thread of the process so far, in milliseconds.
+double processCpuMilliseconds()
+{
+    timespec now{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
+}
+
+void BM_WorkspaceTypingSave(benchmark::State& state)
+{
+    constexpr int lines = 2000;
+    OpenSong song(0, 0, lines);
+    const SongSection& section = *song.model->song()->document.blocks[lines / 20].section();
+    const QUuid sectionID = section.id;
+    const QUuid lineID = section.lines.first().id;
+    const QString text = section.lines.first().inlineChordText();
+    if (!song.editAndSave()) state.SkipWithError("the first save failed");
+    const double start = processCpuMilliseconds();
+    int saves = 0;
+    for (auto _ : state) {
+        // A letter typed, then taken back: the line's words change as a writer's do.
+        const QString typed = saves % 2 == 0 ? text + QStringLiteral("s") : text;
+        song.model->updateDocument(
+            SongDocumentEditor::replacingLineText(song.model->song()->document, sectionID, lineID, typed));
+        QCoro::waitFor(song.model->saveImmediately());
+        if (song.model->saveState().kind != LocalSaveState::Kind::saved) state.SkipWithError("a save failed");
+        ++saves;
+    }
+    state.counters["cpu_ms"] = (processCpuMilliseconds() - start) / double(saves);
+}
+
 }  // namespace
 
+BENCHMARK(BM_WorkspaceTypingSave)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(15.0);
 BENCHMARK(BM_WorkspaceSaveVersions)->Arg(50)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
 BENCHMARK(BM_WorkspaceSave)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
 BENCHMARK(BM_WorkspaceSecondLoad)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);

@@ -13,6 +13,7 @@
 #include "ProjectFiles/internal/PackageMarks.h"
 #include "ProjectFiles/internal/PackageStaging.h"
 #include "ProjectFiles/internal/ProjectModelRules.h"
+#include "ProjectFiles/internal/SongFileCoder.h"
 
 #include <QCryptographicHash>
 #include <QDateTime>
@@ -156,6 +157,7 @@ ZoduzeProjectPackageStore::ZoduzeProjectPackageStore(WriteCheckpoint writeCheckp
     , m_stagingObserver(std::move(stagingObserver))
     , m_digests(std::make_unique<PackageFolder::VerifiedDigests>())
     , m_writtenVersions(std::make_unique<WrittenVersions>())
+    , m_songCoder(std::make_unique<SongFileCoder>(m_stagingObserver))
 {
     // Every save of an open song runs here beside the writer's typing.
     m_executor.run([] { ThreadPriority::giveWayToWindow(); });
@@ -192,7 +194,7 @@ QFuture<ZoduzeWrittenSong> ZoduzeProjectPackageStore::writeMarkedSong(ZoduzeProj
                            destinationPath = std::move(destinationPath), expected = std::move(expected)] {
         QByteArray song;
         ZoduzeProjectPackageMark mark = writeNow(project, sourceAudioRootPath, destinationPath, expected, &song);
-        return ZoduzeWrittenSong{std::move(mark), Json::compacted(song)};
+        return ZoduzeWrittenSong{std::move(mark), std::move(song)};
     });
 }
 
@@ -413,7 +415,7 @@ ZoduzeProjectPackageMark ZoduzeProjectPackageStore::writeNow(const ZoduzeProject
                                                              const std::optional<QString>& sourceAudioRoot,
                                                              const QString& destinationPath,
                                                              const std::optional<ZoduzeProjectPackageMark>& expected,
-                                                             QByteArray* song)
+                                                             QByteArray* compactSong)
 {
     const QString destination = absolute(destinationPath);
     if (!supportedFileExtensions().contains(QFileInfo(destination).suffix().toLower()))
@@ -424,7 +426,7 @@ ZoduzeProjectPackageMark ZoduzeProjectPackageStore::writeNow(const ZoduzeProject
         if (m_writtenVersions->bytesOf(version)) unchanged.insert(version.id, version);
     }
     if (const std::optional<ZoduzeProjectV1> readable = withoutUnreadableVersions(project, unchanged))
-        return writeNow(*readable, sourceAudioRoot, destinationPath, expected, song);
+        return writeNow(*readable, sourceAudioRoot, destinationPath, expected, compactSong);
     ProjectModelRules::validate(project, [&](const SongVersion& version) { return unchanged.contains(version.id); });
     if (!project.attachments.isEmpty()) throw ProjectError::unsupportedAttachments();
     // The writer goes on from what it last read or wrote there: any other package in the place (a copy a folder
@@ -441,7 +443,9 @@ ZoduzeProjectPackageMark ZoduzeProjectPackageStore::writeNow(const ZoduzeProject
     const auto readWhole = [this](const QString& path) { readPackageRoot(path, {m_digests.get(), false}); };
     if (expected) {
         recoverParkedFolder(destination);
-        requireMarkedPackage(destination, destinationPath, project.song.id, *expected, [&] { readWhole(destination); });
+        requireMarkedPackage(
+            destination, destinationPath, project.song.id, *expected, [&] { readWhole(destination); }, m_written.get(),
+            m_stagingObserver);
     } else {
         refuseNewerRevision(destination);
     }
@@ -471,9 +475,15 @@ ZoduzeProjectPackageMark ZoduzeProjectPackageStore::writeNow(const ZoduzeProject
     // the same bytes, would decode to the very record again. The song file is compared with the bytes it was
     // given, which were coded from the record in hand: decoding it would only give that record back.
     std::optional<QString> writtenDigest;
+    // The files of what was staged are the files of the package once it takes its place: the next write knows
+    // that package by them, wherever it lies then, rather than by reading it.
+    std::optional<WrittenPackage> staged;
     write.verify = [&](const QString& staging) {
         readPackageRoot(staging, hashing, &unchanged, nullptr, &stagedSong);
         writtenDigest = recordDigest(staging);
+        if (writtenDigest)
+            staged = WrittenPackage::at(staging, project.song.id, stagedSong.path,
+                                        ZoduzeProjectPackageMark{project.song.revision, *writtenDigest, lineage});
     };
     // The place was checked before staging began; a copy may have landed there since (a folder sync works
     // while this one stages), and the exchange has just taken it out. Nothing at all was there when the
@@ -489,7 +499,8 @@ ZoduzeProjectPackageMark ZoduzeProjectPackageStore::writeNow(const ZoduzeProject
             refuseNewerRevision(*previous);
             return;
         }
-        const std::optional<ZoduzeProjectPackageMark> taken = packageMark(*previous, project.song.id);
+        const std::optional<ZoduzeProjectPackageMark> taken = packageMark(*previous, project.song.id, m_written.get(),
+                                                                          m_stagingObserver);
         if (taken == expected) return;
         if (!taken) {
             try {
@@ -508,6 +519,8 @@ ZoduzeProjectPackageMark ZoduzeProjectPackageStore::writeNow(const ZoduzeProject
     }
     write.observe = m_stagingObserver;
     write.run<ProjectError>();
+    if (staged) m_written = std::make_unique<WrittenPackage>(std::move(*staged));
+    else m_written.reset();
 
     // Every version now in the package was read back from its bytes, in this write or an earlier one.
     WrittenVersions written;
@@ -526,7 +539,7 @@ ZoduzeProjectPackageMark ZoduzeProjectPackageStore::writeNow(const ZoduzeProject
         }
         digestRecord(absolute(*sourceAudioRoot)).update(files, *m_digests);
     }
-    if (song) *song = std::move(stagedSong.bytes);
+    if (compactSong) *compactSong = std::move(stagedSong.compact);
     return ZoduzeProjectPackageMark{project.song.revision, writtenDigest.value_or(QString()), std::move(lineage)};
 }
 
@@ -555,7 +568,10 @@ void ZoduzeProjectPackageStore::stageFiles(const ZoduzeProjectV1& project, const
     stageRecord(PackageFolder::manifestFileName, manifest);
     // The song's revision changes with every save: there is nothing to compare.
     song.record = &project.song;
-    song.bytes = PackageFolder::jsonFileBytes(toJson(project.song, Json::DateCoding{}));
+    song.path = manifest.songPath;
+    SongFileCoder::Coded coded = m_songCoder->code(project.song);
+    song.bytes = std::move(coded.file);
+    song.compact = std::move(coded.compact);
     song.digest = PackageFolder::writeStagedFileBytes(joined(staging, manifest.songPath), song.bytes, QString(),
                                                       *m_digests);
     if (!project.versions.isEmpty()) {

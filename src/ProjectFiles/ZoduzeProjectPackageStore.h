@@ -24,6 +24,10 @@ class DigestRecord;
 struct Hashing;
 class VerifiedDigests;
 }  // namespace PackageFolder
+namespace PackageMarks {
+struct WrittenPackage;
+}  // namespace PackageMarks
+class SongFileCoder;
 
 enum class ZoduzeProjectWriteCheckpoint { stagedAndValidated, committed };
 
@@ -166,14 +170,16 @@ private:
     // The song file a write staged: the record it was coded from, its bytes and their digest.
     struct StagedSong {
         const SongRecord* record = nullptr;
+        QString path;  // in the package
         QByteArray bytes;
+        QByteArray compact;  // the same record without white space
         QString digest;
     };
-    // The mark, with the song file's bytes in `song` when it is given.
+    // The mark, with the song record coded compact in `compactSong` when it is given.
     ZoduzeProjectPackageMark writeNow(const ZoduzeProjectV1& project, const std::optional<QString>& sourceAudioRoot,
                                       const QString& destination,
                                       const std::optional<ZoduzeProjectPackageMark>& expected = std::nullopt,
-                                      QByteArray* song = nullptr);
+                                      QByteArray* compactSong = nullptr);
     // The versions of the last write, with the bytes of their files.
     struct WrittenVersions;
 
@@ -210,6 +216,12 @@ private:
     // A song's versions never change once made, so a save of a song with many of them would otherwise encode,
     // check and read back the same records each time; touched only on m_executor's thread.
     std::unique_ptr<WrittenVersions> m_writtenVersions;
+    // The song file's blocks and lines as last coded, so that a save codes only what changed; touched only on
+    // m_executor's thread.
+    std::unique_ptr<SongFileCoder> m_songCoder;
+    // The package this store wrote last, known again by its files rather than read; touched only on m_executor's
+    // thread.
+    std::unique_ptr<PackageMarks::WrittenPackage> m_written;
     SerialExecutor m_executor{QStringLiteral("project packages")};
 };
 

@@ -12,6 +12,7 @@
 #include <QDebug>
 
 #include <algorithm>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -452,8 +453,9 @@ void insertSearchRow(long long songRow, const SongRecord& song, const std::optio
                      SQLite::Database& db)
 {
     Sql::Arguments arguments{songRow};
-    for (const QString& text : searchRowTexts(song, tags.value_or(tagsText(song.tags)),
-                                              lyrics.value_or(lyricsText(song)), contributors, versionNames))
+    // Given texts are not made again: value_or would make them before looking.
+    for (const QString& text : searchRowTexts(song, tags ? *tags : tagsText(song.tags),
+                                              lyrics ? *lyrics : lyricsText(song), contributors, versionNames))
         arguments.append(text);
     Sql::execute(db,
                  QStringLiteral("INSERT INTO songs_fts(rowid, song_id, title, tags, lyrics, contributors, musical_key, "
@@ -622,12 +624,41 @@ QString tagsText(const QStringList& tags)
 
 QString lyricsText(const SongRecord& song)
 {
-    QStringList parts;
-    for (const SongSection& section : song.document.sections()) {
-        for (const SongLine& line : section.lines) parts.append(line.plainText());
-    }
-    for (const SongDecisionNote& note : song.decisionNotes.value_or(QList<SongDecisionNote>())) parts.append(note.body);
-    return parts.join(u'\n');
+    // Every save of a song writes its search row from this: the text is built in one piece, without a string
+    // for each line or a list of them.
+    const QList<SongDecisionNote> noNotes;
+    const QList<SongDecisionNote>& notes = song.decisionNotes ? *song.decisionNotes : noNotes;
+    const auto eachPart = [&](const auto& take) {
+        for (const SongBlock& block : song.document.blocks) {
+            if (const SongSection* section = block.section()) {
+                for (const SongLine& line : section->lines) take(line.segments);
+            }
+        }
+        for (const SongDecisionNote& note : notes) take(note.body);
+    };
+    qsizetype size = 0;
+    qsizetype parts = 0;
+    eachPart([&](const auto& part) {
+        ++parts;
+        if constexpr (std::is_same_v<std::decay_t<decltype(part)>, QString>) {
+            size += part.size();
+        } else {
+            for (const SongSegment& segment : part) size += segment.lyric.size();
+        }
+    });
+    QString text;
+    text.reserve(size + parts);
+    bool first = true;
+    eachPart([&](const auto& part) {
+        if (!first) text += u'\n';
+        first = false;
+        if constexpr (std::is_same_v<std::decay_t<decltype(part)>, QString>) {
+            text += part;
+        } else {
+            for (const SongSegment& segment : part) text += segment.lyric;
+        }
+    });
+    return text;
 }
 
 }  // namespace zoduze::CatalogueSchema

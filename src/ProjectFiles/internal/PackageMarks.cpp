@@ -20,7 +20,7 @@ bool changedRecently(const QString& packagePath)
     constexpr qint64 margin = 100'000'000;  // nanoseconds; far coarser than any file system's clock
     const qint64 now = QDateTime::currentMSecsSinceEpoch() * 1'000'000;
     for (const QString& name : {PackageFolder::manifestFileName, PackageFolder::checksumsFileName}) {
-        const auto status = PackageFolder::FileStatus::of(joined(packagePath, name));
+        const auto status = FileStatus::of(joined(packagePath, name));
         if (!status || status->changedNanoseconds >= now - margin) return true;
     }
     return false;
@@ -69,8 +69,40 @@ std::optional<QString> recordDigest(const QString& path)
     }
 }
 
-std::optional<ZoduzeProjectPackageMark> packageMark(const QString& path, const QUuid& songID)
+namespace {
+
+// The files a package's mark is read from, the checksum record last.
+std::optional<QList<FileStatus>> markFiles(const QString& path, const QString& songPath)
 {
+    QList<FileStatus> files;
+    for (const QString& name : {PackageFolder::manifestFileName, songPath, PackageFolder::checksumsFileName}) {
+        std::optional<FileStatus> status = FileStatus::of(joined(path, name));
+        if (!status) return std::nullopt;
+        files.append(*status);
+    }
+    return files;
+}
+
+}  // namespace
+
+std::optional<WrittenPackage> WrittenPackage::at(const QString& path, const QUuid& songID, const QString& songPath,
+                                                 ZoduzeProjectPackageMark mark)
+{
+    std::optional<QList<FileStatus>> files = markFiles(path, songPath);
+    if (!files) return std::nullopt;
+    return WrittenPackage{songID, songPath, std::move(mark), std::move(*files)};
+}
+
+std::optional<ZoduzeProjectPackageMark> packageMark(const QString& path, const QUuid& songID,
+                                                    const WrittenPackage* written, const StagingObserver& observe)
+{
+    // The files of a package are replaced, never written in place: while they are the very files the write
+    // left, with the same stat data, the package holds what the write gave it. The checksum record's digest,
+    // taken again, covers a file changed within one tick of the file system's clock.
+    if (written && written->songID == songID && markFiles(path, written->songPath) == written->files
+        && recordDigest(path) == written->mark.recordDigest)
+        return written->mark;
+    if (observe) observe(StagingStep::placeRead);
     std::optional<StoredSong> stored = storedSong(path, songID);
     if (!stored) return std::nullopt;
     const std::optional<QString> digest = recordDigest(path);
@@ -79,10 +111,11 @@ std::optional<ZoduzeProjectPackageMark> packageMark(const QString& path, const Q
 }
 
 void requireMarkedPackage(const QString& path, const QString& shownPath, const QUuid& songID,
-                          const ZoduzeProjectPackageMark& expected, const std::function<void()>& readWhole)
+                          const ZoduzeProjectPackageMark& expected, const std::function<void()>& readWhole,
+                          const WrittenPackage* written, const StagingObserver& observe)
 {
     if (!PackageFolder::exists(path)) throw ProjectError::packageMissing(shownPath);
-    const std::optional<ZoduzeProjectPackageMark> current = packageMark(path, songID);
+    const std::optional<ZoduzeProjectPackageMark> current = packageMark(path, songID, written, observe);
     if (current == expected) return;
     if (current) throw ProjectError::packageChanged(current->revision);
     try {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Domain/Song/SongAdoption.h"
+#include "Foundation/FileDigestRecord.h"
 #include "ProjectFiles/ZoduzeProjectPackageStore.h"
 
 #include <QChar>
@@ -48,16 +49,35 @@ std::optional<long long> storedRevision(const QString& destination, const QUuid&
 // when the record does not read.
 std::optional<QString> recordDigest(const QString& path);
 
+// A package a store has just written: its mark, and the stat data of the files that mark is read from, as the
+// write left them.
+struct WrittenPackage {
+    QUuid songID;
+    QString songPath;  // the song file's path in the package
+    ZoduzeProjectPackageMark mark;
+    QList<FileStatus> files;
+
+    // What a write that gave `mark` left at `path`; absent when its files cannot be told.
+    static std::optional<WrittenPackage> at(const QString& path, const QUuid& songID, const QString& songPath,
+                                            ZoduzeProjectPackageMark mark);
+};
+
 // The mark of the package of `songID` at `path`, absent when no readable package of that song is there.
 // Only the manifest, the song record and the checksum record are read, never a take's original: this runs
-// before every save.
-std::optional<ZoduzeProjectPackageMark> packageMark(const QString& path, const QUuid& songID);
+// before every save. The package `written` describes, wherever it now lies, is known by its files' stat data
+// (device and inode among them) and its checksum record's digest, and its song is not read again; `observe`
+// hears `placeRead` when the song is read.
+std::optional<ZoduzeProjectPackageMark> packageMark(const QString& path, const QUuid& songID,
+                                                    const WrittenPackage* written = nullptr,
+                                                    const StagingObserver& observe = {});
 
 // Refuses a marked write unless `path` holds the package `expected` describes. Something there that is no
 // readable package (a folder a sync emptied or left half-written, a damaged manifest) is no other copy: the
 // refusal is what `readWhole`, the store's full read of it, finds wrong, naming the package as `shownPath`.
+// The package `written` describes is known as packageMark knows it.
 void requireMarkedPackage(const QString& path, const QString& shownPath, const QUuid& songID,
-                          const ZoduzeProjectPackageMark& expected, const std::function<void()>& readWhole);
+                          const ZoduzeProjectPackageMark& expected, const std::function<void()>& readWhole,
+                          const WrittenPackage* written = nullptr, const StagingObserver& observe = {});
 
 QString stampToRemember(const QString& packagePath, const QString& stat, const QString& digest);
 

@@ -1,0 +1,141 @@
+#include "ProjectPackageTestSupport.h"
+
+#include "ProjectFiles/internal/SongFileCoder.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+using namespace zoduze;
+using namespace zoduze::testing;
+
+namespace {
+
+struct CodingCounts {
+    int sections = 0;
+    int lines = 0;
+    int placeReads = 0;
+
+    void count(StagingStep step)
+    {
+        sections += step == StagingStep::sectionCoded;
+        lines += step == StagingStep::lineCoded;
+        placeReads += step == StagingStep::placeRead;
+    }
+};
+
+SongSection& sectionAt(SongRecord& song, qsizetype index)
+{
+    return *song.document.blocks[index].section();
+}
+
+// The sample song with the texts a coder must escape, a second section and one without lines.
+SongRecord codedSong(SongRecord song)
+{
+    sectionAt(song, 0).lines[1].segments[0].lyric = "a \"quoted\" back\\slash, a/slash,\ta tab\nand a break";
+    song.document.blocks.append(SongSection::make(
+        Text::newUuid(), SongSectionType::verse, QStringLiteral("Verse ]}\n"),
+        QList{SongLine::make(Text::newUuid(), {SongSegment{Text::newUuid(), QStringLiteral("Am"), "Down"}})}));
+    SongSection empty = SongSection::make(Text::newUuid(), SongSectionType::bridge);
+    empty.lines.clear();
+    song.document.blocks.append(empty);
+    return song;
+}
+
+}  // namespace
+
+TEST(SongFileCoder, CodesWhatChangedAndGivesTheBytesOfTheWholeSong)
+{
+    struct Row {
+        const char* name;
+        std::function<void(SongRecord&)> edit;
+        int sections;
+        int lines;
+    };
+    const Row rows[] = {
+        {"the first coding", [](SongRecord&) {}, 4, 3},
+        {"a new revision alone", [](SongRecord& song) { song.revision += 1; }, 0, 0},
+        {"a letter typed", [](SongRecord& song) { sectionAt(song, 0).lines[0].segments[0].lyric += "s"; }, 1, 1},
+        {"a word with an accent",
+         [](SongRecord& song) { sectionAt(song, 0).lines[0].segments[0].lyric = QStringLiteral("Caf\u00e9"); }, 1, 1},
+        {"the same word decomposed, which reads as equal",
+         [](SongRecord& song) { sectionAt(song, 0).lines[0].segments[0].lyric = QStringLiteral("Cafe\u0301"); }, 1, 1},
+        {"a writing aid corrected",
+         [](SongRecord& song) { sectionAt(song, 0).lines[0].writingAidOverrides->syllableCount = 4; }, 1, 1},
+        {"a section renamed", [](SongRecord& song) { sectionAt(song, 2).label = "Verse 2"; }, 1, 0},
+        {"lines in another order", [](SongRecord& song) { sectionAt(song, 0).lines.swapItemsAt(0, 1); }, 1, 0},
+        {"a line moved to another section",
+         [](SongRecord& song) { sectionAt(song, 3).lines.append(sectionAt(song, 0).lines.takeLast()); }, 2, 0},
+        {"verbatim ChordPro changed",
+         [](SongRecord& song) { song.document.blocks[1].raw()->content = "{comment: \"changed\"}"; }, 1, 0},
+        {"sections in another order", [](SongRecord& song) { song.document.blocks.swapItemsAt(2, 3); }, 0, 0},
+        {"the title and key",
+         [](SongRecord& song) {
+             song.title = "Night / Drive";
+             song.document.properties.key = "D";
+         },
+         0, 0},
+    };
+    const fixtures::ProjectIDs ids;
+    SongRecord song = codedSong(fixtures::sampleProject(ids).song);
+    CodingCounts counts;
+    SongFileCoder coder([&](StagingStep step) { counts.count(step); });
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        row.edit(song);
+        counts = {};
+        const SongFileCoder::Coded coded = coder.code(song);
+        const QByteArray whole = PackageFolder::jsonFileBytes(toJson(song, Json::DateCoding{}));
+        EXPECT_EQ(coded.file, whole);
+        EXPECT_EQ(coded.compact, Json::compacted(whole));
+        EXPECT_EQ(counts.sections, row.sections);
+        EXPECT_EQ(counts.lines, row.lines);
+    }
+}
+
+TEST(SongFileCoder, ASaveCodesOneSectionAndKnowsThePackageItWroteWithoutReadingIt)
+{
+    ProjectOnDisk disk;
+    disk.project.song = codedSong(disk.project.song);
+    disk.project.song.document.blocks.removeLast();  // a package's sections have lines
+    CodingCounts counts;
+    ZoduzeProjectPackageStore store({}, [&](StagingStep step) { counts.count(step); });
+    ZoduzeWrittenSong written = await(store.writeMarkedSong(disk.project, disk.audioRoot, disk.destination, {}));
+
+    // A letter typed: the next save goes over the package the last one wrote.
+    ZoduzeProjectV1 next = disk.project;
+    next.song.revision += 1;
+    sectionAt(next.song, 0).lines[0].segments[0].lyric += "s";
+    counts = {};
+    written = await(store.writeMarkedSong(next, disk.audioRoot, disk.destination, written.mark));
+    EXPECT_EQ(counts.sections, 1);
+    EXPECT_EQ(counts.lines, 1);
+    EXPECT_EQ(counts.placeReads, 0) << "the package this store wrote is known by its files";
+    EXPECT_EQ(written.compactSong, Json::encode(next.song, Json::DateCoding{}, {.indented = false}));
+    EXPECT_EQ(await(store.read(disk.destination)).song, next.song);
+    EXPECT_EQ(await(store.readMarked(disk.destination, next.song.id)).mark, written.mark);
+
+    // The same package copied into its place has other files: it is read, and found to be the same.
+    const QString copy = disk.dir.path() + "/Copy.vtr";
+    ASSERT_EQ(QProcess::execute("cp", {"-a", disk.destination, copy}), 0);
+    QDir(disk.destination).removeRecursively();
+    ASSERT_TRUE(QDir().rename(copy, disk.destination));
+    next.song.revision += 1;
+    counts = {};
+    written = await(store.writeMarkedSong(next, disk.audioRoot, disk.destination, written.mark));
+    EXPECT_GE(counts.placeReads, 1);
+
+    // Another copy put in its place after that write is read, and the write goes no further.
+    const QString landed = disk.dir.path() + "/Landed.vtr";
+    ZoduzeProjectV1 other = next;
+    other.song.title = "The collaborator's title";
+    await(ZoduzeProjectPackageStore().write(other, disk.audioRoot, landed));
+    QDir(disk.destination).removeRecursively();
+    ASSERT_TRUE(QDir().rename(landed, disk.destination));
+    next.song.revision += 1;
+    counts = {};
+    EXPECT_EQ(failureText(store.writeMarkedSong(next, disk.audioRoot, disk.destination, written.mark)),
+              ZoduzeProjectPackageError::packageChanged(other.song.revision).message());
+    EXPECT_GE(counts.placeReads, 1);
+    EXPECT_EQ(await(store.read(disk.destination)).song.title, "The collaborator's title");
+}
