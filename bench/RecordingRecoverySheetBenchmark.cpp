@@ -5,8 +5,8 @@
 // The recordings lie in a temporary HOME (Qt's test locations below it), written once per process; each is a
 // few bytes with a journal, which is all the listing reads.
 #include "Audio/AudioFileStore.h"
-#include "Audio/PendingRecording.h"
 #include "Domain/Coding/Text.h"
+#include "Domain/Projects/PendingRecording.h"
 #include "Models/AppModel/StudioAppEnvironment.h"
 #include "Models/AppModel/StudioAppModel.h"
 #include "Views/Capture/RecordingRecoverySheet.h"
