@@ -37,18 +37,35 @@ foreach(row IN LISTS layering)
   set("allowed_${module}" ${words})
 endforeach()
 
-# The project headers a file includes directly, as paths under SOURCE_DIR, read once per file.
+# The project headers a file includes directly, as paths under SOURCE_DIR, read once per file. A quoted
+# include is looked for beside the including file first and then from SOURCE_DIR, as the compiler looks for
+# it, so that a header a model includes by its bare name is followed to the file the compiler reads.
 function(project_includes file result)
   get_property(known GLOBAL PROPERTY "includes_known_${file}")
   if(NOT known)
     set(found "")
-    file(STRINGS "${SOURCE_DIR}/${file}" lines REGEX "^[ \t]*#[ \t]*include[ \t]*[\"<][A-Za-z]+/")
+    get_filename_component(folder "${file}" DIRECTORY)
+    file(STRINGS "${SOURCE_DIR}/${file}" lines REGEX "^[ \t]*#[ \t]*include[ \t]*[\"<]")
     foreach(line IN LISTS lines)
-      string(REGEX MATCH "[\"<]([A-Za-z]+/[^\">]*)" match "${line}")
-      # Only the project's own headers are followed: <SQLiteCpp/...> and the like are not ours.
-      if(EXISTS "${SOURCE_DIR}/${CMAKE_MATCH_1}" AND NOT IS_DIRECTORY "${SOURCE_DIR}/${CMAKE_MATCH_1}")
-        list(APPEND found "${CMAKE_MATCH_1}")
+      if(line MATCHES "^[ \t]*#[ \t]*include[ \t]*\"([^\"]+)\"")
+        set(candidates "${CMAKE_MATCH_1}")
+        if(folder)
+          list(PREPEND candidates "${folder}/${CMAKE_MATCH_1}")
+        endif()
+      elseif(line MATCHES "^[ \t]*#[ \t]*include[ \t]*<([^>]+)>")
+        set(candidates "${CMAKE_MATCH_1}")
+      else()
+        continue()
       endif()
+      # Only the project's own headers are followed: <SQLiteCpp/...>, <QString> and the like are not ours.
+      foreach(candidate IN LISTS candidates)
+        cmake_path(NORMAL_PATH candidate)
+        if(NOT candidate MATCHES "^\\.\\./" AND EXISTS "${SOURCE_DIR}/${candidate}"
+           AND NOT IS_DIRECTORY "${SOURCE_DIR}/${candidate}")
+          list(APPEND found "${candidate}")
+          break()
+        endif()
+      endforeach()
     endforeach()
     set_property(GLOBAL PROPERTY "includes_known_${file}" TRUE)
     set_property(GLOBAL PROPERTY "includes_of_${file}" "${found}")
