@@ -131,28 +131,19 @@ BetaFeedbackSheet::BetaFeedbackSheet(StudioAppModel& appModel, QWidget* parent)
     setAccessibleName(QStringLiteral("Beta Feedback"));
     setFixedSize(feedbackSheetWidth, feedbackSheetHeight);
 
-    auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(StudioInsets::wideSheet, StudioInsets::wideSheet, StudioInsets::wideSheet,
-                               StudioInsets::wideSheet);
-    column->setSpacing(StudioSpacing::controls);
-
-    auto* header = new QHBoxLayout;
-    auto* titles = new QVBoxLayout;
-    titles->setSpacing(StudioSpacing::caption);
-    titles->addWidget(
-        makeLine(QStringLiteral("Beta feedback"), StudioTypography::title(), StudioPalette::manuscriptIvory(), this));
-    titles->addWidget(makeText(QStringLiteral("Tell us what happened in your own words. Email Feedback opens a draft "
-                                              "addressed to ")
-                                   + supportEmail() + QStringLiteral("; nothing is sent until you choose Send."),
-                               StudioTypography::body(), StudioPalette::manuscriptMuted(), this,
-                               QStringLiteral("beta-feedback-intro")));
-    header->addLayout(titles, 1);
+    const Frame frame = makeFrame(
+        {.title = QStringLiteral("Beta feedback"),
+         .subtitle = QStringLiteral(
+                         "Tell us what happened in your own words. Email Feedback opens a draft addressed to ")
+             + supportEmail() + QStringLiteral("; nothing is sent until you choose Send."),
+         .subtitleName = QStringLiteral("beta-feedback-intro")},
+        StudioInsets::wideSheet, StudioSpacing::controls);
     auto* done = new QPushButton(QStringLiteral("Done"), this);
     done->setObjectName(QStringLiteral("beta-feedback-done"));
     StudioSecondaryButtonStyle::apply(done);
     connect(done, &QPushButton::clicked, this, &QDialog::accept);
-    header->addWidget(done, 0, Qt::AlignTop);
-    column->addLayout(header);
+    frame.header->addWidget(done, 0, Qt::AlignTop);
+    QVBoxLayout* column = frame.column;
 
     auto* pickerBlock = new QVBoxLayout;
     pickerBlock->setSpacing(StudioSpacing::symbolText);

@@ -49,6 +49,18 @@ constexpr int signInSymbolSide = 22;
 constexpr int capsuleSidePadding = 10;
 constexpr int capsuleTopPadding = 6;
 
+// A step's heading: where the step stands, its title in the steps' large face and what it is for.
+QVBoxLayout* stepHeading(const QString& eyebrow, const QString& title, const QString& subtitle, QWidget* step)
+{
+    return makeSheetHeading({.eyebrow = eyebrow,
+                             .title = title,
+                             .subtitle = subtitle,
+                             .titleFont = StudioTypography::manuscript(stepTitleSize, QFont::Medium),
+                             .subtitleFont = StudioTypography::callout(),
+                             .spacing = StudioSpacing::symbolText},
+                            step);
+}
+
 // A rounded panel: `fill` inside, a one-pixel `stroke` along the edge.
 class CardFrame final : public QWidget {
 public:
@@ -227,12 +239,11 @@ QWidget* LocalProfileOnboardingView::identityStep()
     auto* layout = new QVBoxLayout(step);
     layout->setContentsMargins(StudioInsets::none, StudioInsets::none, StudioInsets::none, StudioInsets::none);
     layout->setSpacing(StudioSpacing::section);
-    layout->addWidget(internal::profileHeader(
-        QStringLiteral("STEP 1 OF 2"), QStringLiteral("Your writing identity"),
-        StudioTypography::manuscript(stepTitleSize, QFont::Medium),
-        QStringLiteral("This personalises your Studio and gives Zoduze a deliberate name to use when preparing "
-                       "credits."),
-        StudioTypography::callout(), StudioSpacing::symbolText, step));
+    layout->addLayout(
+        stepHeading(QStringLiteral("STEP 1 OF 2"), QStringLiteral("Your writing identity"),
+                    QStringLiteral("This personalises your Studio and gives Zoduze a deliberate name to use when "
+                                   "preparing credits."),
+                    step));
     auto* row = new QHBoxLayout;
     row->setSpacing(StudioSpacing::block);
     auto* editor = new LocalProfileIdentityEditor(*m_draft, true, step);
@@ -301,12 +312,11 @@ QWidget* LocalProfileOnboardingView::localAndCloudStep()
     auto* layout = new QVBoxLayout(step);
     layout->setContentsMargins(StudioInsets::none, StudioInsets::none, StudioInsets::none, StudioInsets::none);
     layout->setSpacing(StudioSpacing::section);
-    layout->addWidget(internal::profileHeader(
-        QStringLiteral("STEP 2 OF 2"), QStringLiteral("Local now. Cloud later."),
-        StudioTypography::manuscript(stepTitleSize, QFont::Medium),
-        QStringLiteral("Your profile and songs work on this computer without an account. Future cloud services will "
-                       "remain optional."),
-        StudioTypography::callout(), StudioSpacing::symbolText, step));
+    layout->addLayout(
+        stepHeading(QStringLiteral("STEP 2 OF 2"), QStringLiteral("Local now. Cloud later."),
+                    QStringLiteral("Your profile and songs work on this computer without an account. Future "
+                                   "cloud services will remain optional."),
+                    step));
     auto* cards = new QHBoxLayout;
     cards->setSpacing(StudioSpacing::block);
     cards->addWidget(

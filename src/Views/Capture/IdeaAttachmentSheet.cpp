@@ -77,22 +77,18 @@ IdeaAttachmentSheet::IdeaAttachmentSheet(StudioAppModel& appModel, IdeaRecordV1 
     setMinimumSize(attachmentSheetWidth, attachmentSheetHeight);
     resize(attachmentSheetWidth, attachmentSheetHeight);
 
-    auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(StudioInsets::sheet, StudioInsets::sheet, StudioInsets::sheet, StudioInsets::sheet);
-    column->setSpacing(StudioSpacing::block);
-
-    auto* header = new QVBoxLayout;
-    header->setSpacing(StudioSpacing::symbolText);
-    header->addWidget(makeEyebrow(QStringLiteral("ATTACH IDEA"), this));
-    header->addWidget(makeLine(QStringLiteral("Keep the capture connected"), StudioTypography::title(),
-                               StudioPalette::manuscriptIvory(), this));
-    header->addWidget(makeText(
-        QStringLiteral("\u201C%1\u201D remains an unchanged Idea. Its writing is added as a labelled Song section and "
-                       "each selected original becomes a byte-preserved Take.")
-            .arg(m_idea.displayTitle()),
-        StudioTypography::callout(), StudioPalette::manuscriptMuted(), this,
-        QStringLiteral("idea-attachment-explanation")));
-    column->addLayout(header);
+    QVBoxLayout* column =
+        makeFrame(
+            {.eyebrow = QStringLiteral("ATTACH IDEA"),
+             .title = QStringLiteral("Keep the capture connected"),
+             .subtitle = QStringLiteral("\u201C%1\u201D remains an unchanged Idea. Its writing is added as a labelled "
+                                        "Song section and each selected original becomes a byte-preserved Take.")
+                             .arg(m_idea.displayTitle()),
+             .subtitleFont = StudioTypography::callout(),
+             .spacing = StudioSpacing::symbolText,
+             .subtitleName = QStringLiteral("idea-attachment-explanation")},
+            StudioInsets::sheet)
+            .column;
 
     m_chooser = new QStackedWidget(this);
     m_songs = new QListWidget(m_chooser);

@@ -80,26 +80,15 @@ IdeaConversionSheet::IdeaConversionSheet(IdeaRecordV1 idea, bool canOpenExisting
                  m_idea.audioAssets.isEmpty() ? conversionSheetHeight : conversionSheetWithAudioHeight);
     for (const IdeaAudioAsset& asset : std::as_const(m_idea.audioAssets)) m_selectedAudioIDs.insert(asset.id);
 
-    auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(StudioInsets::wideSheet, StudioInsets::wideSheet, StudioInsets::wideSheet,
-                               StudioInsets::wideSheet);
-    column->setSpacing(StudioSpacing::block);
-
-    // Header.
-    auto* header = new QHBoxLayout;
-    auto* titles = new QVBoxLayout;
-    titles->setSpacing(StudioSpacing::caption);
-    titles->addWidget(makeLine(
-        m_idea.convertedSongID ? QStringLiteral("Create another Song") : QStringLiteral("Turn this Idea into a Song"),
-        StudioTypography::title(), StudioPalette::manuscriptIvory(), this, QStringLiteral("idea-conversion-heading")));
-    titles->addWidget(makeLine(QStringLiteral("The Idea remains in your Inbox and links back to the Song you create."),
-                               StudioTypography::body(), StudioPalette::manuscriptMuted(), this));
-    header->addLayout(titles);
-    header->addStretch(1);
+    const Frame frame = makeFrame(
+        {.title = m_idea.convertedSongID ? QStringLiteral("Create another Song")
+                                         : QStringLiteral("Turn this Idea into a Song"),
+         .subtitle = QStringLiteral("The Idea remains in your Inbox and links back to the Song you create."),
+         .titleName = QStringLiteral("idea-conversion-heading")});
     QPushButton* cancel = secondaryButton(QStringLiteral("Cancel"), QStringLiteral("idea-conversion-cancel"), this);
     connect(cancel, &QPushButton::clicked, this, [this] { QDialog::reject(); });
-    header->addWidget(cancel, 0, Qt::AlignTop);
-    column->addLayout(header);
+    frame.header->addWidget(cancel, 0, Qt::AlignTop);
+    QVBoxLayout* column = frame.column;
 
     // Already converted.
     if (m_idea.convertedSongID) {

@@ -79,24 +79,13 @@ RecordingRecoverySheet::RecordingRecoverySheet(StudioAppModel& appModel, QWidget
     palette.setColor(QPalette::Base, StudioPalette::scoreBlack());
     setPalette(palette);
 
-    auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(StudioInsets::wideSheet, StudioInsets::wideSheet, StudioInsets::wideSheet,
-                               StudioInsets::wideSheet);
-    column->setSpacing(StudioSpacing::block);
-
-    auto* header = new QHBoxLayout;
-    auto* titles = new QVBoxLayout;
-    titles->setSpacing(StudioSpacing::caption);
-    titles->addWidget(makeLine(QStringLiteral("Recover recordings"), StudioTypography::title(),
-                               StudioPalette::manuscriptIvory(), this));
-    titles->addWidget(makeLine(QStringLiteral("Zoduze kept these original files after recording stopped unexpectedly."),
-                               StudioTypography::body(), StudioPalette::manuscriptMuted(), this));
-    header->addLayout(titles);
-    header->addStretch(1);
+    const Frame frame = makeFrame(
+        {.title = QStringLiteral("Recover recordings"),
+         .subtitle = QStringLiteral("Zoduze kept these original files after recording stopped unexpectedly.")});
     QPushButton* later = secondaryButton(QStringLiteral("Later"), QStringLiteral("recording-recovery-later"), this);
     connect(later, &QPushButton::clicked, this, [this] { QDialog::reject(); });
-    header->addWidget(later, 0, Qt::AlignTop);
-    column->addLayout(header);
+    frame.header->addWidget(later, 0, Qt::AlignTop);
+    QVBoxLayout* column = frame.column;
 
     m_list = new QListWidget(this);
     m_list->setObjectName(QStringLiteral("recording-recovery-list"));

@@ -109,6 +109,18 @@ QWidget* makeSymbolWithText(const QString& symbol, const QString& text, const QF
     return row;
 }
 
+QVBoxLayout* makeSheetHeading(const SheetHeading& heading, QWidget* parent)
+{
+    auto* column = new QVBoxLayout;
+    column->setSpacing(heading.spacing);
+    if (!heading.eyebrow.isEmpty()) column->addWidget(makeEyebrow(heading.eyebrow, parent));
+    column->addWidget(
+        makeLine(heading.title, heading.titleFont, StudioPalette::manuscriptIvory(), parent, heading.titleName));
+    column->addWidget(makeText(heading.subtitle, heading.subtitleFont, StudioPalette::manuscriptMuted(), parent,
+                               heading.subtitleName));
+    return column;
+}
+
 StudioSheet::StudioSheet(const QString& title, const QString& objectName, QWidget* parent, const QColor& backdrop)
     : QDialog(parent)
 {
@@ -119,6 +131,17 @@ StudioSheet::StudioSheet(const QString& title, const QString& objectName, QWidge
     palette.setColor(QPalette::Window, backdrop.isValid() ? backdrop : StudioPalette::scoreBlack());
     setPalette(palette);
     DialogPlacement::follow();
+}
+
+StudioSheet::Frame StudioSheet::makeFrame(const SheetHeading& heading, int inset, int spacing)
+{
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(inset, inset, inset, inset);
+    column->setSpacing(spacing);
+    auto* header = new QHBoxLayout;
+    header->addLayout(makeSheetHeading(heading, this), 1);
+    column->addLayout(header);
+    return {column, header};
 }
 
 void StudioSheet::scrollContent()

@@ -1,12 +1,17 @@
 #pragma once
 
+#include "DesignSystem/StudioMeasures.h"
+#include "DesignSystem/StudioTypography.h"
+
 #include <QColor>
 #include <QDialog>
 #include <QFont>
 #include <QString>
 
+class QHBoxLayout;
 class QLabel;
 class QScrollArea;
+class QVBoxLayout;
 class QWidget;
 
 namespace zoduze {
@@ -36,6 +41,24 @@ QWidget* makeSymbol(const QString& symbol, int size, const QColor& colour, QWidg
 QWidget* makeSymbolWithText(const QString& symbol, const QString& text, const QFont& font, const QColor& colour,
                             QWidget* parent, const QString& objectName = {});
 
+// What a sheet (or a page of one) says at its top, as it is read: a small label over the group when there is
+// one, the title, and the sentence that says what the sheet is for.
+struct SheetHeading {
+    QString eyebrow = {};
+    QString title = {};
+    QString subtitle = {};
+    QFont titleFont = StudioTypography::title();
+    QFont subtitleFont = StudioTypography::body();
+    int spacing = StudioSpacing::caption;
+    // The labels' object names, for those a test or a binding finds.
+    QString titleName = {};
+    QString subtitleName = {};
+};
+
+// The heading's labels in a column, `heading.spacing` apart: the title on one line in ivory, the sentence
+// wrapping in the muted colour.
+QVBoxLayout* makeSheetHeading(const SheetHeading& heading, QWidget* parent);
+
 // A sheet of the application: a dialog on score black (or `backdrop`), titled and named, that a view fills. Like
 // every dialog of the program it fits the free area of its screen as it shows and takes the keyboard (see
 // DialogPlacement); where its content needs more room than that, the content scrolls inside it.
@@ -44,6 +67,16 @@ class StudioSheet : public QDialog {
 public:
     StudioSheet(const QString& title, const QString& objectName, QWidget* parent = nullptr,
                 const QColor& backdrop = {});
+
+    // The sheet laid out as a column `inset` in from its edges, its parts `spacing` apart, that opens with a
+    // header row holding `heading`. The sheet puts its Done, Cancel or Later at the header's right, made after
+    // the heading so that it is read after it, and adds its content to the column.
+    struct Frame {
+        QVBoxLayout* column;
+        QHBoxLayout* header;
+    };
+    Frame makeFrame(const SheetHeading& heading, int inset = StudioInsets::wideSheet,
+                    int spacing = StudioSpacing::block);
 
     // Puts the sheet's content in a scrolling area that fills it, once: the content keeps its layout and
     // scrolls where the sheet is smaller than it.

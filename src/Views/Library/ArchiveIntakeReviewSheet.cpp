@@ -131,16 +131,16 @@ ArchiveIntakeReviewSheet::ArchiveIntakeReviewSheet(StudioAppModel& appModel, Arc
     column->setSpacing(StudioSpacing::none);
 
     // Header.
-    auto* header = new QVBoxLayout;
+    QVBoxLayout* header = makeSheetHeading(
+        {.eyebrow = QStringLiteral("ARCHIVE INTAKE"),
+         .title = QStringLiteral("Review before anything is imported"),
+         .subtitle = QStringLiteral(
+             "Studio copied these items into a private staging area. Originals remain untouched. "
+             "Titles and dates are inferred and stay marked for your confirmation."),
+         .subtitleFont = StudioTypography::callout(),
+         .spacing = StudioSpacing::row},
+        this);
     header->setContentsMargins(StudioInsets::sheet, StudioInsets::sheet, StudioInsets::sheet, StudioInsets::sheet);
-    header->setSpacing(StudioSpacing::row);
-    header->addWidget(makeEyebrow(QStringLiteral("ARCHIVE INTAKE"), this));
-    header->addWidget(makeText(QStringLiteral("Review before anything is imported"), StudioTypography::title(),
-                               StudioPalette::manuscriptIvory(), this));
-    header->addWidget(
-        makeText(QStringLiteral("Studio copied these items into a private staging area. Originals remain untouched. "
-                                "Titles and dates are inferred and stay marked for your confirmation."),
-                 StudioTypography::callout(), StudioPalette::manuscriptMuted(), this));
     column->addLayout(header);
     column->addWidget(makeHairline(this));
 

@@ -142,17 +142,14 @@ ProfessionalSessionSummarySheet::ProfessionalSessionSummarySheet(SongWorkspaceMo
 
     auto* header = new QHBoxLayout;
     header->setContentsMargins(StudioInsets::sheet, StudioInsets::sheet, StudioInsets::sheet, StudioInsets::sheet);
-    auto* titles = new QVBoxLayout;
-    titles->setSpacing(StudioSpacing::caption);
-    titles->addWidget(makeEyebrow(QStringLiteral("SESSION SUMMARY"), this));
-    auto* title = new QLabel(QStringLiteral("Preserve this writing session"), this);
-    title->setFont(StudioTypography::manuscript(summaryTitleSize, QFont::Medium));
-    titles->addWidget(title);
-    titles->addWidget(
-        makeLine(QStringLiteral("A factual record of changes and selections. Nothing is scored or generated."),
-                 StudioTypography::body(), StudioPalette::manuscriptMuted(), this));
-    header->addLayout(titles);
-    header->addStretch(1);
+    header->addLayout(
+        makeSheetHeading(
+            {.eyebrow = QStringLiteral("SESSION SUMMARY"),
+             .title = QStringLiteral("Preserve this writing session"),
+             .subtitle = QStringLiteral("A factual record of changes and selections. Nothing is scored or generated."),
+             .titleFont = StudioTypography::manuscript(summaryTitleSize, QFont::Medium)},
+            this),
+        1);
     m_keepWriting = new QPushButton(QStringLiteral("Keep Writing"), this);
     auto* keepWriting = m_keepWriting;
     keepWriting->setObjectName(QStringLiteral("session-summary-keep-writing"));
