@@ -52,13 +52,13 @@ constexpr int capsuleTopPadding = 6;
 // A step's heading: where the step stands, its title in the steps' large face and what it is for.
 QVBoxLayout* stepHeading(const QString& eyebrow, const QString& title, const QString& subtitle, QWidget* step)
 {
-    return makeSheetHeading({.eyebrow = eyebrow,
-                             .title = title,
-                             .subtitle = subtitle,
-                             .titleFont = StudioTypography::manuscript(stepTitleSize, QFont::Medium),
-                             .subtitleFont = StudioTypography::callout(),
-                             .spacing = StudioSpacing::symbolText},
-                            step);
+    return makeHeading({.eyebrow = eyebrow,
+                        .title = title,
+                        .subtitle = subtitle,
+                        .titleFont = StudioTypography::manuscript(stepTitleSize, QFont::Medium),
+                        .subtitleFont = StudioTypography::callout(),
+                        .spacing = StudioSpacing::symbolText},
+                       step);
 }
 
 // A rounded panel: `fill` inside, a one-pixel `stroke` along the edge.

@@ -109,7 +109,7 @@ QWidget* makeSymbolWithText(const QString& symbol, const QString& text, const QF
     return row;
 }
 
-QVBoxLayout* makeSheetHeading(const SheetHeading& heading, QWidget* parent)
+QVBoxLayout* makeHeading(const Heading& heading, QWidget* parent)
 {
     auto* column = new QVBoxLayout;
     column->setSpacing(heading.spacing);
@@ -133,13 +133,13 @@ StudioSheet::StudioSheet(const QString& title, const QString& objectName, QWidge
     DialogPlacement::follow();
 }
 
-StudioSheet::Frame StudioSheet::makeFrame(const SheetHeading& heading, int inset, int spacing)
+StudioSheet::Frame StudioSheet::makeFrame(const Heading& heading, int inset, int spacing)
 {
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(inset, inset, inset, inset);
     column->setSpacing(spacing);
     auto* header = new QHBoxLayout;
-    header->addLayout(makeSheetHeading(heading, this), 1);
+    header->addLayout(makeHeading(heading, this), 1);
     column->addLayout(header);
     return {column, header};
 }

@@ -41,9 +41,10 @@ QWidget* makeSymbol(const QString& symbol, int size, const QColor& colour, QWidg
 QWidget* makeSymbolWithText(const QString& symbol, const QString& text, const QFont& font, const QColor& colour,
                             QWidget* parent, const QString& objectName = {});
 
-// What a sheet (or a page of one) says at its top, as it is read: a small label over the group when there is
-// one, the title, and the sentence that says what the sheet is for.
-struct SheetHeading {
+// What a sheet or a mode's page says at its top, as it is read: a small label over the group when there is one,
+// the title, and the sentence that says what the sheet or the page is for. A sheet's title is set in `title`,
+// a page's in `largeTitle`.
+struct Heading {
     QString eyebrow = {};
     QString title = {};
     QString subtitle = {};
@@ -57,7 +58,7 @@ struct SheetHeading {
 
 // The heading's labels in a column, `heading.spacing` apart: the title on one line in ivory, the sentence
 // wrapping in the muted colour.
-QVBoxLayout* makeSheetHeading(const SheetHeading& heading, QWidget* parent);
+QVBoxLayout* makeHeading(const Heading& heading, QWidget* parent);
 
 // A sheet of the application: a dialog on score black (or `backdrop`), titled and named, that a view fills. Like
 // every dialog of the program it fits the free area of its screen as it shows and takes the keyboard (see
@@ -75,8 +76,7 @@ public:
         QVBoxLayout* column;
         QHBoxLayout* header;
     };
-    Frame makeFrame(const SheetHeading& heading, int inset = StudioInsets::wideSheet,
-                    int spacing = StudioSpacing::block);
+    Frame makeFrame(const Heading& heading, int inset = StudioInsets::wideSheet, int spacing = StudioSpacing::block);
 
     // Puts the sheet's content in a scrolling area that fills it, once: the content keeps its layout and
     // scrolls where the sheet is smaller than it.

@@ -131,7 +131,7 @@ ArchiveIntakeReviewSheet::ArchiveIntakeReviewSheet(StudioAppModel& appModel, Arc
     column->setSpacing(StudioSpacing::none);
 
     // Header.
-    QVBoxLayout* header = makeSheetHeading(
+    QVBoxLayout* header = makeHeading(
         {.eyebrow = QStringLiteral("ARCHIVE INTAKE"),
          .title = QStringLiteral("Review before anything is imported"),
          .subtitle = QStringLiteral(

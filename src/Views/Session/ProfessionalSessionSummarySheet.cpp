@@ -142,14 +142,13 @@ ProfessionalSessionSummarySheet::ProfessionalSessionSummarySheet(SongWorkspaceMo
 
     auto* header = new QHBoxLayout;
     header->setContentsMargins(StudioInsets::sheet, StudioInsets::sheet, StudioInsets::sheet, StudioInsets::sheet);
-    header->addLayout(
-        makeSheetHeading(
-            {.eyebrow = QStringLiteral("SESSION SUMMARY"),
-             .title = QStringLiteral("Preserve this writing session"),
-             .subtitle = QStringLiteral("A factual record of changes and selections. Nothing is scored or generated."),
-             .titleFont = StudioTypography::manuscript(summaryTitleSize, QFont::Medium)},
-            this),
-        1);
+    header->addLayout(makeHeading({.eyebrow = QStringLiteral("SESSION SUMMARY"),
+                                   .title = QStringLiteral("Preserve this writing session"),
+                                   .subtitle = QStringLiteral(
+                                       "A factual record of changes and selections. Nothing is scored or generated."),
+                                   .titleFont = StudioTypography::manuscript(summaryTitleSize, QFont::Medium)},
+                                  this),
+                      1);
     m_keepWriting = new QPushButton(QStringLiteral("Keep Writing"), this);
     auto* keepWriting = m_keepWriting;
     keepWriting->setObjectName(QStringLiteral("session-summary-keep-writing"));

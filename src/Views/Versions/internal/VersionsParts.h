@@ -34,7 +34,7 @@ private:
 void prepareSheet(QDialog* sheet, const QSize& size);
 
 // A box filled and stroked along a continuous rounded rectangle, holding whatever layout it is given.
-class RoundedBox final : public QWidget {
+class RoundedBox : public QWidget {
 public:
     RoundedBox(QColor fill, QColor stroke, qreal radius, QWidget* parent);
 
