@@ -54,7 +54,7 @@ ShellToolbar::ShellToolbar(AppShellView& shell, QToolBar& toolbar)
     , m_toolbar(toolbar)
 {
     m_toolbar.setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-    m_toolbar.setIconSize(QSize(16, 16));
+    m_toolbar.setIconSize(QSize(StudioSymbolSize::medium, StudioSymbolSize::medium));
     m_toolbar.setFloatable(false);
     m_toolbar.setContextMenuPolicy(Qt::PreventContextMenu);
     // The buttons a narrow window has no room for wait behind the toolbar's overflow button, which Qt makes

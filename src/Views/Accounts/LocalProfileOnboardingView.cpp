@@ -44,7 +44,6 @@ constexpr int statusCardMinimumHeight = 155;
 constexpr int nextPanelWidth = 190;
 constexpr int nextPanelMinimumHeight = 345;
 constexpr int identityEditorMaximumWidth = 570;
-constexpr int signInSymbolSide = 22;
 // The "COMING SOON" capsule's padding around its text.
 constexpr int capsuleSidePadding = 10;
 constexpr int capsuleTopPadding = 6;
@@ -341,7 +340,8 @@ QWidget* LocalProfileOnboardingView::localAndCloudStep()
     noticeRow->setContentsMargins(StudioInsets::popover, StudioInsets::popover, StudioInsets::popover,
                                   StudioInsets::popover);
     noticeRow->setSpacing(StudioSpacing::group);
-    noticeRow->addWidget(makeSymbol(QStringLiteral("key"), signInSymbolSide, StudioPalette::manuscriptIvory(), notice));
+    noticeRow->addWidget(
+        makeSymbol(QStringLiteral("key"), StudioSymbolSize::large, StudioPalette::manuscriptIvory(), notice));
     auto* texts = new QVBoxLayout;
     texts->setSpacing(StudioSpacing::stack);
     texts->addWidget(makeText(QStringLiteral("Account sign-in"), StudioTypography::headline(),

@@ -59,9 +59,8 @@ QString rowCaption(const SongListingRow& song)
 
 QString footer(qsizetype recordingCount)
 {
-    return QStringLiteral("%1 original %2 \u00B7 source Idea retained")
-        .arg(recordingCount)
-        .arg(recordingCount == 1 ? QStringLiteral("recording") : QStringLiteral("recordings"));
+    return countOf(recordingCount, QStringLiteral("original recording"), QStringLiteral("original recordings"))
+        + QStringLiteral(" \u00B7 source Idea retained");
 }
 
 }  // namespace IdeaAttachmentText

@@ -30,11 +30,8 @@ QString writingSummary(const IdeaRecordV1& idea)
     for (const QString& line : IdeaConversion::lines(idea.text))
         if (!line.isEmpty()) ++lines;
     const qsizetype chords = idea.chordSequence.size();
-    return QStringLiteral("%1 lyric %2 \u00B7 %3 %4")
-        .arg(lines)
-        .arg(lines == 1 ? QStringLiteral("line") : QStringLiteral("lines"))
-        .arg(chords)
-        .arg(chords == 1 ? QStringLiteral("chord") : QStringLiteral("chords"));
+    return countOf(lines, QStringLiteral("lyric line"), QStringLiteral("lyric lines")) + QStringLiteral(" \u00B7 ")
+        + countOf(chords, QStringLiteral("chord"), QStringLiteral("chords"));
 }
 
 QString tempoSummary(const std::optional<double>& bpm)

@@ -55,15 +55,13 @@ constexpr int captureMinimumWidth = 760;
 constexpr int captureMinimumHeight = 620;
 constexpr int captureWidth = 860;
 constexpr int captureHeight = 720;
-constexpr int headerSymbolSide = 24;
-constexpr int captureHeadingSize = 23;
-constexpr int ideaTextSize = 21;
+// The idea is written at the manuscript's lyric size.
+constexpr int ideaTextSize = 22;
 // Six lines of writing in the idea's text size.
 constexpr int ideaTextHeight = 220;
 constexpr int titleTextMarginSide = 6;
 constexpr int titleTextMarginTop = 4;
 constexpr int tempoFieldWidth = 76;
-constexpr int fieldHelpSize = 10;
 // The gap between a field group's eyebrow, its control and its help.
 constexpr int fieldGroupGap = 7;
 
@@ -124,7 +122,7 @@ QVBoxLayout* fieldGroup(const QString& title, QLabel* help, QWidget* parent)
     layout->setSpacing(fieldGroupGap);
     layout->addWidget(makeEyebrow(title, parent));
     help->setTextFormat(Qt::PlainText);
-    help->setFont(StudioTypography::text(fieldHelpSize));
+    help->setFont(StudioTypography::caption());
     setTextColour(help, StudioPalette::manuscriptMuted());
     // The content goes between the eyebrow and the help.
     layout->addWidget(help);
@@ -216,13 +214,13 @@ void QuickCaptureView::buildEditor(QWidget* page)
     headerRow->setContentsMargins(StudioInsets::sheet, StudioInsets::popover, StudioInsets::sheet,
                                   StudioInsets::popover);
     headerRow->setSpacing(StudioSpacing::group);
-    headerRow->addWidget(
-        makeSymbol(QStringLiteral("waveform.badge.plus"), headerSymbolSide, StudioPalette::patinaBronze(), header), 0,
-        Qt::AlignVCenter);
+    headerRow->addWidget(makeSymbol(QStringLiteral("waveform.badge.plus"), StudioSymbolSize::heading,
+                                    StudioPalette::patinaBronze(), header),
+                         0, Qt::AlignVCenter);
     auto* titles = new QVBoxLayout;
     titles->setSpacing(StudioSpacing::stack);
-    m_heading = makeLine(QString(), StudioTypography::manuscript(captureHeadingSize, QFont::Medium),
-                         StudioPalette::manuscriptIvory(), header, QStringLiteral("quick-capture-heading"));
+    m_heading = makeLine(QString(), StudioTypography::title2(), StudioPalette::manuscriptIvory(), header,
+                         QStringLiteral("quick-capture-heading"));
     titles->addWidget(m_heading);
     titles->addWidget(makeLine(QStringLiteral("Preserve it first. Decide what it is later."),
                                StudioTypography::caption(), StudioPalette::manuscriptMuted(), header));

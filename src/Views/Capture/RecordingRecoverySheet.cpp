@@ -33,7 +33,6 @@ constexpr int recoverySheetWidth = 680;
 constexpr int recoverySheetHeight = 500;
 constexpr int recoveryRowGap = StudioSpacing::field;
 constexpr int recoveryRowHeight = 92 + recoveryRowGap;
-constexpr int recoveryRowSymbolSide = 22;
 // Rows kept beyond each end of the visible range, so that a small scroll finds them made.
 constexpr int recoveryRowMargin = 8;
 
@@ -193,7 +192,7 @@ QWidget* RecordingRecoverySheet::makeRow(const PendingRecording& recording)
     auto* row = new QHBoxLayout;
     row->setSpacing(StudioSpacing::group);
     panel->contentLayout()->addLayout(row);
-    row->addWidget(makeSymbol(QStringLiteral("waveform.badge.exclamationmark"), recoveryRowSymbolSide,
+    row->addWidget(makeSymbol(QStringLiteral("waveform.badge.exclamationmark"), StudioSymbolSize::large,
                               StudioPalette::signalAmber(), panel));
     auto* texts = new QVBoxLayout;
     texts->setSpacing(StudioSpacing::caption);

@@ -20,7 +20,12 @@ namespace zoduze {
 
 QString countOf(qsizetype count, const QString& singular, const QString& plural)
 {
-    return QString::number(count) + u' ' + (count == 1 ? singular : plural);
+    return QString::number(count) + u' ' + countedWord(count, singular, plural);
+}
+
+QString countedWord(qsizetype count, const QString& singular, const QString& plural)
+{
+    return count == 1 ? singular : plural;
 }
 
 namespace {

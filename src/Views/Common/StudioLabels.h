@@ -19,8 +19,11 @@ namespace zoduze {
 // The labels every page is made of. Each shows plain text only (what a writer typed is never read as markup)
 // and is named `objectName` when one is given.
 
-// A count and what it counts, in the singular for one and the plural otherwise: "1 section", "0 sections".
+// A count and what it counts, in the singular for one and the plural otherwise: "1 section", "0 sections". Every
+// count a view shows is worded through these two (the `scales` test finds a plural made by hand).
 QString countOf(qsizetype count, const QString& singular, const QString& plural);
+// What `count` things are called, without the number: "section" for one, "sections" otherwise.
+QString countedWord(qsizetype count, const QString& singular, const QString& plural);
 
 // Sets the text colour of a label or control for the enabled states; disabled, it keeps the window's faint text.
 void setTextColour(QWidget* widget, const QColor& colour);

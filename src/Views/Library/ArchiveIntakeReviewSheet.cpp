@@ -27,14 +27,11 @@ namespace {
 // The sheet's sizes: the least, and as it opens.
 constexpr QSize smallestIntakeSheet(720, 540);
 constexpr QSize openingIntakeSheet(780, 620);
-// A candidate row: its padding above and below, its kind symbol in a column of its own, the duplicate's mark.
+// A candidate row: its padding above and below, the column of its kind symbol, the duplicate's mark.
 constexpr int intakeRowPadding = 6;
-constexpr int intakeSymbolSize = 18;
 constexpr int intakeSymbolColumnWidth = 22;
 // The grouped Idea's title field.
 constexpr int groupTitleWidth = 280;
-// The staged file's facts.
-constexpr int intakeFactSize = 10;
 // The digest's first characters, enough to tell two files apart at a glance.
 constexpr int shownDigestLength = 10;
 
@@ -249,7 +246,7 @@ QWidget* ArchiveIntakeReviewSheet::candidateRow(const ArchiveIntakeCandidate& ca
     m_toggles.insert(candidate.id, toggle);
     layout->addWidget(toggle, 0, Qt::AlignTop);
 
-    QWidget* symbol = makeSymbol(kindSymbol(candidate.kind), intakeSymbolSize,
+    QWidget* symbol = makeSymbol(kindSymbol(candidate.kind), StudioSymbolSize::medium,
                                  isDuplicate ? StudioPalette::manuscriptMuted() : StudioPalette::patinaBronze(), row);
     symbol->setObjectName(QStringLiteral("archive-intake-symbol"));
     auto* symbolColumn = new QWidget(row);
@@ -273,8 +270,8 @@ QWidget* ArchiveIntakeReviewSheet::candidateRow(const ArchiveIntakeCandidate& ca
     auto* factsRow = new QHBoxLayout;
     factsRow->setSpacing(StudioSpacing::row);
     for (const QString& fact : facts(candidate))
-        factsRow->addWidget(makeLine(fact, StudioTypography::mono(intakeFactSize, QFont::Normal),
-                                     StudioPalette::manuscriptMuted(), row, QStringLiteral("archive-intake-fact")));
+        factsRow->addWidget(makeLine(fact, StudioTypography::figure(), StudioPalette::manuscriptMuted(), row,
+                                     QStringLiteral("archive-intake-fact")));
     factsRow->addStretch(1);
     texts->addLayout(factsRow);
     if (isDuplicate) {

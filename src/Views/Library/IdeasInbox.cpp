@@ -158,8 +158,7 @@ void IdeasInbox::reconcile()
 {
     const QList<IdeaRecordV1>& ideas = m_appModel.ideas();
     const qsizetype count = ideas.size();
-    m_count->setText(QString::number(count) + u' '
-                     + (count == 1 ? QStringLiteral("capture") : QStringLiteral("captures"))
+    m_count->setText(countOf(count, QStringLiteral("capture"), QStringLiteral("captures"))
                      + QStringLiteral(" \u00B7 local and unforced"));
     QList<QUuid> keys;
     keys.reserve(count);

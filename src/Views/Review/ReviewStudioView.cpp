@@ -12,6 +12,7 @@
 #include "Models/StudioContentTypes.h"
 #include "Views/Common/FilePanel.h"
 #include "Views/Common/Hairline.h"
+#include "Views/Common/StudioLabels.h"
 #include "Views/Common/ViewOperation.h"
 #include "Views/Common/internal/ModePage.h"
 #include "Views/Library/SongCardText.h"
@@ -173,9 +174,9 @@ std::optional<QString> ReviewStudioView::importStatusAfter(const std::optional<Q
 {
     if (!added) return current;
     if (*added == 0) return QStringLiteral("This feedback was already imported.");
-    return QStringLiteral("Imported %1 review comment%2 into this local project.")
-        .arg(*added)
-        .arg(*added == 1 ? QString() : QStringLiteral("s"));
+    return QStringLiteral("Imported ")
+        + countOf(*added, QStringLiteral("review comment"), QStringLiteral("review comments"))
+        + QStringLiteral(" into this local project.");
 }
 
 std::optional<QUuid> ReviewStudioView::defaultSelection(const std::optional<QUuid>& current,

@@ -87,7 +87,7 @@ public:
     explicit FactChip(QWidget* parent)
         : QLabel(parent)
     {
-        setFont(StudioTypography::mono(StudioTypography::smallFigure().pixelSize(), QFont::Medium));
+        setFont(StudioTypography::smallFigure(QFont::Medium));
         setContentsMargins(StudioInsets::compact, StudioInsets::none, StudioInsets::compact, StudioInsets::none);
         setFixedHeight(factChipHeight);
         setTextColour(this, StudioPalette::manuscriptMuted());

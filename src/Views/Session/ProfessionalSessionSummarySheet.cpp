@@ -34,7 +34,6 @@ namespace {
 constexpr QSize summarySheetSize{680, 650};
 constexpr int summaryTitleSize = 26;
 constexpr int summaryCountSize = 20;
-constexpr int contributorSymbolSize = 13;
 
 // A take's name beside its check box: it wraps, and a click on it toggles the box.
 class BoxLabel final : public QLabel {
@@ -259,7 +258,7 @@ ProfessionalSessionSummarySheet::ProfessionalSessionSummarySheet(SongWorkspaceMo
                                     line->setContentsMargins(StudioInsets::none, StudioInsets::none, StudioInsets::none,
                                                              StudioInsets::none);
                                     line->setSpacing(StudioSpacing::symbolText);
-                                    line->addWidget(makeSymbol(QStringLiteral("person"), contributorSymbolSize,
+                                    line->addWidget(makeSymbol(QStringLiteral("person"), StudioSymbolSize::regular,
                                                                StudioPalette::manuscriptMuted(), row),
                                                     0, Qt::AlignTop);
                                     auto* label = new QLabel(row);

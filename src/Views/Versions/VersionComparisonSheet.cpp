@@ -248,8 +248,8 @@ VersionComparisonSheet::VersionComparisonSheet(SongWorkspaceModel& model, SongVe
     , m_model(model)
     , m_version(std::move(version))
     , m_showsUnchanged(new QCheckBox(QStringLiteral("Show unchanged lines"), this))
-    , m_counts(makeLine({}, StudioTypography::mono(StudioTypography::smallFigure().pixelSize(), QFont::Medium),
-                        StudioPalette::manuscriptMuted(), this, QStringLiteral("comparison-counts")))
+    , m_counts(makeLine({}, StudioTypography::smallFigure(QFont::Medium), StudioPalette::manuscriptMuted(), this,
+                        QStringLiteral("comparison-counts")))
     , m_content(new QStackedWidget(this))
     , m_empty(new ContentUnavailableView(
           QStringLiteral("checkmark.circle"), QStringLiteral("No lyric or chord changes"),
