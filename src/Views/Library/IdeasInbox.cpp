@@ -8,12 +8,12 @@
 #include "DesignSystem/StudioTypography.h"
 #include "Models/AppModel/StudioAppModel.h"
 #include "Navigation/AppNavigationModel.h"
+#include "Views/Common/RecyclingList.h"
 #include "Views/Common/StudioLabels.h"
 #include "Views/Common/ViewBinding.h"
 #include "Views/Common/ViewOperation.h"
 #include "Views/Library/IdeaLibraryRow.h"
 #include "Views/Library/LibraryView.h"
-#include "Views/Library/RecyclingList.h"
 #include "Views/Library/SongLibraryRow.h"
 #include "Views/Library/internal/LibraryPanelParts.h"
 

@@ -10,6 +10,7 @@
 #include "Navigation/AppNavigationModel.h"
 #include "Views/Common/FilePanel.h"
 #include "Views/Common/ProjectDestination.h"
+#include "Views/Common/RecyclingList.h"
 #include "Views/Common/ShellPresentation.h"
 #include "Views/Common/ViewBinding.h"
 #include "Views/Common/ViewOperation.h"
@@ -18,7 +19,6 @@
 #include "Views/Library/IdeasInbox.h"
 #include "Views/Library/LibraryHeader.h"
 #include "Views/Library/LibrarySidebar.h"
-#include "Views/Library/RecyclingList.h"
 #include "Views/Library/SongLibraryRow.h"
 #include "Views/Library/internal/LibraryPanelParts.h"
 

@@ -4,6 +4,7 @@
 #include "Views/Capture/IdeaAttachmentSheet.h"
 #include "Views/Capture/IdeaConversionSheet.h"
 #include "Views/Capture/RecordingRecoverySheet.h"
+#include "Views/Common/RecyclingList.h"
 
 #include "Audio/PendingRecording.h"
 #include "DesignSystem/StudioAppearance.h"
@@ -21,8 +22,9 @@
 #include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
-#include <QListWidget>
 #include <QPushButton>
+#include <QRadioButton>
+#include <QScrollBar>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -228,12 +230,12 @@ TEST_F(CaptureSheetsTest, RecoveryListsOnlyTheRowsInViewOfAThousandRecordings)
     model().refreshRecoveryCandidates();
     ASSERT_EQ(model().pendingRecordings().size(), 1000);
     auto& recovery = show(std::make_unique<RecordingRecoverySheet>(model()));
-    EXPECT_EQ(recovery.list()->count(), 1000);
+    EXPECT_EQ(recovery.list()->keys().size(), 1000);
     const qsizetype made = recovery.findChildren<QWidget*>(QStringLiteral("recording-recovery-row")).size();
     EXPECT_GT(made, 2);
     EXPECT_LT(made, 40);
     // Scrolled to the end, the last rows are there to act on.
-    recovery.list()->scrollToBottom();
+    recovery.list()->verticalScrollBar()->setValue(recovery.list()->verticalScrollBar()->maximum());
     QApplication::processEvents();
     bool lastShown = false;
     for (QWidget* row : recovery.findChildren<QWidget*>(QStringLiteral("recording-recovery-row")))
@@ -262,11 +264,11 @@ TEST_F(CaptureSheetsTest, AttachmentAddsTheIdeaToTheSongAndCallsBackBeforeClosin
     auto& attachment = show(std::unique_ptr<IdeaAttachmentSheet>(made));
     EXPECT_EQ(control<QLabel>(&attachment, QStringLiteral("idea-attachment-footer"))->text(),
               QStringLiteral("1 original recording \u00B7 source Idea retained"));
-    QListWidget* songs = control<QListWidget>(&attachment, QStringLiteral("idea-attachment-songs"));
-    ASSERT_EQ(songs->count(), 1);
+    auto* songs = control<RecyclingList>(&attachment, QStringLiteral("idea-attachment-songs"));
+    ASSERT_EQ(songs->keys().size(), 1);
     QPushButton* attach = control<QPushButton>(&attachment, QStringLiteral("idea-attachment-attach"));
     EXPECT_FALSE(attach->isEnabled());
-    songs->item(0)->setSelected(true);
+    control<QRadioButton>(songs, QStringLiteral("idea-attachment-row"))->click();
     ASSERT_TRUE(attach->isEnabled());
     expectNamedControls(&attachment);
     saveScreenshot(&attachment, QStringLiteral("selected"));
@@ -305,15 +307,16 @@ TEST_F(CaptureSheetsTest, ARefusedAttachmentKeepsTheSheetOpenWithItsSelection)
     refuse = true;
     bool called = false;
     auto& attachment = show(std::make_unique<IdeaAttachmentSheet>(model(), idea, [&](QUuid) { called = true; }));
-    QListWidget* songs = control<QListWidget>(&attachment, QStringLiteral("idea-attachment-songs"));
-    ASSERT_EQ(songs->count(), 1);
-    songs->item(0)->setSelected(true);
+    auto* songs = control<RecyclingList>(&attachment, QStringLiteral("idea-attachment-songs"));
+    ASSERT_EQ(songs->keys().size(), 1);
+    auto* row = control<QRadioButton>(songs, QStringLiteral("idea-attachment-row"));
+    row->click();
     control<QPushButton>(&attachment, QStringLiteral("idea-attachment-attach"))->click();
     ASSERT_TRUE(fixture.waitFor([&] { return !attachment.isAttaching(); }));
     EXPECT_FALSE(called);
     EXPECT_TRUE(attachment.isVisible());
     EXPECT_TRUE(model().errorMessage().has_value());
-    EXPECT_TRUE(songs->item(0)->isSelected());
+    EXPECT_TRUE(row->isChecked());
     EXPECT_TRUE(control<QPushButton>(&attachment, QStringLiteral("idea-attachment-attach"))->isEnabled());
     EXPECT_TRUE(control<QPushButton>(&attachment, QStringLiteral("idea-attachment-cancel"))->isEnabled());
 }
