@@ -274,8 +274,7 @@ void ShellToolbar::buildProject()
     m_picker->setObjectName(QStringLiteral("song-workspace-picker"));
     m_picker->setAccessibleName(QStringLiteral("Song workspace"));
     m_picker->setFixedWidth(560);
-    for (const ProjectRoute route : {ProjectRoute::write, ProjectRoute::takes, ProjectRoute::versions,
-                                     ProjectRoute::review, ProjectRoute::credits, ProjectRoute::handoff}) {
+    for (const ProjectRoute route : allCases<ProjectRoute>()) {
         m_picker->addSegment(rawValue(route), ProjectRouteTexts::title(route), ProjectRouteTexts::symbol(route),
                              ProjectRouteTexts::helpText(route));
     }
