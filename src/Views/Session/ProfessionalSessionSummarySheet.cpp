@@ -138,7 +138,46 @@ ProfessionalSessionSummarySheet::ProfessionalSessionSummarySheet(SongWorkspaceMo
     auto* root = new QVBoxLayout(this);
     root->setContentsMargins(StudioInsets::none, StudioInsets::none, StudioInsets::none, StudioInsets::none);
     root->setSpacing(StudioSpacing::none);
+    root->addLayout(makeHeader());
+    root->addWidget(makeHairline(this));
 
+    auto* scroll = new QScrollArea(this);
+    scroll->setObjectName(QStringLiteral("session-summary-scroll"));
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    // Tab goes to the controls inside, and the area scrolls to the one that takes the focus.
+    scroll->setFocusPolicy(Qt::NoFocus);
+    auto* body = new QWidget(scroll);
+    body->setAutoFillBackground(true);
+    body->setPalette(palette());
+    auto* content = new QVBoxLayout(body);
+    content->setContentsMargins(StudioInsets::sheet, StudioInsets::sheet, StudioInsets::sheet, StudioInsets::sheet);
+    content->setSpacing(StudioSpacing::block);
+    content->addWidget(makeChangesPanel(body));
+    content->addWidget(makeTakesPanel(body));
+    content->addWidget(makeContributorsPanel(body));
+    content->addLayout(makeHandoffRow(body));
+    content->addStretch(1);
+    scroll->setWidget(body);
+    root->addWidget(scroll, 1);
+    root->addWidget(makeHairline(this));
+    root->addLayout(makeFooter());
+
+    bindList(&m_model, &SongWorkspaceModel::takesChanged, this, m_takeList, [this] { return m_model.takes(); });
+    bind(&m_model, &SongWorkspaceModel::takesChanged, this, [this] { refreshTakes(); });
+    bindList(&m_model, &SongWorkspaceModel::contributorsChanged, this, m_contributorList,
+             [this] { return m_model.contributors(); });
+    bind(&m_model, &SongWorkspaceModel::contributorsChanged, this,
+         [this] { m_noContributors->setVisible(m_model.contributors().isEmpty()); });
+    bind(&m_model, {&SongWorkspaceModel::songChanged, &SongWorkspaceModel::versionsChanged}, this,
+         [this] { refresh(); });
+    bind(&m_model.recorder(), &StudioAudioRecorder::changed, this, [this] { refresh(); });
+}
+
+QHBoxLayout* ProfessionalSessionSummarySheet::makeHeader()
+{
     auto* header = new QHBoxLayout;
     header->setContentsMargins(StudioInsets::sheet, StudioInsets::sheet, StudioInsets::sheet, StudioInsets::sheet);
     header->addLayout(makeHeading({.eyebrow = QStringLiteral("SESSION SUMMARY"),
@@ -156,24 +195,11 @@ ProfessionalSessionSummarySheet::ProfessionalSessionSummarySheet(SongWorkspaceMo
     StudioSecondaryButtonStyle::apply(keepWriting);
     connect(keepWriting, &QPushButton::clicked, this, &QDialog::reject);
     header->addWidget(keepWriting, 0, Qt::AlignTop);
-    root->addLayout(header);
-    root->addWidget(makeHairline(this));
+    return header;
+}
 
-    auto* scroll = new QScrollArea(this);
-    scroll->setObjectName(QStringLiteral("session-summary-scroll"));
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    // Tab goes to the controls inside, and the area scrolls to the one that takes the focus.
-    scroll->setFocusPolicy(Qt::NoFocus);
-    auto* body = new QWidget(scroll);
-    body->setAutoFillBackground(true);
-    body->setPalette(palette());
-    auto* content = new QVBoxLayout(body);
-    content->setContentsMargins(StudioInsets::sheet, StudioInsets::sheet, StudioInsets::sheet, StudioInsets::sheet);
-    content->setSpacing(StudioSpacing::block);
-
+QWidget* ProfessionalSessionSummarySheet::makeChangesPanel(QWidget* body)
+{
     auto* changes = new StudioPanel(StudioInsets::panel, body);
     changes->contentLayout()->setSpacing(StudioSpacing::controls);
     changes->contentLayout()->addWidget(makeEyebrow(QStringLiteral("WHAT CHANGED"), changes));
@@ -210,8 +236,11 @@ ProfessionalSessionSummarySheet::ProfessionalSessionSummarySheet(SongWorkspaceMo
     versionRow->addWidget(m_versionIcon);
     versionRow->addWidget(m_version, 1);
     changes->contentLayout()->addLayout(versionRow);
-    content->addWidget(changes);
+    return changes;
+}
 
+QWidget* ProfessionalSessionSummarySheet::makeTakesPanel(QWidget* body)
+{
     auto* takes = new StudioPanel(StudioInsets::panel, body);
     takes->contentLayout()->setSpacing(StudioSpacing::controls);
     takes->contentLayout()->addWidget(makeEyebrow(QStringLiteral("TAKES TO CARRY FORWARD"), takes));
@@ -221,7 +250,6 @@ ProfessionalSessionSummarySheet::ProfessionalSessionSummarySheet(SongWorkspaceMo
                          StudioTypography::body(), StudioPalette::manuscriptMuted(), takes);
     takeRows->addWidget(m_noTakes);
     takes->contentLayout()->addLayout(takeRows);
-    content->addWidget(takes);
     m_takeList.place(takeRows, 1,
                      KeyedList<SongTake, internal::SummaryTakeRow, QUuid>::Rows{
                          [](const SongTake& take) { return take.id; },
@@ -238,6 +266,11 @@ ProfessionalSessionSummarySheet::ProfessionalSessionSummarySheet(SongWorkspaceMo
                          },
                          [](internal::SummaryTakeRow& row, const SongTake& take) { row.setTake(take); }});
 
+    return takes;
+}
+
+QWidget* ProfessionalSessionSummarySheet::makeContributorsPanel(QWidget* body)
+{
     auto* contributors = new StudioPanel(StudioInsets::panel, body);
     contributors->contentLayout()->setSpacing(StudioSpacing::row);
     contributors->contentLayout()->addWidget(makeEyebrow(QStringLiteral("CONTRIBUTORS"), contributors));
@@ -248,7 +281,6 @@ ProfessionalSessionSummarySheet::ProfessionalSessionSummarySheet(SongWorkspaceMo
         StudioTypography::body(), StudioPalette::manuscriptMuted(), contributors);
     contributorRows->addWidget(m_noContributors);
     contributors->contentLayout()->addLayout(contributorRows);
-    content->addWidget(contributors);
     m_contributorList.place(contributorRows, 1,
                             KeyedList<Contributor, QWidget, QUuid>::Rows{
                                 [](const Contributor& contributor) { return contributor.id; },
@@ -273,6 +305,11 @@ ProfessionalSessionSummarySheet::ProfessionalSessionSummarySheet(SongWorkspaceMo
                                         ->setText(contributorLine(contributor));
                                 }});
 
+    return contributors;
+}
+
+QHBoxLayout* ProfessionalSessionSummarySheet::makeHandoffRow(QWidget* body)
+{
     auto* handoffRow = new QHBoxLayout;
     handoffRow->setSpacing(StudioSpacing::controls);
     auto* handoffLabel = new QLabel(QStringLiteral("Intended handoff"), body);
@@ -293,12 +330,11 @@ ProfessionalSessionSummarySheet::ProfessionalSessionSummarySheet(SongWorkspaceMo
     handoffRow->addWidget(handoffLabel);
     handoffRow->addWidget(m_handoff);
     handoffRow->addStretch(1);
-    content->addLayout(handoffRow);
-    content->addStretch(1);
-    scroll->setWidget(body);
-    root->addWidget(scroll, 1);
-    root->addWidget(makeHairline(this));
+    return handoffRow;
+}
 
+QHBoxLayout* ProfessionalSessionSummarySheet::makeFooter()
+{
     auto* footer = new QHBoxLayout;
     footer->setContentsMargins(StudioInsets::popover, StudioInsets::popover, StudioInsets::popover,
                                StudioInsets::popover);
@@ -316,17 +352,7 @@ ProfessionalSessionSummarySheet::ProfessionalSessionSummarySheet(SongWorkspaceMo
     StudioPrimaryButtonStyle::setTint(m_end, StudioPalette::patinaBronze());
     connect(m_end, &QPushButton::clicked, this, &ProfessionalSessionSummarySheet::endSession);
     footer->addWidget(m_end);
-    root->addLayout(footer);
-
-    bindList(&m_model, &SongWorkspaceModel::takesChanged, this, m_takeList, [this] { return m_model.takes(); });
-    bind(&m_model, &SongWorkspaceModel::takesChanged, this, [this] { refreshTakes(); });
-    bindList(&m_model, &SongWorkspaceModel::contributorsChanged, this, m_contributorList,
-             [this] { return m_model.contributors(); });
-    bind(&m_model, &SongWorkspaceModel::contributorsChanged, this,
-         [this] { m_noContributors->setVisible(m_model.contributors().isEmpty()); });
-    bind(&m_model, {&SongWorkspaceModel::songChanged, &SongWorkspaceModel::versionsChanged}, this,
-         [this] { refresh(); });
-    bind(&m_model.recorder(), &StudioAudioRecorder::changed, this, [this] { refresh(); });
+    return footer;
 }
 
 ProfessionalSessionSummarySheet::~ProfessionalSessionSummarySheet() = default;
