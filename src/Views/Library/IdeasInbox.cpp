@@ -53,6 +53,22 @@ IdeasInbox::IdeasInbox(StudioAppModel& appModel, AppNavigationModel& navigation,
 {
     setObjectName(QStringLiteral("ideas-inbox-content"));
 
+    QWidget* header = makeHeader();
+    makeList();
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(inboxSideInset, inboxTopInset, inboxSideInset, StudioInsets::none);
+    layout->setSpacing(StudioSpacing::field);
+    layout->addWidget(header);
+    layout->addWidget(m_stack, 1);
+
+    // The search decides which empty state shows.
+    bind(&m_appModel, &StudioAppModel::ideasChanged, this, [this] { reconcile(); });
+    bind(&m_navigation, &AppNavigationModel::searchChanged, this, [this] { reconcile(); });
+}
+
+// The title and the count over the import menu, the archived ideas' box and Quick Capture.
+QWidget* IdeasInbox::makeHeader()
+{
     auto* header = new QWidget(this);
     header->setObjectName(QStringLiteral("ideas-header"));
     auto* title = makeText(QStringLiteral("Ideas"), StudioTypography::largeTitle(), StudioPalette::manuscriptIvory(),
@@ -109,7 +125,12 @@ IdeasInbox::IdeasInbox(StudioAppModel& appModel, AppNavigationModel& navigation,
     headerLayout->addWidget(m_showArchived, 0, Qt::AlignBottom);
     headerLayout->addWidget(capture, 0, Qt::AlignBottom);
     header->setMaximumWidth(LibraryPanelParts::widestCard);
+    return header;
+}
 
+// The idea cards, made only for the ideas in view.
+void IdeasInbox::makeList()
+{
     m_list = new RecyclingList(
         [this](QWidget* parent) {
             auto* row = new IdeaLibraryRow(parent);
@@ -142,16 +163,6 @@ IdeasInbox::IdeasInbox(StudioAppModel& appModel, AppNavigationModel& navigation,
         refreshSelection();
     });
     m_stack->addWidget(m_list);
-
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(inboxSideInset, inboxTopInset, inboxSideInset, StudioInsets::none);
-    layout->setSpacing(StudioSpacing::field);
-    layout->addWidget(header);
-    layout->addWidget(m_stack, 1);
-
-    // The search decides which empty state shows.
-    bind(&m_appModel, &StudioAppModel::ideasChanged, this, [this] { reconcile(); });
-    bind(&m_navigation, &AppNavigationModel::searchChanged, this, [this] { reconcile(); });
 }
 
 void IdeasInbox::reconcile()
