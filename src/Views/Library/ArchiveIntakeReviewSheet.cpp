@@ -141,7 +141,22 @@ ArchiveIntakeReviewSheet::ArchiveIntakeReviewSheet(StudioAppModel& appModel, Arc
     column->addLayout(header);
     column->addWidget(makeHairline(this));
 
-    // The queue.
+    column->addWidget(makeQueue(), 1);
+    column->addWidget(makeHairline(this));
+    auto* footer = new QVBoxLayout;
+    footer->setContentsMargins(StudioInsets::popover, StudioInsets::popover, StudioInsets::popover,
+                               StudioInsets::popover);
+    footer->setSpacing(StudioSpacing::group);
+    footer->addLayout(makeGrouping());
+    footer->addLayout(makeActions());
+    column->addLayout(footer);
+
+    refresh();
+}
+
+// The staged items, one row each between hairlines, in a column that scrolls.
+QScrollArea* ArchiveIntakeReviewSheet::makeQueue()
+{
     auto* scroll = new QScrollArea(this);
     scroll->setObjectName(QStringLiteral("archive-intake-list"));
     scroll->setAccessibleName(QStringLiteral("Archive import review queue"));
@@ -164,14 +179,12 @@ ArchiveIntakeReviewSheet::ArchiveIntakeReviewSheet(StudioAppModel& appModel, Arc
     rowsLayout->addStretch(1);
     scroll->setWidget(rows);
     scroll->viewport()->setAutoFillBackground(false);
-    column->addWidget(scroll, 1);
-    column->addWidget(makeHairline(this));
+    return scroll;
+}
 
-    // Footer.
-    auto* footer = new QVBoxLayout;
-    footer->setContentsMargins(StudioInsets::popover, StudioInsets::popover, StudioInsets::popover,
-                               StudioInsets::popover);
-    footer->setSpacing(StudioSpacing::group);
+// Whether the selected items become one Idea, and its title when they do.
+QHBoxLayout* ArchiveIntakeReviewSheet::makeGrouping()
+{
     auto* grouping = new QHBoxLayout;
     grouping->setSpacing(StudioSpacing::field);
     m_groups = new QCheckBox(QStringLiteral("Group selected items into one Idea"), this);
@@ -188,8 +201,12 @@ ArchiveIntakeReviewSheet::ArchiveIntakeReviewSheet(StudioAppModel& appModel, Arc
     grouping->addWidget(m_groupTitle);
     grouping->addStretch(1);
     connect(m_groups, &QCheckBox::toggled, this, [this](bool on) { m_groupTitle->setVisible(on); });
-    footer->addLayout(grouping);
+    return grouping;
+}
 
+// The count of selected items beside Cancel and Import.
+QHBoxLayout* ArchiveIntakeReviewSheet::makeActions()
+{
     auto* actions = new QHBoxLayout;
     actions->setSpacing(StudioSpacing::field);
     m_count = makeLine(QString(), StudioTypography::caption(), StudioPalette::manuscriptMuted(), this,
@@ -208,10 +225,7 @@ ArchiveIntakeReviewSheet::ArchiveIntakeReviewSheet(StudioAppModel& appModel, Arc
     m_import->setAutoDefault(false);
     connect(m_import, &QPushButton::clicked, this, [this] { importSelected(); });
     actions->addWidget(m_import);
-    footer->addLayout(actions);
-    column->addLayout(footer);
-
-    refresh();
+    return actions;
 }
 
 ArchiveIntakeReviewSheet::~ArchiveIntakeReviewSheet()
