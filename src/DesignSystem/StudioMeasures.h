@@ -84,8 +84,9 @@ inline constexpr int compactVertical = 3;
 inline constexpr int compactHorizontal = 6;
 }  // namespace StudioFieldPadding
 
-// The sizes of the symbols drawn beside text and in buttons, by the text or the control they stand with. A symbol
-// the design draws at another size for one control keeps a named constant beside that control.
+// The sizes of the symbols drawn beside text and in buttons, by the text or the control they stand with. Every
+// symbol of a view is drawn at one of these (the `scales` test checks it); a box that holds a symbol may be
+// another size.
 namespace StudioSymbolSize {
 // Beside small print, in a badge or a dense row.
 inline constexpr int small = 12;
@@ -93,8 +94,12 @@ inline constexpr int small = 12;
 inline constexpr int regular = 14;
 // Beside a headline, in a toolbar button or a menu button.
 inline constexpr int medium = 16;
-// A block's symbol: a status card, a header's button.
+// A block's symbol: a status card, a header's button, the lead of a row that is a panel.
 inline constexpr int large = 20;
+// Beside a title: the lead of a sheet's or a panel's header.
+inline constexpr int heading = 24;
+// Over the title of an empty panel or list.
+inline constexpr int emptyState = 36;
 }  // namespace StudioSymbolSize
 
 // Heights of controls and rules.

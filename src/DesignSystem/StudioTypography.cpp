@@ -119,53 +119,53 @@ QFont text(int size, int weight)
     return font;
 }
 
-QFont largeTitle()
+QFont largeTitle(int weight)
 {
-    return manuscript(34, QFont::Medium);
+    return manuscript(34, weight);
 }
-QFont title()
+QFont title(int weight)
 {
-    return manuscript(28, QFont::Medium);
+    return manuscript(28, weight);
 }
-QFont title2()
+QFont title2(int weight)
 {
-    return manuscript(22, QFont::Medium);
+    return manuscript(22, weight);
 }
-QFont title3()
+QFont title3(int weight)
 {
-    return manuscript(20, QFont::Medium);
+    return manuscript(20, weight);
 }
-QFont headline()
+QFont headline(int weight)
 {
-    return text(13, QFont::DemiBold);
+    return text(13, weight);
 }
-QFont body()
+QFont body(int weight)
 {
-    return text(13);
+    return text(13, weight);
 }
-QFont callout()
+QFont callout(int weight)
 {
-    return text(12);
+    return text(12, weight);
 }
-QFont caption()
+QFont caption(int weight)
 {
-    return text(11);
+    return text(11, weight);
 }
-QFont figure()
+QFont figure(int weight)
 {
-    return mono(11, QFont::Normal);
+    return mono(11, weight);
 }
-QFont tag()
+QFont tag(int weight)
 {
-    return mono(9, QFont::DemiBold);
+    return mono(9, weight);
 }
-QFont smallFigure()
+QFont smallFigure(int weight)
 {
-    return mono(9, QFont::Normal);
+    return mono(9, weight);
 }
-QFont smallTag()
+QFont smallTag(int weight)
 {
-    return mono(8, QFont::DemiBold);
+    return mono(8, weight);
 }
 
 void setFamilyLookup(std::shared_ptr<const FontFamilyLookup> lookup)

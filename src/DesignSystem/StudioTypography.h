@@ -41,32 +41,34 @@ QFont mono(int size, int weight);
 // The application's interface family (the system's sans font) at `size` and `weight`.
 QFont text(int size, int weight = QFont::Normal);
 
-// The named type styles. A view sets its text in one of these by what the text is; a size the design fixes
-// for one element stays with that element, through `manuscript`, `mono` or `text` and a named constant.
+// The named type styles. A view sets its text in one of these by what the text is, at the style's own weight
+// unless the element stands out by another (`caption(QFont::Medium)`); a size the design fixes for one element
+// stays with that element, through `manuscript`, `mono` or `text` and a named constant, and is never a pixel
+// from one of these (the `scales` test checks it).
 // Manuscript 34 medium: a mode page's title.
-QFont largeTitle();
+QFont largeTitle(int weight = QFont::Medium);
 // Manuscript 28 medium: a sheet's title.
-QFont title();
+QFont title(int weight = QFont::Medium);
 // Manuscript 22 medium: a panel's or a card's title.
-QFont title2();
+QFont title2(int weight = QFont::Medium);
 // Manuscript 20 medium: a block's title inside a panel.
-QFont title3();
+QFont title3(int weight = QFont::Medium);
 // Interface 13 semibold: the lead line of a row or a block.
-QFont headline();
+QFont headline(int weight = QFont::DemiBold);
 // Interface 13: running text and controls.
-QFont body();
+QFont body(int weight = QFont::Normal);
 // Interface 12: an explanation under a control or a block.
-QFont callout();
+QFont callout(int weight = QFont::Normal);
 // Interface 11: small print, details of a row.
-QFont caption();
+QFont caption(int weight = QFont::Normal);
 // Mono 11: figures and symbols read as values (times, keys, tempos).
-QFont figure();
+QFont figure(int weight = QFont::Normal);
 // Mono 9 semibold: badges, pills and tags.
-QFont tag();
+QFont tag(int weight = QFont::DemiBold);
 // Mono 9: small figures beside a tag or in a dense row.
-QFont smallFigure();
+QFont smallFigure(int weight = QFont::Normal);
 // Mono 8 semibold: the smallest tags, inside a chip or on a waveform.
-QFont smallTag();
+QFont smallTag(int weight = QFont::DemiBold);
 
 // Replaces the family lookup; nullptr goes back to the font database.
 void setFamilyLookup(std::shared_ptr<const FontFamilyLookup> lookup);

@@ -15,6 +15,8 @@ namespace zoduze {
 
 using namespace ExportPackFolder;
 
+constexpr auto reviewPack = ExportPackError::Pack::review;
+
 Json::Value toJson(const LocalReviewPackManifestV1& manifest, const Json::DateCoding& dates)
 {
     return ObjectWriter(dates)
@@ -46,25 +48,6 @@ void fromJson(const Json::Value& json, LocalReviewPackManifestV1& manifest, cons
     manifest.selectedTakeIDs = reader.required<QList<QUuid>>("selectedTakeIDs");
     manifest.feedbackFileExtension = reader.required<QString>("feedbackFileExtension");
     manifest.files = reader.required<QList<LocalReviewPackFileRecord>>("files");
-}
-
-QString LocalReviewPackError::message() const
-{
-    switch (kind()) {
-    case Kind::missingOriginal: return QStringLiteral("The selected review audio is missing: ") + m_detail + u'.';
-    case Kind::originalChecksumMismatch:
-        return QStringLiteral("The selected review audio no longer matches its stored hash: ") + m_detail + u'.';
-    case Kind::outputChecksumMismatch:
-        return QStringLiteral("The local review-pack copy could not be verified: ") + m_detail + u'.';
-    case Kind::versionNotFound: return QStringLiteral("The selected named version is no longer available.");
-    case Kind::takeNotInVersion:
-        return QStringLiteral("A selected Take is not part of the immutable version being reviewed.");
-    case Kind::takeUnavailable:
-        return QStringLiteral("A Take selected for review is no longer available in this project.");
-    case Kind::invalidManifest:
-        return QStringLiteral("The local review-pack manifest does not match the exported folder.");
-    }
-    return {};
 }
 
 namespace LocalReviewPack {
@@ -101,11 +84,11 @@ QString LocalReviewPackExporter::exportPack(const ZoduzeProjectV1& project, cons
     const SongRecord& song = project.song;
     const auto version = std::find_if(project.versions.begin(), project.versions.end(),
                                       [&](const SongVersion& v) { return v.id == versionID; });
-    if (version == project.versions.end()) throw LocalReviewPackError::versionNotFound();
-    if (project.projectID != song.id || version->songID != song.id) throw LocalReviewPackError::invalidManifest();
+    if (version == project.versions.end()) throw ExportPackError::versionNotFound(reviewPack);
+    if (project.projectID != song.id || version->songID != song.id) throw ExportPackError::invalidManifest(reviewPack);
     SongDocumentLogic::validate(version->document, SongDocumentLogic::DocumentIdentifiers::asStored);
     for (const QUuid& id : selectedTakeIDs) {
-        if (!version->selectedTakeIDs.contains(id)) throw LocalReviewPackError::takeNotInVersion();
+        if (!version->selectedTakeIDs.contains(id)) throw ExportPackError::takeNotInVersion();
     }
 
     const QString name = packTitleName(song.title) + QStringLiteral(" - ") + packName(version->name)
@@ -118,7 +101,7 @@ QString LocalReviewPackExporter::exportPack(const ZoduzeProjectV1& project, cons
     std::stable_sort(takes.begin(), takes.end(), createdEarlier);
     if (takes.size() != selectedTakeIDs.size()
         || std::any_of(takes.begin(), takes.end(), [&](const SongTake& t) { return t.songID != song.id; }))
-        throw LocalReviewPackError::takeUnavailable();
+        throw ExportPackError::takeUnavailable();
 
     QHash<QString, StagedOriginal> originalsByPath;
     const QString title = SongTitle::shown(song.title);
@@ -127,7 +110,7 @@ QString LocalReviewPackExporter::exportPack(const ZoduzeProjectV1& project, cons
         const SongTake& take = takes[i];
         const QString relativePath = numberedAudioPath(i, packName(take.fileName));
         originalsByPath.insert(relativePath,
-                               copyOriginal<LocalReviewPackError>(take, audioRootPath, staging.path(), relativePath));
+                               copyOriginal(reviewPack, take, audioRootPath, staging.path(), relativePath));
         payload.takes.append({take.id, take.label, take.fileName, relativePath, take.mimeType, take.durationSeconds});
     }
 
@@ -147,7 +130,7 @@ QString LocalReviewPackExporter::exportPack(const ZoduzeProjectV1& project, cons
                                              version->sourceRevision,
                                              takeIDs,
                                              LocalReviewPack::feedbackFileExtension,
-                                             inventory<LocalReviewPackError>(staging.path(), originalsByPath)};
+                                             inventory(reviewPack, staging.path(), originalsByPath)};
     zoduze::writeAtomically(joined(staging.path(), LocalReviewPack::manifestName),
                             Json::encode(manifest, LocalReviewPack::dateCoding(), LocalReviewPack::writeOptions()));
 
@@ -164,8 +147,8 @@ void LocalReviewPackExporter::validate(const QString& packPath) const
     if (manifest.format != LocalReviewPack::formatIdentifier || manifest.formatVersion != 1
         || manifest.feedbackFileExtension != LocalReviewPack::feedbackFileExtension
         || distinctTakes.size() != manifest.selectedTakeIDs.size())
-        throw LocalReviewPackError::invalidManifest();
-    verifyRecords<LocalReviewPackError>(packPath, manifest.files, LocalReviewPack::manifestName);
+        throw ExportPackError::invalidManifest(reviewPack);
+    verifyRecords(reviewPack, packPath, manifest.files, LocalReviewPack::manifestName);
 }
 
 }  // namespace zoduze

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "Domain/Projects/ZoduzeProject.h"
+#include "Exports/ExportPackError.h"
 #include "Exports/ExportPackFileRecord.h"
-#include "Foundation/KindedError.h"
 
 #include <QDateTime>
 #include <QList>
@@ -36,54 +36,6 @@ struct LocalReviewPackManifestV1 {
 
 Json::Value toJson(const LocalReviewPackManifestV1&, const Json::DateCoding& = {});
 void fromJson(const Json::Value&, LocalReviewPackManifestV1&, const Json::DateCoding&);
-
-class LocalReviewPackError final : public KindedError<LocalReviewPackError> {
-public:
-    enum class Kind {
-        missingOriginal,
-        originalChecksumMismatch,
-        outputChecksumMismatch,
-        versionNotFound,
-        takeNotInVersion,
-        takeUnavailable,
-        invalidManifest,
-    };
-
-    static LocalReviewPackError missingOriginal(QString fileName)
-    {
-        return {Kind::missingOriginal, std::move(fileName)};
-    }
-    static LocalReviewPackError originalChecksumMismatch(QString fileName)
-    {
-        return {Kind::originalChecksumMismatch, std::move(fileName)};
-    }
-    static LocalReviewPackError outputChecksumMismatch(QString path)
-    {
-        return {Kind::outputChecksumMismatch, std::move(path)};
-    }
-    static LocalReviewPackError versionNotFound() { return {Kind::versionNotFound, {}}; }
-    static LocalReviewPackError takeNotInVersion() { return {Kind::takeNotInVersion, {}}; }
-    static LocalReviewPackError takeUnavailable() { return {Kind::takeUnavailable, {}}; }
-    static LocalReviewPackError invalidManifest() { return {Kind::invalidManifest, {}}; }
-
-    // The take's file name or the pack-relative path of the cases that carry one.
-    const QString& detail() const { return m_detail; }
-    QString message() const override;
-
-    friend bool operator==(const LocalReviewPackError& a, const LocalReviewPackError& b)
-    {
-        return a.kind() == b.kind() && a.m_detail == b.m_detail;
-    }
-
-private:
-    LocalReviewPackError(Kind kind, QString detail)
-        : KindedError(kind)
-        , m_detail(std::move(detail))
-    {
-    }
-
-    QString m_detail;
-};
 
 namespace LocalReviewPack {
 

@@ -16,6 +16,8 @@ namespace zoduze {
 
 using namespace ExportPackFolder;
 
+constexpr auto producerPack = ExportPackError::Pack::producer;
+
 Json::Value toJson(const ProducerPackVersionIdentity& identity, const Json::DateCoding& dates)
 {
     return ObjectWriter(dates)
@@ -68,21 +70,6 @@ void fromJson(const Json::Value& json, ProducerPackManifestV1& manifest, const J
     manifest.timeSignature = reader.optional<QString>("timeSignature");
     manifest.files = reader.required<QList<ProducerPackFileRecord>>("files");
     manifest.rightsDisclaimer = reader.required<QString>("rightsDisclaimer");
-}
-
-QString ProducerPackError::message() const
-{
-    switch (kind()) {
-    case Kind::missingOriginal:
-        return QStringLiteral("The selected original audio file is missing: ") + m_detail + u'.';
-    case Kind::originalChecksumMismatch:
-        return QStringLiteral("The selected original audio no longer matches its stored hash: ") + m_detail + u'.';
-    case Kind::outputChecksumMismatch:
-        return QStringLiteral("The producer-pack copy could not be verified: ") + m_detail + u'.';
-    case Kind::versionNotFound: return QStringLiteral("The selected named version is no longer available.");
-    case Kind::invalidManifest: return QStringLiteral("The producer-pack manifest does not match the exported folder.");
-    }
-    return {};
 }
 
 namespace ProducerPack {
@@ -153,7 +140,7 @@ QString ProducerPackExporter::exportPack(const ZoduzeProjectV1& project, const Q
     if (versionID) {
         const auto found = std::find_if(project.versions.begin(), project.versions.end(),
                                         [&](const SongVersion& v) { return v.id == *versionID; });
-        if (found == project.versions.end()) throw ProducerPackError::versionNotFound();
+        if (found == project.versions.end()) throw ExportPackError::versionNotFound(producerPack);
         SongDocumentLogic::validate(found->document, SongDocumentLogic::DocumentIdentifiers::asStored);
         version = *found;
     }
@@ -195,7 +182,7 @@ QString ProducerPackExporter::exportPack(const ZoduzeProjectV1& project, const Q
         const QString relativePath = numberedAudioPath(
             i, packName(ProducerPack::intentLabel(take.intent)) + u'-' + packName(take.fileName));
         originalsByPath.insert(relativePath,
-                               copyOriginal<ProducerPackError>(take, audioRootPath, staging.path(), relativePath));
+                               copyOriginal(producerPack, take, audioRootPath, staging.path(), relativePath));
     }
 
     const SongProperties& properties = song.document.properties;
@@ -209,7 +196,7 @@ QString ProducerPackExporter::exportPack(const ZoduzeProjectV1& project, const Q
                                           properties.capo,
                                           properties.tempoBPM,
                                           properties.timeSignature,
-                                          inventory<ProducerPackError>(staging.path(), originalsByPath),
+                                          inventory(producerPack, staging.path(), originalsByPath),
                                           StudioExportService::rightsDisclaimer};
     zoduze::writeAtomically(
         joined(staging.path(), ProducerPack::manifestName),
@@ -225,8 +212,8 @@ void ProducerPackExporter::validate(const QString& packPath) const
     const auto manifest = Json::decode<ProducerPackManifestV1>(readWhole(joined(packPath, ProducerPack::manifestName)),
                                                                StudioExportService::dateCoding());
     if (manifest.format != ProducerPack::formatIdentifier || manifest.formatVersion != 1)
-        throw ProducerPackError::invalidManifest();
-    verifyRecords<ProducerPackError>(packPath, manifest.files, ProducerPack::manifestName);
+        throw ExportPackError::invalidManifest(producerPack);
+    verifyRecords(producerPack, packPath, manifest.files, ProducerPack::manifestName);
 }
 
 }  // namespace zoduze

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "Domain/Projects/ZoduzeProject.h"
+#include "Exports/ExportPackError.h"
 #include "Exports/ExportPackFileRecord.h"
-#include "Foundation/KindedError.h"
 
 #include <QDateTime>
 #include <QList>
@@ -51,47 +51,6 @@ Json::Value toJson(const ProducerPackVersionIdentity&, const Json::DateCoding& =
 void fromJson(const Json::Value&, ProducerPackVersionIdentity&, const Json::DateCoding&);
 Json::Value toJson(const ProducerPackManifestV1&, const Json::DateCoding& = {});
 void fromJson(const Json::Value&, ProducerPackManifestV1&, const Json::DateCoding&);
-
-class ProducerPackError final : public KindedError<ProducerPackError> {
-public:
-    enum class Kind {
-        missingOriginal,
-        originalChecksumMismatch,
-        outputChecksumMismatch,
-        versionNotFound,
-        invalidManifest
-    };
-
-    static ProducerPackError missingOriginal(QString fileName) { return {Kind::missingOriginal, std::move(fileName)}; }
-    static ProducerPackError originalChecksumMismatch(QString fileName)
-    {
-        return {Kind::originalChecksumMismatch, std::move(fileName)};
-    }
-    static ProducerPackError outputChecksumMismatch(QString path)
-    {
-        return {Kind::outputChecksumMismatch, std::move(path)};
-    }
-    static ProducerPackError versionNotFound() { return {Kind::versionNotFound, {}}; }
-    static ProducerPackError invalidManifest() { return {Kind::invalidManifest, {}}; }
-
-    // The take's file name or the pack-relative path of the cases that carry one.
-    const QString& detail() const { return m_detail; }
-    QString message() const override;
-
-    friend bool operator==(const ProducerPackError& a, const ProducerPackError& b)
-    {
-        return a.kind() == b.kind() && a.m_detail == b.m_detail;
-    }
-
-private:
-    ProducerPackError(Kind kind, QString detail)
-        : KindedError(kind)
-        , m_detail(std::move(detail))
-    {
-    }
-
-    QString m_detail;
-};
 
 namespace ProducerPack {
 

@@ -1,5 +1,7 @@
 #include "Navigation/ProjectRoute.h"
 
+#include <algorithm>
+
 namespace zoduze {
 
 namespace {
@@ -10,8 +12,8 @@ struct RouteTexts {
     const char* helpText;
 };
 
-// In the order of the cases.
-constexpr std::array<RouteTexts, 6> routeTexts{{
+// In the order of the cases, one row for each: a route without its row does not compile.
+constexpr std::array<RouteTexts, EnumTexts<ProjectRoute>::names.size()> routeTexts{{
     {"Write", "book.pages", "Write (Ctrl+1)\nDraft lyrics, chords, and song form."},
     {"Takes", "waveform", "Takes (Ctrl+2)\nRecord, import, mark, and loop songwriting takes."},
     {"Versions", "point.3.connected.trianglepath.dotted",
@@ -20,6 +22,9 @@ constexpr std::array<RouteTexts, 6> routeTexts{{
     {"Credits", "person.2", "Credits (Ctrl+5)\nManage contributors, splits, and approvals."},
     {"Handoff", "shippingbox", "Handoff (Ctrl+6)\nExport the song, metadata, and selected original takes."},
 }};
+
+static_assert(std::ranges::none_of(routeTexts, [](const RouteTexts& texts) { return texts.title == nullptr; }),
+              "every route has its title, symbol and help text");
 
 const RouteTexts& textsOf(ProjectRoute route)
 {

@@ -54,7 +54,7 @@ ShellToolbar::ShellToolbar(AppShellView& shell, QToolBar& toolbar)
     , m_toolbar(toolbar)
 {
     m_toolbar.setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-    m_toolbar.setIconSize(QSize(16, 16));
+    m_toolbar.setIconSize(QSize(StudioSymbolSize::medium, StudioSymbolSize::medium));
     m_toolbar.setFloatable(false);
     m_toolbar.setContextMenuPolicy(Qt::PreventContextMenu);
     // The buttons a narrow window has no room for wait behind the toolbar's overflow button, which Qt makes
@@ -274,8 +274,7 @@ void ShellToolbar::buildProject()
     m_picker->setObjectName(QStringLiteral("song-workspace-picker"));
     m_picker->setAccessibleName(QStringLiteral("Song workspace"));
     m_picker->setFixedWidth(560);
-    for (const ProjectRoute route : {ProjectRoute::write, ProjectRoute::takes, ProjectRoute::versions,
-                                     ProjectRoute::review, ProjectRoute::credits, ProjectRoute::handoff}) {
+    for (const ProjectRoute route : allCases<ProjectRoute>()) {
         m_picker->addSegment(rawValue(route), ProjectRouteTexts::title(route), ProjectRouteTexts::symbol(route),
                              ProjectRouteTexts::helpText(route));
     }

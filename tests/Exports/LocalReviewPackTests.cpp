@@ -21,6 +21,8 @@ using test::expectThrowsEqual;
 using test::fileBytes;
 using test::putFile;
 
+constexpr auto reviewPack = ExportPackError::Pack::review;
+
 // The title is named as the producer pack names it.
 const QString packName = QStringLiteral("Northbound (Demo) - First complete pass - Review");
 
@@ -177,34 +179,34 @@ TEST_F(ReviewPackFixture, RefusalsLeaveNothingBehind)
         Change change;
         std::function<void(const std::function<void()>&)> expectError;
     };
-    const auto error = [](LocalReviewPackError expected) {
+    const auto error = [](ExportPackError expected) {
         return [expected](const std::function<void()>& action) { expectThrowsEqual(action, expected); };
     };
     const Row rows[] = {
         {"unknown version", [](auto&, QUuid& version, auto&) { version = Text::newUuid(); },
-         error(LocalReviewPackError::versionNotFound())},
+         error(ExportPackError::versionNotFound(reviewPack))},
         {"version of another song", [](ZoduzeProjectV1& p, auto&, auto&) { p.versions[0].songID = Text::newUuid(); },
-         error(LocalReviewPackError::invalidManifest())},
+         error(ExportPackError::invalidManifest(reviewPack))},
         {"take not in the version", [](auto&, auto&, QSet<QUuid>& takes) { takes.insert(Text::newUuid()); },
-         error(LocalReviewPackError::takeNotInVersion())},
+         error(ExportPackError::takeNotInVersion())},
         {"take gone from the project",
          [](ZoduzeProjectV1& p, auto&, QSet<QUuid>& takes) {
              const QUuid gone = Text::newUuid();
              p.versions[0].selectedTakeIDs.append(gone);
              takes.insert(gone);
          },
-         error(LocalReviewPackError::takeUnavailable())},
+         error(ExportPackError::takeUnavailable())},
         {"missing original",
          [](ZoduzeProjectV1& p, auto&, auto&) { p.takes[0].relativeLocalPath = QStringLiteral("takes/none.m4a"); },
-         error(LocalReviewPackError::missingOriginal(QStringLiteral("Kept.m4a")))},
+         error(ExportPackError::missingOriginal(reviewPack, QStringLiteral("Kept.m4a")))},
         {"original outside the audio root",
          [&](ZoduzeProjectV1& p, auto&, auto&) {
              p.takes[0].relativeLocalPath = QStringLiteral("../secret.m4a");
              p.takes[0].sha256 = secretDigest;
          },
-         error(LocalReviewPackError::missingOriginal(QStringLiteral("Kept.m4a")))},
+         error(ExportPackError::missingOriginal(reviewPack, QStringLiteral("Kept.m4a")))},
         {"changed original", [](ZoduzeProjectV1& p, auto&, auto&) { p.takes[0].sha256 = QString(64, u'0'); },
-         error(LocalReviewPackError::originalChecksumMismatch(QStringLiteral("Kept.m4a")))},
+         error(ExportPackError::originalChecksumMismatch(reviewPack, QStringLiteral("Kept.m4a")))},
         {"document beyond its limits",
          [](ZoduzeProjectV1& p, auto&, auto&) { p.versions[0].document.edit().schemaVersion = 2; },
          [](const std::function<void()>& action) { EXPECT_THROW(action(), StudioDomainError); }},
@@ -251,16 +253,16 @@ TEST_F(ReviewPackFixture, ValidationFindsEveryChange)
     flipped[100] = char(flipped[100] ^ 1);
     putFile(page, flipped);
     expectThrowsEqual([&] { exporter.validate(pack); },
-                      LocalReviewPackError::outputChecksumMismatch(QStringLiteral("Open Review.html")));
+                      ExportPackError::outputChecksumMismatch(reviewPack, QStringLiteral("Open Review.html")));
     putFile(page, pageBytes);
 
     putFile(pack + QStringLiteral("/notes.txt"), "added");
-    expectThrowsEqual([&] { exporter.validate(pack); }, LocalReviewPackError::invalidManifest());
+    expectThrowsEqual([&] { exporter.validate(pack); }, ExportPackError::invalidManifest(reviewPack));
     QFile::remove(pack + QStringLiteral("/notes.txt"));
 
     QFile::remove(audio);
     expectThrowsEqual([&] { exporter.validate(pack); },
-                      LocalReviewPackError::outputChecksumMismatch(QStringLiteral("Audio/001-Take.m4a")));
+                      ExportPackError::outputChecksumMismatch(reviewPack, QStringLiteral("Audio/001-Take.m4a")));
     putFile(audio, "take audio");
     EXPECT_NO_THROW(exporter.validate(pack));
 
@@ -270,14 +272,14 @@ TEST_F(ReviewPackFixture, ValidationFindsEveryChange)
     };
     for (const auto& [from, to] : manifestEdits) {
         putFile(manifestPath, QByteArray(manifestBytes).replace(from, to));
-        expectThrowsEqual([&] { exporter.validate(pack); }, LocalReviewPackError::invalidManifest());
+        expectThrowsEqual([&] { exporter.validate(pack); }, ExportPackError::invalidManifest(reviewPack));
     }
     putFile(manifestPath, QByteArray(manifestBytes).replace("\"versionName\"", "\"name\""));
     EXPECT_THROW(exporter.validate(pack), Json::DecodingError);
     // A record may only name a file inside the pack.
     putFile(manifestPath, QByteArray(manifestBytes).replace("\"README.txt\"", "\"../README.txt\""));
     expectThrowsEqual([&] { exporter.validate(pack); },
-                      LocalReviewPackError::outputChecksumMismatch(QStringLiteral("../README.txt")));
+                      ExportPackError::outputChecksumMismatch(reviewPack, QStringLiteral("../README.txt")));
 }
 
 TEST(ExportPackInstall, FailedCheckOfTheInstalledCopyBringsTheEarlierBack)

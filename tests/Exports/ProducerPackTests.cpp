@@ -14,6 +14,8 @@ using test::expectThrowsEqual;
 using test::fileBytes;
 using test::putFile;
 
+constexpr auto producerPack = ExportPackError::Pack::producer;
+
 const QStringList documentFiles = {
     QStringLiteral("01-lyric-sheet.pdf"),          QStringLiteral("02-song.cho"),
     QStringLiteral("03-session-metadata.json"),    QStringLiteral("04-credits-and-splits.csv"),
@@ -150,7 +152,7 @@ TEST_F(ProducerPackFixture, NamedVersionNumbersKeepersFirst)
 
 TEST_F(ProducerPackFixture, RefusalsLeaveTheEarlierPackAndNoStaging)
 {
-    expectThrowsEqual([&] { exportPack(Text::newUuid()); }, ProducerPackError::versionNotFound());
+    expectThrowsEqual([&] { exportPack(Text::newUuid()); }, ExportPackError::versionNotFound(producerPack));
     EXPECT_FALSE(QFileInfo::exists(parent));
 
     SongTake& take = addTake(project, audioRoot, QStringLiteral("Keeper.m4a"), exportedAt, "keeper",
@@ -163,19 +165,20 @@ TEST_F(ProducerPackFixture, RefusalsLeaveTheEarlierPackAndNoStaging)
     const QString stored = take.relativeLocalPath;
     take.relativeLocalPath = QStringLiteral("takes/gone.m4a");
     expectThrowsEqual([&] { exportPack(std::nullopt, {id}); },
-                      ProducerPackError::missingOriginal(QStringLiteral("Keeper.m4a")));
-    EXPECT_EQ(ProducerPackError::missingOriginal(QStringLiteral("Keeper.m4a")).message(),
+                      ExportPackError::missingOriginal(producerPack, QStringLiteral("Keeper.m4a")));
+    EXPECT_EQ(ExportPackError::missingOriginal(producerPack, QStringLiteral("Keeper.m4a")).message(),
               QStringLiteral("The selected original audio file is missing: Keeper.m4a."));
     take.relativeLocalPath = stored;
 
     // An upper-case stored digest passes the source check but not the copy's record.
     const QString digest = take.sha256;
     take.sha256 = digest.toUpper();
-    expectThrowsEqual([&] { exportPack(std::nullopt, {id}); },
-                      ProducerPackError::outputChecksumMismatch(QStringLiteral("Audio/001-Keeper-Keeper.m4a")));
+    expectThrowsEqual(
+        [&] { exportPack(std::nullopt, {id}); },
+        ExportPackError::outputChecksumMismatch(producerPack, QStringLiteral("Audio/001-Keeper-Keeper.m4a")));
     take.sha256 = QString(64, u'0');
     expectThrowsEqual([&] { exportPack(std::nullopt, {id}); },
-                      ProducerPackError::originalChecksumMismatch(QStringLiteral("Keeper.m4a")));
+                      ExportPackError::originalChecksumMismatch(producerPack, QStringLiteral("Keeper.m4a")));
     take.sha256 = digest;
 
     EXPECT_EQ(fileBytes(pack + QStringLiteral("/00-manifest.json")), earlier);
@@ -197,18 +200,18 @@ TEST_F(ProducerPackFixture, ValidationFindsChangedAndAddedFiles)
     const QByteArray sheetBytes = fileBytes(sheet);
     putFile(sheet, sheetBytes + ' ');
     expectThrowsEqual([&] { exporter.validate(pack); },
-                      ProducerPackError::outputChecksumMismatch(QStringLiteral("02-song.cho")));
+                      ExportPackError::outputChecksumMismatch(producerPack, QStringLiteral("02-song.cho")));
     putFile(sheet, sheetBytes);
 
     putFile(pack + QStringLiteral("/06-extra.txt"), "extra");
-    expectThrowsEqual([&] { exporter.validate(pack); }, ProducerPackError::invalidManifest());
+    expectThrowsEqual([&] { exporter.validate(pack); }, ExportPackError::invalidManifest(producerPack));
     QFile::remove(pack + QStringLiteral("/06-extra.txt"));
 
     const QString manifestPath = pack + QStringLiteral("/00-manifest.json");
     const QByteArray manifestBytes = fileBytes(manifestPath);
     putFile(manifestPath,
             QByteArray(manifestBytes).replace("com.zoduze.studio.producer-pack", "com.zoduze.studio.other"));
-    expectThrowsEqual([&] { exporter.validate(pack); }, ProducerPackError::invalidManifest());
+    expectThrowsEqual([&] { exporter.validate(pack); }, ExportPackError::invalidManifest(producerPack));
     putFile(manifestPath, QByteArray(manifestBytes).replace("\"rightsDisclaimer\"", "\"disclaimer\""));
     EXPECT_THROW(exporter.validate(pack), Json::DecodingError);
 }

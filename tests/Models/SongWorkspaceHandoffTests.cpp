@@ -268,7 +268,7 @@ TEST(SongWorkspaceHandoff, BothPacksAreWrittenFromTheDemoSongWithOneTake)
 
     // A pack that cannot be made says why and gives nothing.
     EXPECT_FALSE(run(model->exportLocalReviewPack(destination.path(), QUuid::createUuid(), {})));
-    EXPECT_EQ(model->errorMessage(), LocalReviewPackError::versionNotFound().message());
+    EXPECT_EQ(model->errorMessage(), ExportPackError::versionNotFound(ExportPackError::Pack::review).message());
 }
 
 }  // namespace

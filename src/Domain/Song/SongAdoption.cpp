@@ -39,6 +39,38 @@ bool digestsDiffer(const QString& known, const QString& found)
     return !known.isEmpty() && !found.isEmpty() && known != found;
 }
 
+// The song of the held song's save `stamp`, where it is still known.
+std::optional<SavedSong> savedSongOf(const HeldSong& held, const QUuid& stamp)
+{
+    return held.savedSong ? held.savedSong(stamp) : std::nullopt;
+}
+
+// How the arriving copy stands to the held song by the saves each comes from: the same save, a later or an
+// earlier one, apart, or forged where the copy names a save whose digest it does not have; unknown while either
+// history is empty. `lastSaved` is the held song's last save, `arrivingSaves` the copy's history as a set.
+SongDescent descentOf(const HeldSong& held, const ArrivingSong& arriving, const std::optional<SavedSong>& lastSaved,
+                      const QSet<QUuid>& arrivingSaves)
+{
+    const QList<QUuid>& heldHistory = held.lastSave.history;
+    const QList<QUuid>& arrivingHistory = arriving.mark.history;
+    if (heldHistory.isEmpty() || arrivingHistory.isEmpty()) return SongDescent::unknown;
+    const QUuid heldHead = heldHistory.first();
+    const QUuid arrivingHead = arrivingHistory.first();
+    if (arrivingHead == heldHead) {
+        const QString known = !held.lastSave.digest.isEmpty() ? held.lastSave.digest
+            : lastSaved                                       ? lastSaved->digest
+                                                              : QString();
+        return digestsDiffer(known, arriving.mark.digest) ? SongDescent::forged : SongDescent::same;
+    }
+    if (arrivingSaves.contains(heldHead)) return SongDescent::newer;
+    const QSet<QUuid> heldSaves(heldHistory.cbegin(), heldHistory.cend());
+    if (heldSaves.contains(arrivingHead)) {
+        const std::optional<SavedSong> saved = savedSongOf(held, arrivingHead);
+        return saved && digestsDiffer(saved->digest, arriving.mark.digest) ? SongDescent::forged : SongDescent::older;
+    }
+    return SongDescent::apart;
+}
+
 }  // namespace
 
 SongAdoption SongAdoption::decide(const std::optional<HeldSong>& held, const ArrivingSong& arriving,
@@ -57,7 +89,7 @@ SongAdoption SongAdoption::decide(const std::optional<HeldSong>& held, const Arr
     const SongRecord& heldSong = held->song;
     const QList<QUuid>& heldHistory = held->lastSave.history;
     const QList<QUuid>& arrivingHistory = arriving.mark.history;
-    const auto savedSong = [&](const QUuid& stamp) { return held->savedSong ? held->savedSong(stamp) : std::nullopt; };
+    const auto savedSong = [&](const QUuid& stamp) { return savedSongOf(*held, stamp); };
     const std::optional<SavedSong> lastSaved = heldHistory.isEmpty() ? std::nullopt : savedSong(heldHistory.first());
     // The held song went on beyond its last save: edits not written yet, a save that could not reach the package,
     // or a last save whose song is not known.
@@ -65,26 +97,7 @@ SongAdoption SongAdoption::decide(const std::optional<HeldSong>& held, const Arr
 
     // Each history is looked up in as a set, so that telling the descent stays linear however long they are.
     const QSet<QUuid> arrivingSaves(arrivingHistory.cbegin(), arrivingHistory.cend());
-    const QSet<QUuid> heldSaves(heldHistory.cbegin(), heldHistory.cend());
-    SongDescent descent = SongDescent::unknown;
-    if (!heldHistory.isEmpty() && !arrivingHistory.isEmpty()) {
-        const QUuid heldHead = heldHistory.first();
-        const QUuid arrivingHead = arrivingHistory.first();
-        if (arrivingHead == heldHead) {
-            const QString known = !held->lastSave.digest.isEmpty() ? held->lastSave.digest
-                : lastSaved                                        ? lastSaved->digest
-                                                                   : QString();
-            descent = digestsDiffer(known, arriving.mark.digest) ? SongDescent::forged : SongDescent::same;
-        } else if (arrivingSaves.contains(heldHead)) {
-            descent = SongDescent::newer;
-        } else if (heldSaves.contains(arrivingHead)) {
-            const std::optional<SavedSong> saved = savedSong(arrivingHead);
-            descent = saved && digestsDiffer(saved->digest, arriving.mark.digest) ? SongDescent::forged
-                                                                                  : SongDescent::older;
-        } else {
-            descent = SongDescent::apart;
-        }
-    }
+    const SongDescent descent = descentOf(*held, arriving, lastSaved, arrivingSaves);
     adoption.m_descent = descent;
 
     const auto keepHeld = [&] {

@@ -6,6 +6,7 @@
 #include <QString>
 
 #include <array>
+#include <cstddef>
 
 namespace zoduze {
 
@@ -24,10 +25,40 @@ enum class StudioExportFormat {
     creditsCSV,
 };
 
+// Each case's raw text. A case added above without its text here does not compile, in any build: the switch
+// must name every case. A format without a text would be left out of every list of formats.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic error "-Wswitch"
+constexpr const char* exportFormatName(StudioExportFormat format)
+{
+    switch (format) {
+    case StudioExportFormat::zoduzeSong: return "zoduzeSong";
+    case StudioExportFormat::chordPro: return "chordPro";
+    case StudioExportFormat::pdf: return "pdf";
+    case StudioExportFormat::docx: return "docx";
+    case StudioExportFormat::plainText: return "plainText";
+    case StudioExportFormat::markdown: return "markdown";
+    case StudioExportFormat::songJSON: return "songJSON";
+    case StudioExportFormat::metadataJSON: return "metadataJSON";
+    case StudioExportFormat::creditsCSV: return "creditsCSV";
+    }
+    return nullptr;
+}
+#pragma GCC diagnostic pop
+
 template <>
 struct EnumTexts<StudioExportFormat> {
-    static constexpr std::array names{"zoduzeSong", "chordPro", "pdf",          "docx",      "plainText",
-                                      "markdown",   "songJSON", "metadataJSON", "creditsCSV"};
+    // The cases run from 0 up without a gap, so the first number without a text is the count.
+    static constexpr size_t count = [] {
+        size_t cases = 0;
+        while (exportFormatName(StudioExportFormat(cases))) ++cases;
+        return cases;
+    }();
+    static constexpr std::array<const char*, count> names = [] {
+        std::array<const char*, count> texts{};
+        for (size_t index = 0; index < count; ++index) texts[index] = exportFormatName(StudioExportFormat(index));
+        return texts;
+    }();
 };
 
 // Whether an export is one file or a folder of files.

@@ -5,6 +5,7 @@
 #include "Domain/Song/SongTitle.h"
 #include "Foundation/Files.h"
 #include "Foundation/FolderReplacement.h"
+#include "Foundation/RelativePath.h"
 
 #include <QDir>
 #include <QFile>
@@ -148,6 +149,62 @@ void install(const QString& staging, const QString& destination, const std::func
         throw;
     }
     if (!earlier.isEmpty()) removeTree(earlier);
+}
+
+QStringList regularFiles(ExportPackError::Pack pack, const QString& root)
+{
+    QStringList paths = zoduze::regularFiles(root);
+    for (const QString& path : paths) {
+        if (!RelativePath::isSafe(path)) throw ExportPackError::invalidManifest(pack);
+    }
+    return paths;
+}
+
+StagedOriginal copyOriginal(ExportPackError::Pack pack, const SongTake& take, const QString& audioRootPath,
+                            const QString& staging, const QString& relativePath)
+{
+    const std::optional<QString> source = originalInside(audioRootPath, take.relativeLocalPath);
+    if (!source) throw ExportPackError::missingOriginal(pack, take.fileName);
+    const QString digest = sha256File(*source);
+    if (digest.compare(take.sha256, Qt::CaseInsensitive) != 0)
+        throw ExportPackError::originalChecksumMismatch(pack, take.fileName);
+    makeFolder(joined(staging, QStringLiteral("Audio")));
+    const QString copy = joined(staging, relativePath);
+    copyFile(*source, copy);
+    if (sha256File(copy) != digest) throw ExportPackError::originalChecksumMismatch(pack, take.fileName);
+    return {take.id, take.sha256, digest};
+}
+
+QList<ExportPackFileRecord> inventory(ExportPackError::Pack pack, const QString& staging,
+                                      const QHash<QString, StagedOriginal>& originalsByPath)
+{
+    QList<ExportPackFileRecord> records;
+    for (const QString& path : regularFiles(pack, staging)) {
+        const QString file = joined(staging, path);
+        const auto original = originalsByPath.constFind(path);
+        if (original == originalsByPath.cend()) {
+            records.append({path, sha256File(file), fileSize(file), std::nullopt, std::nullopt});
+        } else {
+            records.append({path, original->sha256, fileSize(file), original->takeID, original->storedSHA256});
+        }
+    }
+    return records;
+}
+
+void verifyRecords(ExportPackError::Pack pack, const QString& root, const QList<ExportPackFileRecord>& records,
+                   const QString& manifestName)
+{
+    QSet<QString> expected{manifestName};
+    for (const ExportPackFileRecord& record : records) {
+        const QString file = joined(root, record.path);
+        // A record's path comes from the manifest on disk: it may only name a file inside the pack.
+        if (!RelativePath::isSafe(record.path) || !existsAt(file) || sha256File(file) != record.sha256
+            || (record.sourceOriginalSHA256 && *record.sourceOriginalSHA256 != record.sha256))
+            throw ExportPackError::outputChecksumMismatch(pack, record.path);
+        expected.insert(record.path);
+    }
+    const QStringList listed = regularFiles(pack, root);
+    if (QSet<QString>(listed.begin(), listed.end()) != expected) throw ExportPackError::invalidManifest(pack);
 }
 
 }  // namespace ExportPackFolder

@@ -2,10 +2,10 @@
 
 #include "Domain/Song/SongTake.h"
 #include "Exports/ExportNames.h"
+#include "Exports/ExportPackError.h"
 #include "Exports/ExportPackFileRecord.h"
 #include "Foundation/FileError.h"
 #include "Foundation/Files.h"
-#include "Foundation/RelativePath.h"
 
 #include <QHash>
 #include <QList>
@@ -14,7 +14,6 @@
 #include <QStringList>
 #include <QUuid>
 
-#include <concepts>
 #include <functional>
 #include <optional>
 #include <utility>
@@ -23,25 +22,6 @@
 // listed in a manifest of file records, verified against it and swapped in over an earlier copy.
 namespace zoduze {
 namespace ExportPackFolder {
-
-// The calling pack's error. The checks below are templates over it and raise its factories of these
-// names, so that a person reads the sentence of the pack they exported.
-template <typename Error>
-concept PackCheckError = requires(const QString& text)
-{
-    {
-        Error::missingOriginal(text)
-        } -> std::same_as<Error>;
-    {
-        Error::originalChecksumMismatch(text)
-        } -> std::same_as<Error>;
-    {
-        Error::outputChecksumMismatch(text)
-        } -> std::same_as<Error>;
-    {
-        Error::invalidManifest()
-        } -> std::same_as<Error>;
-};
 
 QString joined(const QString& folder, const QString& relativePath);
 bool existsAt(const QString& path);
@@ -106,16 +86,9 @@ void copyFile(const QString& source, const QString& destination);
 // atomic exchange, and that copy is put back by the next install.
 void install(const QString& staging, const QString& destination, const std::function<void(const QString&)>& verify);
 
-// The relative paths of the folder's regular files, ascending; hidden entries are not listed.
-template <PackCheckError Error>
-QStringList regularFiles(const QString& root)
-{
-    QStringList paths = zoduze::regularFiles(root);
-    for (const QString& path : paths) {
-        if (!RelativePath::isSafe(path)) throw Error::invalidManifest();
-    }
-    return paths;
-}
+// The relative paths of the folder's regular files, ascending; hidden entries are not listed. The checks
+// below raise the error of the pack they are given.
+QStringList regularFiles(ExportPackError::Pack pack, const QString& root);
 
 // An audio copy in the staging folder: the take it came from and the digest the copy was checked against.
 struct StagedOriginal {
@@ -126,57 +99,18 @@ struct StagedOriginal {
 
 // Copies a take's original to `staging`/`relativePath` once its bytes match the take's stored digest
 // (letter case aside), and checks the copy against the source's digest.
-template <PackCheckError Error>
-StagedOriginal copyOriginal(const SongTake& take, const QString& audioRootPath, const QString& staging,
-                            const QString& relativePath)
-{
-    const std::optional<QString> source = originalInside(audioRootPath, take.relativeLocalPath);
-    if (!source) throw Error::missingOriginal(take.fileName);
-    const QString digest = sha256File(*source);
-    if (digest.compare(take.sha256, Qt::CaseInsensitive) != 0) throw Error::originalChecksumMismatch(take.fileName);
-    makeFolder(joined(staging, QStringLiteral("Audio")));
-    const QString copy = joined(staging, relativePath);
-    copyFile(*source, copy);
-    if (sha256File(copy) != digest) throw Error::originalChecksumMismatch(take.fileName);
-    return {take.id, take.sha256, digest};
-}
+StagedOriginal copyOriginal(ExportPackError::Pack pack, const SongTake& take, const QString& audioRootPath,
+                            const QString& staging, const QString& relativePath);
 
 // One record per regular file of the staged folder, in path order; an audio copy names its take. The
 // copies were hashed when they were checked, so only the other files are read here.
-template <PackCheckError Error>
-QList<ExportPackFileRecord> inventory(const QString& staging, const QHash<QString, StagedOriginal>& originalsByPath)
-{
-    QList<ExportPackFileRecord> records;
-    for (const QString& path : regularFiles<Error>(staging)) {
-        const QString file = joined(staging, path);
-        const auto original = originalsByPath.constFind(path);
-        if (original == originalsByPath.cend()) {
-            records.append({path, sha256File(file), fileSize(file), std::nullopt, std::nullopt});
-        } else {
-            records.append({path, original->sha256, fileSize(file), original->takeID, original->storedSHA256});
-        }
-    }
-    return records;
-}
+QList<ExportPackFileRecord> inventory(ExportPackError::Pack pack, const QString& staging,
+                                      const QHash<QString, StagedOriginal>& originalsByPath);
 
 // Every record's file is present with its digest (and an audio copy still matches its original's stored
 // digest), and the folder holds nothing else but the manifest.
-template <PackCheckError Error>
-void verifyRecords(const QString& root, const QList<ExportPackFileRecord>& records, const QString& manifestName)
-{
-    QSet<QString> expected{manifestName};
-    for (const ExportPackFileRecord& record : records) {
-        const QString file = joined(root, record.path);
-        // A record's path comes from the manifest on disk: it may only name a file inside the pack.
-        if (!RelativePath::isSafe(record.path) || !existsAt(file)) throw Error::outputChecksumMismatch(record.path);
-        if (sha256File(file) != record.sha256) throw Error::outputChecksumMismatch(record.path);
-        if (record.sourceOriginalSHA256 && *record.sourceOriginalSHA256 != record.sha256)
-            throw Error::outputChecksumMismatch(record.path);
-        expected.insert(record.path);
-    }
-    const QStringList listed = regularFiles<Error>(root);
-    if (QSet<QString>(listed.begin(), listed.end()) != expected) throw Error::invalidManifest();
-}
+void verifyRecords(ExportPackError::Pack pack, const QString& root, const QList<ExportPackFileRecord>& records,
+                   const QString& manifestName);
 
 }  // namespace ExportPackFolder
 }  // namespace zoduze

@@ -131,29 +131,34 @@ BetaFeedbackSheet::BetaFeedbackSheet(StudioAppModel& appModel, QWidget* parent)
     setAccessibleName(QStringLiteral("Beta Feedback"));
     setFixedSize(feedbackSheetWidth, feedbackSheetHeight);
 
-    auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(StudioInsets::wideSheet, StudioInsets::wideSheet, StudioInsets::wideSheet,
-                               StudioInsets::wideSheet);
-    column->setSpacing(StudioSpacing::controls);
-
-    auto* header = new QHBoxLayout;
-    auto* titles = new QVBoxLayout;
-    titles->setSpacing(StudioSpacing::caption);
-    titles->addWidget(
-        makeLine(QStringLiteral("Beta feedback"), StudioTypography::title(), StudioPalette::manuscriptIvory(), this));
-    titles->addWidget(makeText(QStringLiteral("Tell us what happened in your own words. Email Feedback opens a draft "
-                                              "addressed to ")
-                                   + supportEmail() + QStringLiteral("; nothing is sent until you choose Send."),
-                               StudioTypography::body(), StudioPalette::manuscriptMuted(), this,
-                               QStringLiteral("beta-feedback-intro")));
-    header->addLayout(titles, 1);
+    const Frame frame = makeFrame(
+        {.title = QStringLiteral("Beta feedback"),
+         .subtitle = QStringLiteral(
+                         "Tell us what happened in your own words. Email Feedback opens a draft addressed to ")
+             + supportEmail() + QStringLiteral("; nothing is sent until you choose Send."),
+         .subtitleName = QStringLiteral("beta-feedback-intro")},
+        StudioInsets::wideSheet, StudioSpacing::controls);
     auto* done = new QPushButton(QStringLiteral("Done"), this);
     done->setObjectName(QStringLiteral("beta-feedback-done"));
     StudioSecondaryButtonStyle::apply(done);
     connect(done, &QPushButton::clicked, this, &QDialog::accept);
-    header->addWidget(done, 0, Qt::AlignTop);
-    column->addLayout(header);
+    frame.header->addWidget(done, 0, Qt::AlignTop);
+    QVBoxLayout* column = frame.column;
 
+    column->addLayout(makeTopicPicker());
+    column->addLayout(makeNotesEditor(), 1);
+    column->addWidget(makePrivacyNote());
+    makeStatusLine();
+    column->addWidget(m_statusLine);
+    column->addLayout(makeButtons());
+
+    refresh();
+    m_notes->setFocus();
+}
+
+// "What is this about?" over one radio button for each topic.
+QVBoxLayout* BetaFeedbackSheet::makeTopicPicker()
+{
     auto* pickerBlock = new QVBoxLayout;
     pickerBlock->setSpacing(StudioSpacing::symbolText);
     auto* picker = new QHBoxLayout;
@@ -176,8 +181,12 @@ BetaFeedbackSheet::BetaFeedbackSheet(StudioAppModel& appModel, QWidget* parent)
         if (checked) m_topic = BetaFeedbackTopic(id);
     });
     pickerBlock->addLayout(picker);
-    column->addLayout(pickerBlock);
+    return pickerBlock;
+}
 
+// "What happened?" over the writer's own words.
+QVBoxLayout* BetaFeedbackSheet::makeNotesEditor()
+{
     auto* notesBlock = new QVBoxLayout;
     notesBlock->setSpacing(StudioSpacing::caption);
     notesBlock->addWidget(makeLine(QStringLiteral("What happened?"), StudioTypography::headline(),
@@ -202,9 +211,12 @@ BetaFeedbackSheet::BetaFeedbackSheet(StudioAppModel& appModel, QWidget* parent)
     editorBox->setMinimumHeight(notesMinimumHeight);
     editorBox->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::MinimumExpanding);
     notesBlock->addWidget(editorBox, 1);
-    column->addLayout(notesBlock, 1);
     connect(m_notes, &QPlainTextEdit::textChanged, this, &BetaFeedbackSheet::refresh);
+    return notesBlock;
+}
 
+QWidget* BetaFeedbackSheet::makePrivacyNote()
+{
     auto* privacy = new RoundedBox(StudioPalette::withAlpha(StudioPalette::signalMoss(), 0.08),
                                    StudioPalette::withAlpha(StudioPalette::signalMoss(), 0.22), this);
     auto* privacyLayout = new QVBoxLayout(privacy);
@@ -216,8 +228,12 @@ BetaFeedbackSheet::BetaFeedbackSheet(StudioAppModel& appModel, QWidget* parent)
                                                      "are a separate local JSON file and exclude song content, account "
                                                      "details, file paths, audio, and comments."),
                                       StudioTypography::callout(), StudioPalette::manuscriptMuted(), privacy));
-    column->addWidget(privacy);
+    return privacy;
+}
 
+// What the last action did, hidden until there is something to say.
+void BetaFeedbackSheet::makeStatusLine()
+{
     m_statusLine = new QWidget(this);
     m_statusLine->setObjectName(QStringLiteral("beta-feedback-status"));
     auto* statusLayout = new QHBoxLayout(m_statusLine);
@@ -229,8 +245,10 @@ BetaFeedbackSheet::BetaFeedbackSheet(StudioAppModel& appModel, QWidget* parent)
                             QStringLiteral("beta-feedback-status-text"));
     statusLayout->addWidget(m_statusText, 1);
     m_statusLine->hide();
-    column->addWidget(m_statusLine);
+}
 
+QHBoxLayout* BetaFeedbackSheet::makeButtons()
+{
     auto* buttons = new QHBoxLayout;
     auto* save = new QPushButton(QStringLiteral("Save Diagnostics\u2026"), this);
     save->setObjectName(QStringLiteral("beta-feedback-save"));
@@ -248,10 +266,7 @@ BetaFeedbackSheet::BetaFeedbackSheet(StudioAppModel& appModel, QWidget* parent)
     StudioPrimaryButtonStyle::apply(m_emailButton);
     connect(m_emailButton, &QPushButton::clicked, this, &BetaFeedbackSheet::emailFeedback);
     buttons->addWidget(m_emailButton);
-    column->addLayout(buttons);
-
-    refresh();
-    m_notes->setFocus();
+    return buttons;
 }
 
 void BetaFeedbackSheet::setTopic(BetaFeedbackTopic topic)

@@ -7,10 +7,12 @@
 #include <optional>
 
 class QButtonGroup;
+class QHBoxLayout;
 class QLabel;
 class QPlainTextEdit;
 class QPushButton;
 class QUrl;
+class QVBoxLayout;
 
 namespace zoduze {
 
@@ -62,6 +64,12 @@ public:
     void saveDiagnostics();
 
 private:
+    // The sheet's parts under its heading, in the order they stand.
+    QVBoxLayout* makeTopicPicker();
+    QVBoxLayout* makeNotesEditor();
+    QWidget* makePrivacyNote();
+    void makeStatusLine();
+    QHBoxLayout* makeButtons();
     void setStatus(QString message, bool isError);
     void refresh();
 

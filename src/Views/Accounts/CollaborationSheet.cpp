@@ -150,26 +150,15 @@ CollaborationSheet::CollaborationSheet(SongWorkspaceModel& model, QWidget* paren
     setAccessibleName(QStringLiteral("Collaborators"));
     setFixedSize(collaborationSheetWidth, collaborationSheetHeight);
 
-    auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(StudioInsets::wideSheet, StudioInsets::wideSheet, StudioInsets::wideSheet,
-                               StudioInsets::wideSheet);
-    column->setSpacing(StudioSpacing::block);
-
-    auto* header = new QHBoxLayout;
-    auto* titles = new QVBoxLayout;
-    titles->setSpacing(StudioSpacing::caption);
-    titles->addWidget(makeLine(QStringLiteral("People in this song"), StudioTypography::title(),
-                               StudioPalette::manuscriptIvory(), this));
-    titles->addWidget(makeText(QStringLiteral("Asynchronous collaboration with explicit owner, editor, and viewer "
-                                              "roles."),
-                               StudioTypography::body(), StudioPalette::manuscriptMuted(), this));
-    header->addLayout(titles, 1);
+    const Frame frame = makeFrame(
+        {.title = QStringLiteral("People in this song"),
+         .subtitle = QStringLiteral("Asynchronous collaboration with explicit owner, editor, and viewer roles.")});
     auto* done = new QPushButton(QStringLiteral("Done"), this);
     done->setObjectName(QStringLiteral("collaboration-done"));
     StudioSecondaryButtonStyle::apply(done);
     connect(done, &QPushButton::clicked, this, &QDialog::accept);
-    header->addWidget(done, 0, Qt::AlignVCenter);
-    column->addLayout(header);
+    frame.header->addWidget(done, 0, Qt::AlignVCenter);
+    QVBoxLayout* column = frame.column;
 
     // The people and the invitation scroll together under the header, so that a long list keeps the form
     // reachable.

@@ -38,15 +38,15 @@ LocalProfileEditorSheet::LocalProfileEditorSheet(StudioAppModel& appModel, std::
     setFixedSize(editorSheetWidth, editorSheetHeight);
     m_draft = new LocalProfileDraft(m_profile, m_avatarPNGData, m_localUserID, this);
 
-    auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(StudioInsets::wideSheet, StudioInsets::wideSheet, StudioInsets::wideSheet,
-                               StudioInsets::wideSheet);
-    column->setSpacing(StudioSpacing::section);
-    column->addWidget(internal::profileHeader(
-        QStringLiteral("LOCAL PROFILE"), QStringLiteral("Your writing identity"),
-        StudioTypography::manuscript(editorTitleSize, QFont::Medium),
-        QStringLiteral("Stored only on this computer. These details can prefill your contributor information."),
-        StudioTypography::body(), StudioSpacing::symbolText, this));
+    QVBoxLayout* column =
+        makeFrame({.eyebrow = QStringLiteral("LOCAL PROFILE"),
+                   .title = QStringLiteral("Your writing identity"),
+                   .subtitle = QStringLiteral(
+                       "Stored only on this computer. These details can prefill your contributor information."),
+                   .titleFont = StudioTypography::manuscript(editorTitleSize, QFont::Medium),
+                   .spacing = StudioSpacing::symbolText},
+                  StudioInsets::wideSheet, StudioSpacing::section)
+            .column;
     column->addWidget(new LocalProfileIdentityEditor(*m_draft, true, this));
     m_error = internal::profileErrorLabel(*m_draft, this);
     column->addWidget(m_error);

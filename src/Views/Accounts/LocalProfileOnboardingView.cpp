@@ -44,10 +44,21 @@ constexpr int statusCardMinimumHeight = 155;
 constexpr int nextPanelWidth = 190;
 constexpr int nextPanelMinimumHeight = 345;
 constexpr int identityEditorMaximumWidth = 570;
-constexpr int signInSymbolSide = 22;
 // The "COMING SOON" capsule's padding around its text.
 constexpr int capsuleSidePadding = 10;
 constexpr int capsuleTopPadding = 6;
+
+// A step's heading: where the step stands, its title in the steps' large face and what it is for.
+QVBoxLayout* stepHeading(const QString& eyebrow, const QString& title, const QString& subtitle, QWidget* step)
+{
+    return makeHeading({.eyebrow = eyebrow,
+                        .title = title,
+                        .subtitle = subtitle,
+                        .titleFont = StudioTypography::manuscript(stepTitleSize, QFont::Medium),
+                        .subtitleFont = StudioTypography::callout(),
+                        .spacing = StudioSpacing::symbolText},
+                       step);
+}
 
 // A rounded panel: `fill` inside, a one-pixel `stroke` along the edge.
 class CardFrame final : public QWidget {
@@ -227,12 +238,11 @@ QWidget* LocalProfileOnboardingView::identityStep()
     auto* layout = new QVBoxLayout(step);
     layout->setContentsMargins(StudioInsets::none, StudioInsets::none, StudioInsets::none, StudioInsets::none);
     layout->setSpacing(StudioSpacing::section);
-    layout->addWidget(internal::profileHeader(
-        QStringLiteral("STEP 1 OF 2"), QStringLiteral("Your writing identity"),
-        StudioTypography::manuscript(stepTitleSize, QFont::Medium),
-        QStringLiteral("This personalises your Studio and gives Zoduze a deliberate name to use when preparing "
-                       "credits."),
-        StudioTypography::callout(), StudioSpacing::symbolText, step));
+    layout->addLayout(
+        stepHeading(QStringLiteral("STEP 1 OF 2"), QStringLiteral("Your writing identity"),
+                    QStringLiteral("This personalises your Studio and gives Zoduze a deliberate name to use when "
+                                   "preparing credits."),
+                    step));
     auto* row = new QHBoxLayout;
     row->setSpacing(StudioSpacing::block);
     auto* editor = new LocalProfileIdentityEditor(*m_draft, true, step);
@@ -301,12 +311,11 @@ QWidget* LocalProfileOnboardingView::localAndCloudStep()
     auto* layout = new QVBoxLayout(step);
     layout->setContentsMargins(StudioInsets::none, StudioInsets::none, StudioInsets::none, StudioInsets::none);
     layout->setSpacing(StudioSpacing::section);
-    layout->addWidget(internal::profileHeader(
-        QStringLiteral("STEP 2 OF 2"), QStringLiteral("Local now. Cloud later."),
-        StudioTypography::manuscript(stepTitleSize, QFont::Medium),
-        QStringLiteral("Your profile and songs work on this computer without an account. Future cloud services will "
-                       "remain optional."),
-        StudioTypography::callout(), StudioSpacing::symbolText, step));
+    layout->addLayout(
+        stepHeading(QStringLiteral("STEP 2 OF 2"), QStringLiteral("Local now. Cloud later."),
+                    QStringLiteral("Your profile and songs work on this computer without an account. Future "
+                                   "cloud services will remain optional."),
+                    step));
     auto* cards = new QHBoxLayout;
     cards->setSpacing(StudioSpacing::block);
     cards->addWidget(
@@ -331,7 +340,8 @@ QWidget* LocalProfileOnboardingView::localAndCloudStep()
     noticeRow->setContentsMargins(StudioInsets::popover, StudioInsets::popover, StudioInsets::popover,
                                   StudioInsets::popover);
     noticeRow->setSpacing(StudioSpacing::group);
-    noticeRow->addWidget(makeSymbol(QStringLiteral("key"), signInSymbolSide, StudioPalette::manuscriptIvory(), notice));
+    noticeRow->addWidget(
+        makeSymbol(QStringLiteral("key"), StudioSymbolSize::large, StudioPalette::manuscriptIvory(), notice));
     auto* texts = new QVBoxLayout;
     texts->setSpacing(StudioSpacing::stack);
     texts->addWidget(makeText(QStringLiteral("Account sign-in"), StudioTypography::headline(),

@@ -20,7 +20,6 @@ namespace zoduze {
 namespace {
 
 constexpr int previewAvatarSide = 46;
-constexpr int driveSymbolSide = 18;
 constexpr qreal workspaceTagTracking = 0.9;
 
 }  // namespace
@@ -44,7 +43,8 @@ LocalProfilePreview::LocalProfilePreview(LocalProfileDraft& draft, QWidget* pare
     texts->addWidget(m_name);
     texts->addWidget(makeLine(QStringLiteral("LOCAL WORKSPACE"), tag, StudioPalette::patinaBronzeBright(), this));
     row->addLayout(texts, 1);
-    row->addWidget(makeSymbol(QStringLiteral("internaldrive"), driveSymbolSide, StudioPalette::patinaBronze(), this));
+    row->addWidget(
+        makeSymbol(QStringLiteral("internaldrive"), StudioSymbolSize::large, StudioPalette::patinaBronze(), this));
     bind(&m_draft, &LocalProfileDraft::changed, this, [this] { refresh(); });
 }
 

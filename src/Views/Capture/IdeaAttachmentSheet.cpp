@@ -1,24 +1,26 @@
 #include "Views/Capture/IdeaAttachmentSheet.h"
 
 #include "DesignSystem/ContentUnavailableView.h"
+#include "DesignSystem/StudioFocusRing.h"
 #include "DesignSystem/StudioMeasures.h"
 #include "DesignSystem/StudioPalette.h"
 #include "DesignSystem/StudioTypography.h"
 #include "Domain/Song/SongTitle.h"
 #include "Models/AppModel/StudioAppModel.h"
 #include "Views/Capture/internal/CaptureWidgets.h"
+#include "Views/Common/RecyclingList.h"
 #include "Views/Common/StudioLabels.h"
 #include "Views/Common/ViewBinding.h"
 #include "Views/Common/ViewOperation.h"
 
 #include <QCloseEvent>
 #include <QHBoxLayout>
-#include <QHash>
 #include <QKeyEvent>
 #include <QLabel>
-#include <QListWidget>
+#include <QPainter>
 #include <QPointer>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QStackedWidget>
 #include <QVBoxLayout>
 
@@ -35,6 +37,67 @@ constexpr int attachmentSheetHeight = 460;
 constexpr int songListMinimumHeight = 240;
 // The gap between two songs of the list.
 constexpr int songGap = StudioSpacing::stack;
+
+// A song the idea can go to: its title over its status and key, chosen as a radio button is chosen, its fill
+// quiet when chosen so that its texts keep their contrast on it.
+class SongChoiceRow final : public QRadioButton {
+public:
+    explicit SongChoiceRow(QWidget* parent)
+        : QRadioButton(parent)
+        , m_title(makeLine(QString(), StudioTypography::headline(), StudioPalette::manuscriptIvory(), this))
+        , m_caption(makeLine(QString(), StudioTypography::caption(), StudioPalette::manuscriptMuted(), this))
+    {
+        setObjectName(QStringLiteral("idea-attachment-row"));
+        // The sheet keeps the one choice; a row only shows whether it is the one.
+        setAutoExclusive(false);
+        StudioFocusRing::attach(this, StudioRadius::control);
+        auto* texts = new QVBoxLayout(this);
+        texts->setContentsMargins(StudioInsets::row, StudioInsets::compact, StudioInsets::row, StudioInsets::compact);
+        texts->setSpacing(StudioSpacing::stack);
+        for (QLabel* label : {m_title, m_caption}) {
+            label->setAttribute(Qt::WA_TransparentForMouseEvents);
+            texts->addWidget(label);
+        }
+    }
+
+    static int rowHeight()
+    {
+        return StudioInsets::compact * 2 + QFontMetrics(StudioTypography::headline()).height() + StudioSpacing::stack
+            + QFontMetrics(StudioTypography::caption()).height();
+    }
+
+    QUuid songID() const { return m_songID; }
+
+    void setSong(const SongListingRow& song, bool chosen)
+    {
+        m_songID = song.id;
+        const QString title = SongTitle::shown(song.title);
+        m_title->setText(title);
+        const QString caption = IdeaAttachmentText::rowCaption(song);
+        m_caption->setText(caption);
+        setAccessibleName(QStringLiteral("Attach to ") + title);
+        setAccessibleDescription(caption);
+        setChecked(chosen);
+    }
+
+protected:
+    bool hitButton(const QPoint& position) const override { return rect().contains(position); }
+
+    void paintEvent(QPaintEvent*) override
+    {
+        if (!isChecked()) return;
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(StudioPalette::withAlpha(StudioPalette::patinaBronze(), 0.28));
+        painter.drawRoundedRect(QRectF(rect()), StudioRadius::control, StudioRadius::control);
+    }
+
+private:
+    QUuid m_songID;
+    QLabel* m_title;
+    QLabel* m_caption;
+};
 
 }  // namespace
 
@@ -59,9 +122,8 @@ QString rowCaption(const SongListingRow& song)
 
 QString footer(qsizetype recordingCount)
 {
-    return QStringLiteral("%1 original %2 \u00B7 source Idea retained")
-        .arg(recordingCount)
-        .arg(recordingCount == 1 ? QStringLiteral("recording") : QStringLiteral("recordings"));
+    return countOf(recordingCount, QStringLiteral("original recording"), QStringLiteral("original recordings"))
+        + QStringLiteral(" \u00B7 source Idea retained");
 }
 
 }  // namespace IdeaAttachmentText
@@ -77,41 +139,42 @@ IdeaAttachmentSheet::IdeaAttachmentSheet(StudioAppModel& appModel, IdeaRecordV1 
     setMinimumSize(attachmentSheetWidth, attachmentSheetHeight);
     resize(attachmentSheetWidth, attachmentSheetHeight);
 
-    auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(StudioInsets::sheet, StudioInsets::sheet, StudioInsets::sheet, StudioInsets::sheet);
-    column->setSpacing(StudioSpacing::block);
-
-    auto* header = new QVBoxLayout;
-    header->setSpacing(StudioSpacing::symbolText);
-    header->addWidget(makeEyebrow(QStringLiteral("ATTACH IDEA"), this));
-    header->addWidget(makeLine(QStringLiteral("Keep the capture connected"), StudioTypography::title(),
-                               StudioPalette::manuscriptIvory(), this));
-    header->addWidget(makeText(
-        QStringLiteral("\u201C%1\u201D remains an unchanged Idea. Its writing is added as a labelled Song section and "
-                       "each selected original becomes a byte-preserved Take.")
-            .arg(m_idea.displayTitle()),
-        StudioTypography::callout(), StudioPalette::manuscriptMuted(), this,
-        QStringLiteral("idea-attachment-explanation")));
-    column->addLayout(header);
+    QVBoxLayout* column =
+        makeFrame(
+            {.eyebrow = QStringLiteral("ATTACH IDEA"),
+             .title = QStringLiteral("Keep the capture connected"),
+             .subtitle = QStringLiteral("\u201C%1\u201D remains an unchanged Idea. Its writing is added as a labelled "
+                                        "Song section and each selected original becomes a byte-preserved Take.")
+                             .arg(m_idea.displayTitle()),
+             .subtitleFont = StudioTypography::callout(),
+             .spacing = StudioSpacing::symbolText,
+             .subtitleName = QStringLiteral("idea-attachment-explanation")},
+            StudioInsets::sheet)
+            .column;
 
     m_chooser = new QStackedWidget(this);
-    m_songs = new QListWidget(m_chooser);
+    m_songs = new RecyclingList(
+        [this](QWidget* parent) {
+            auto* row = new SongChoiceRow(parent);
+            connect(row, &QAbstractButton::clicked, this, [this, row] { choose(row->songID()); });
+            return row;
+        },
+        [this](QWidget* row, int index) {
+            const SongListingRow& song = m_eligible.at(index);
+            static_cast<SongChoiceRow*>(row)->setSong(song, m_selectedSongID == song.id);
+        },
+        m_chooser);
     m_songs->setObjectName(QStringLiteral("idea-attachment-songs"));
     m_songs->setAccessibleName(QStringLiteral("Songs"));
-    m_songs->setSelectionMode(QAbstractItemView::SingleSelection);
     m_songs->setMinimumHeight(songListMinimumHeight);
-    m_songs->setSpacing(songGap);
-    // A quiet selection, so that the row's texts keep their contrast on it.
-    QPalette listPalette = m_songs->palette();
+    m_songs->setRowMetrics(SongChoiceRow::rowHeight(), songGap);
+    m_songs->setPadding(QMargins(songGap, songGap, songGap, songGap));
+    QPalette listPalette = m_songs->viewport()->palette();
     listPalette.setColor(QPalette::Base, StudioPalette::tapeBrown());
-    listPalette.setColor(QPalette::Highlight, StudioPalette::withAlpha(StudioPalette::patinaBronze(), 0.28));
-    m_songs->setPalette(listPalette);
-    connect(m_songs, &QListWidget::itemSelectionChanged, this, [this] {
-        const QList<QListWidgetItem*> selected = m_songs->selectedItems();
-        // A song that leaves the list keeps its selection; only the writer's choice changes it.
-        if (!selected.isEmpty()) m_selectedSongID = selected.first()->data(Qt::UserRole).toUuid();
-        refresh();
-    });
+    m_songs->viewport()->setPalette(listPalette);
+    m_songs->viewport()->setAutoFillBackground(true);
+    // The arrow keys choose as they move, as the click does.
+    connect(m_songs, &RecyclingList::keyboardMoved, this, &IdeaAttachmentSheet::choose);
     m_chooser->addWidget(m_songs);
     auto* placeholder = new ContentUnavailableView(
         QStringLiteral("music.note"), QStringLiteral("No eligible local Songs"),
@@ -140,40 +203,20 @@ IdeaAttachmentSheet::IdeaAttachmentSheet(StudioAppModel& appModel, IdeaRecordV1 
 
 void IdeaAttachmentSheet::refreshSongs()
 {
-    const QList<SongListingRow> eligible = IdeaAttachmentText::eligibleSongs(m_appModel.songs(),
-                                                                             m_appModel.projectFileSongIDs(), m_idea);
-    // Rows are kept by song, so the selection and the focus stay where they are.
-    QHash<QUuid, QListWidgetItem*> rows;
-    for (int index = 0; index < m_songs->count(); ++index)
-        rows.insert(m_songs->item(index)->data(Qt::UserRole).toUuid(), m_songs->item(index));
-    const QSignalBlocker blocker(m_songs);
-    for (int index = 0; index < eligible.size(); ++index) {
-        const SongListingRow& song = eligible[index];
-        QListWidgetItem* item = rows.take(song.id);
-        if (item) delete m_songs->itemWidget(item);
-        if (!item) {
-            item = new QListWidgetItem;
-            item->setData(Qt::UserRole, song.id);
-        } else {
-            m_songs->takeItem(m_songs->row(item));
-        }
-        const QString title = SongTitle::shown(song.title);
-        item->setData(Qt::AccessibleTextRole, QStringLiteral("Attach to ") + title);
-        m_songs->insertItem(index, item);
-        auto* row = new QWidget;
-        row->setObjectName(QStringLiteral("idea-attachment-row"));
-        auto* texts = new QVBoxLayout(row);
-        texts->setContentsMargins(StudioInsets::row, StudioInsets::compact, StudioInsets::row, StudioInsets::compact);
-        texts->setSpacing(StudioSpacing::stack);
-        texts->addWidget(makeLine(title, StudioTypography::headline(), StudioPalette::manuscriptIvory(), row));
-        texts->addWidget(makeLine(IdeaAttachmentText::rowCaption(song), StudioTypography::caption(),
-                                  StudioPalette::manuscriptMuted(), row));
-        item->setSizeHint(row->sizeHint());
-        m_songs->setItemWidget(item, row);
-        item->setSelected(m_selectedSongID == song.id);
-    }
-    for (QListWidgetItem* gone : std::as_const(rows)) delete gone;
-    m_chooser->setCurrentIndex(eligible.isEmpty() ? 1 : 0);
+    m_eligible = IdeaAttachmentText::eligibleSongs(m_appModel.songs(), m_appModel.projectFileSongIDs(), m_idea);
+    // Rows are kept by song, so the focus stays where it is; a song that leaves the list keeps its choice.
+    QList<QUuid> keys;
+    keys.reserve(m_eligible.size());
+    for (const SongListingRow& song : std::as_const(m_eligible)) keys.append(song.id);
+    m_songs->setKeys(std::move(keys));
+    m_chooser->setCurrentIndex(m_eligible.isEmpty() ? 1 : 0);
+    refresh();
+}
+
+void IdeaAttachmentSheet::choose(const QUuid& songID)
+{
+    m_selectedSongID = songID;
+    m_songs->rebind();
     refresh();
 }
 

@@ -11,12 +11,12 @@
 #include <functional>
 #include <optional>
 
-class QListWidget;
 class QPushButton;
 class QStackedWidget;
 
 namespace zoduze {
 
+class RecyclingList;
 class StudioAppModel;
 
 // The texts and the song choice of the attachment sheet.
@@ -53,6 +53,7 @@ protected:
 
 private:
     void refreshSongs();
+    void choose(const QUuid& songID);
     void refresh();
     void attach();
 
@@ -63,7 +64,8 @@ private:
     bool m_isAttaching = false;
 
     QStackedWidget* m_chooser = nullptr;
-    QListWidget* m_songs = nullptr;
+    QList<SongListingRow> m_eligible;
+    RecyclingList* m_songs = nullptr;
     QPushButton* m_cancel = nullptr;
     QPushButton* m_attach = nullptr;
 };

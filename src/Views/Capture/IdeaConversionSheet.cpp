@@ -30,11 +30,8 @@ QString writingSummary(const IdeaRecordV1& idea)
     for (const QString& line : IdeaConversion::lines(idea.text))
         if (!line.isEmpty()) ++lines;
     const qsizetype chords = idea.chordSequence.size();
-    return QStringLiteral("%1 lyric %2 \u00B7 %3 %4")
-        .arg(lines)
-        .arg(lines == 1 ? QStringLiteral("line") : QStringLiteral("lines"))
-        .arg(chords)
-        .arg(chords == 1 ? QStringLiteral("chord") : QStringLiteral("chords"));
+    return countOf(lines, QStringLiteral("lyric line"), QStringLiteral("lyric lines")) + QStringLiteral(" \u00B7 ")
+        + countOf(chords, QStringLiteral("chord"), QStringLiteral("chords"));
 }
 
 QString tempoSummary(const std::optional<double>& bpm)
@@ -80,52 +77,54 @@ IdeaConversionSheet::IdeaConversionSheet(IdeaRecordV1 idea, bool canOpenExisting
                  m_idea.audioAssets.isEmpty() ? conversionSheetHeight : conversionSheetWithAudioHeight);
     for (const IdeaAudioAsset& asset : std::as_const(m_idea.audioAssets)) m_selectedAudioIDs.insert(asset.id);
 
-    auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(StudioInsets::wideSheet, StudioInsets::wideSheet, StudioInsets::wideSheet,
-                               StudioInsets::wideSheet);
-    column->setSpacing(StudioSpacing::block);
-
-    // Header.
-    auto* header = new QHBoxLayout;
-    auto* titles = new QVBoxLayout;
-    titles->setSpacing(StudioSpacing::caption);
-    titles->addWidget(makeLine(
-        m_idea.convertedSongID ? QStringLiteral("Create another Song") : QStringLiteral("Turn this Idea into a Song"),
-        StudioTypography::title(), StudioPalette::manuscriptIvory(), this, QStringLiteral("idea-conversion-heading")));
-    titles->addWidget(makeLine(QStringLiteral("The Idea remains in your Inbox and links back to the Song you create."),
-                               StudioTypography::body(), StudioPalette::manuscriptMuted(), this));
-    header->addLayout(titles);
-    header->addStretch(1);
+    const Frame frame = makeFrame(
+        {.title = m_idea.convertedSongID ? QStringLiteral("Create another Song")
+                                         : QStringLiteral("Turn this Idea into a Song"),
+         .subtitle = QStringLiteral("The Idea remains in your Inbox and links back to the Song you create."),
+         .titleName = QStringLiteral("idea-conversion-heading")});
     QPushButton* cancel = secondaryButton(QStringLiteral("Cancel"), QStringLiteral("idea-conversion-cancel"), this);
     connect(cancel, &QPushButton::clicked, this, [this] { QDialog::reject(); });
-    header->addWidget(cancel, 0, Qt::AlignTop);
-    column->addLayout(header);
+    frame.header->addWidget(cancel, 0, Qt::AlignTop);
+    QVBoxLayout* column = frame.column;
 
-    // Already converted.
-    if (m_idea.convertedSongID) {
-        auto* banner = new FilledBox(StudioPalette::withAlpha(StudioPalette::signalAmber(), 0.08), StudioRadius::card,
-                                     this);
-        banner->setObjectName(QStringLiteral("idea-conversion-banner"));
-        auto* row = new QHBoxLayout(banner);
-        row->setContentsMargins(StudioInsets::card, StudioInsets::card, StudioInsets::card, StudioInsets::card);
-        row->addWidget(makeSymbolWithLine(QStringLiteral("link.circle"),
-                                          QStringLiteral("This Idea already links to a Song."),
-                                          StudioTypography::body(), StudioPalette::signalAmber(), banner));
-        row->addStretch(1);
-        if (m_canOpenExistingSong) {
-            QPushButton* open = secondaryButton(QStringLiteral("Open Song"), QStringLiteral("idea-conversion-open"),
-                                                banner);
-            connect(open, &QPushButton::clicked, this, [this] {
-                const std::function<void()> onOpen = m_onOpenExistingSong;
-                QDialog::reject();
-                if (onOpen) QTimer::singleShot(0, qApp, onOpen);
-            });
-            row->addWidget(open);
-        }
-        column->addWidget(banner);
+    if (m_idea.convertedSongID) column->addWidget(makeConvertedBanner());
+    column->addWidget(makeDetailsPanel());
+    if (!m_idea.audioAssets.isEmpty()) column->addWidget(makeAudioPanel());
+    column->addStretch(1);
+    column->addLayout(makeFooter());
+    m_title->setFocus(Qt::OtherFocusReason);
+    m_title->selectAll();
+    refresh();
+}
+
+// Over the details of an Idea that already links to a Song: a way to that Song where it can be opened.
+QWidget* IdeaConversionSheet::makeConvertedBanner()
+{
+    auto* banner = new FilledBox(StudioPalette::withAlpha(StudioPalette::signalAmber(), 0.08), StudioRadius::card,
+                                 this);
+    banner->setObjectName(QStringLiteral("idea-conversion-banner"));
+    auto* row = new QHBoxLayout(banner);
+    row->setContentsMargins(StudioInsets::card, StudioInsets::card, StudioInsets::card, StudioInsets::card);
+    row->addWidget(makeSymbolWithLine(QStringLiteral("link.circle"),
+                                      QStringLiteral("This Idea already links to a Song."), StudioTypography::body(),
+                                      StudioPalette::signalAmber(), banner));
+    row->addStretch(1);
+    if (m_canOpenExistingSong) {
+        QPushButton* open = secondaryButton(QStringLiteral("Open Song"), QStringLiteral("idea-conversion-open"),
+                                            banner);
+        connect(open, &QPushButton::clicked, this, [this] {
+            const std::function<void()> onOpen = m_onOpenExistingSong;
+            QDialog::reject();
+            if (onOpen) QTimer::singleShot(0, qApp, onOpen);
+        });
+        row->addWidget(open);
     }
+    return banner;
+}
 
-    // Song details.
+// The new Song's title, and what it takes from the Idea.
+QWidget* IdeaConversionSheet::makeDetailsPanel()
+{
     auto* details = new StudioPanel(StudioInsets::popover, this);
     details->setObjectName(QStringLiteral("idea-conversion-details"));
     details->contentLayout()->setSpacing(StudioSpacing::field);
@@ -148,62 +147,64 @@ IdeaConversionSheet::IdeaConversionSheet(IdeaRecordV1 idea, bool canOpenExisting
     details->contentLayout()->addWidget(summaryRow(QStringLiteral("Tempo"),
                                                    IdeaConversionText::tempoSummary(m_idea.bpm),
                                                    QStringLiteral("idea-conversion-tempo"), details));
-    column->addWidget(details);
+    return details;
+}
 
-    // Original audio.
-    if (!m_idea.audioAssets.isEmpty()) {
-        auto* audio = new StudioPanel(StudioInsets::popover, this);
-        audio->setObjectName(QStringLiteral("idea-conversion-audio"));
-        audio->contentLayout()->setSpacing(StudioSpacing::controls);
-        auto* top = new QHBoxLayout;
-        top->addWidget(makeEyebrow(QStringLiteral("ORIGINAL AUDIO"), audio));
-        top->addStretch(1);
-        m_selectionCount = makeLine(QString(), StudioTypography::caption(), StudioPalette::manuscriptMuted(), audio,
-                                    QStringLiteral("idea-conversion-selected"));
-        top->addWidget(m_selectionCount);
-        audio->contentLayout()->addLayout(top);
-        for (const IdeaAudioAsset& asset : std::as_const(m_idea.audioAssets)) {
-            auto* row = new QHBoxLayout;
-            row->setSpacing(StudioSpacing::row);
-            const QString name = asset.fileName.isEmpty() ? QStringLiteral("Voice sketch") : asset.fileName;
-            auto* check = new QCheckBox(audio);
-            check->setObjectName(QStringLiteral("idea-conversion-sketch"));
-            check->setProperty("assetID", asset.id);
-            check->setChecked(true);
-            check->setAccessibleName(name);
-            const QUuid id = asset.id;
-            connect(check, &QCheckBox::toggled, this, [this, id](bool on) {
-                if (on) {
-                    m_selectedAudioIDs.insert(id);
-                } else {
-                    m_selectedAudioIDs.remove(id);
-                }
-                refresh();
-            });
-            row->addWidget(check, 0, Qt::AlignTop);
-            auto* texts = new QVBoxLayout;
-            texts->setSpacing(StudioSpacing::stack);
-            // A file name has no spaces to wrap at: a long one gives up its middle, whole in its tip.
-            auto* shownName = new ElidedLabel(name, StudioTypography::body(), StudioPalette::manuscriptIvory(), audio);
-            shownName->setObjectName(QStringLiteral("idea-conversion-sketch-name"));
-            // Over its source line whichever way its letters run.
-            shownName->setAlignment(Qt::AlignLeft | Qt::AlignAbsolute | Qt::AlignVCenter);
-            texts->addWidget(shownName);
-            texts->addWidget(makeLine(asset.source == IdeaAudioSource::recording ? QStringLiteral("Recording")
-                                                                                 : QStringLiteral("Imported"),
-                                      StudioTypography::caption(), StudioPalette::manuscriptMuted(), audio));
-            row->addLayout(texts, 1);
-            if (asset.durationSeconds)
-                row->addWidget(makeLine(QuickCaptureText::duration(*asset.durationSeconds), StudioTypography::figure(),
-                                        StudioPalette::manuscriptIvory(), audio),
-                               0, Qt::AlignTop);
-            audio->contentLayout()->addLayout(row);
-        }
-        column->addWidget(audio);
+// The Idea's original audio, each file ticked to come with it.
+QWidget* IdeaConversionSheet::makeAudioPanel()
+{
+    auto* audio = new StudioPanel(StudioInsets::popover, this);
+    audio->setObjectName(QStringLiteral("idea-conversion-audio"));
+    audio->contentLayout()->setSpacing(StudioSpacing::controls);
+    auto* top = new QHBoxLayout;
+    top->addWidget(makeEyebrow(QStringLiteral("ORIGINAL AUDIO"), audio));
+    top->addStretch(1);
+    m_selectionCount = makeLine(QString(), StudioTypography::caption(), StudioPalette::manuscriptMuted(), audio,
+                                QStringLiteral("idea-conversion-selected"));
+    top->addWidget(m_selectionCount);
+    audio->contentLayout()->addLayout(top);
+    for (const IdeaAudioAsset& asset : std::as_const(m_idea.audioAssets)) {
+        auto* row = new QHBoxLayout;
+        row->setSpacing(StudioSpacing::row);
+        const QString name = asset.fileName.isEmpty() ? QStringLiteral("Voice sketch") : asset.fileName;
+        auto* check = new QCheckBox(audio);
+        check->setObjectName(QStringLiteral("idea-conversion-sketch"));
+        check->setProperty("assetID", asset.id);
+        check->setChecked(true);
+        check->setAccessibleName(name);
+        const QUuid id = asset.id;
+        connect(check, &QCheckBox::toggled, this, [this, id](bool on) {
+            if (on) {
+                m_selectedAudioIDs.insert(id);
+            } else {
+                m_selectedAudioIDs.remove(id);
+            }
+            refresh();
+        });
+        row->addWidget(check, 0, Qt::AlignTop);
+        auto* texts = new QVBoxLayout;
+        texts->setSpacing(StudioSpacing::stack);
+        // A file name has no spaces to wrap at: a long one gives up its middle, whole in its tip.
+        auto* shownName = new ElidedLabel(name, StudioTypography::body(), StudioPalette::manuscriptIvory(), audio);
+        shownName->setObjectName(QStringLiteral("idea-conversion-sketch-name"));
+        // Over its source line whichever way its letters run.
+        shownName->setAlignment(Qt::AlignLeft | Qt::AlignAbsolute | Qt::AlignVCenter);
+        texts->addWidget(shownName);
+        texts->addWidget(makeLine(asset.source == IdeaAudioSource::recording ? QStringLiteral("Recording")
+                                                                             : QStringLiteral("Imported"),
+                                  StudioTypography::caption(), StudioPalette::manuscriptMuted(), audio));
+        row->addLayout(texts, 1);
+        if (asset.durationSeconds)
+            row->addWidget(makeLine(QuickCaptureText::duration(*asset.durationSeconds), StudioTypography::figure(),
+                                    StudioPalette::manuscriptIvory(), audio),
+                           0, Qt::AlignTop);
+        audio->contentLayout()->addLayout(row);
     }
-    column->addStretch(1);
+    return audio;
+}
 
-    // Footer.
+QHBoxLayout* IdeaConversionSheet::makeFooter()
+{
     auto* footer = new QHBoxLayout;
     footer->addWidget(makeSymbolWithLine(QStringLiteral("checkmark.shield"),
                                          QStringLiteral("Original Idea files are preserved."),
@@ -215,10 +216,7 @@ IdeaConversionSheet::IdeaConversionSheet(IdeaRecordV1 idea, bool canOpenExisting
     // Return anywhere but on another button creates the song; the sheet opens on its title, ready to change.
     m_create->setDefault(true);
     footer->addWidget(m_create);
-    column->addLayout(footer);
-    m_title->setFocus(Qt::OtherFocusReason);
-    m_title->selectAll();
-    refresh();
+    return footer;
 }
 
 void IdeaConversionSheet::refresh()

@@ -10,6 +10,7 @@
 #include <functional>
 #include <optional>
 
+class QHBoxLayout;
 class QLineEdit;
 class QLabel;
 class QPushButton;
@@ -44,6 +45,11 @@ public:
     const QSet<QUuid>& selectedAudioIDs() const { return m_selectedAudioIDs; }
 
 private:
+    // The sheet's parts under its heading, in the order they stand.
+    QWidget* makeConvertedBanner();
+    QWidget* makeDetailsPanel();
+    QWidget* makeAudioPanel();
+    QHBoxLayout* makeFooter();
     void refresh();
     void createSong();
 

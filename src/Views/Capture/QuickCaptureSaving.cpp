@@ -39,7 +39,6 @@ namespace {
 
 constexpr int savedMarkSize = 26;
 constexpr int savedTitleSize = 30;
-constexpr int savedTempoSize = 10;
 
 }  // namespace
 
@@ -92,16 +91,15 @@ void QuickCaptureView::buildConfirmation(const IdeaRecordV1& saved)
             row->addWidget(makeSymbolWithLine(QStringLiteral("text.quote"), QStringLiteral("Writing"), caption,
                                               StudioPalette::manuscriptMuted(), facts));
         if (takes > 0)
-            row->addWidget(makeSymbolWithLine(QStringLiteral("waveform"),
-                                              QStringLiteral("%1 original %2")
-                                                  .arg(takes)
-                                                  .arg(takes == 1 ? QStringLiteral("take") : QStringLiteral("takes")),
-                                              caption, StudioPalette::manuscriptMuted(), facts));
+            row->addWidget(
+                makeSymbolWithLine(QStringLiteral("waveform"),
+                                   countOf(takes, QStringLiteral("original take"), QStringLiteral("original takes")),
+                                   caption, StudioPalette::manuscriptMuted(), facts));
         if (saved.bpm) {
             if (const std::optional<QString> tempo = SongDocumentLogic::roundedTempo(*saved.bpm)) {
-                row->addWidget(
-                    makeLine(*tempo + QStringLiteral(" BPM"), StudioTypography::mono(savedTempoSize, QFont::Medium),
-                             StudioPalette::manuscriptMuted(), facts, QStringLiteral("capture-saved-tempo")));
+                row->addWidget(makeLine(*tempo + QStringLiteral(" BPM"), StudioTypography::figure(QFont::Medium),
+                                        StudioPalette::manuscriptMuted(), facts,
+                                        QStringLiteral("capture-saved-tempo")));
             }
         }
         row->addStretch(1);

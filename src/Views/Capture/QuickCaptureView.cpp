@@ -54,15 +54,13 @@ constexpr int captureMinimumWidth = 760;
 constexpr int captureMinimumHeight = 620;
 constexpr int captureWidth = 860;
 constexpr int captureHeight = 720;
-constexpr int headerSymbolSide = 24;
-constexpr int captureHeadingSize = 23;
-constexpr int ideaTextSize = 21;
+// The idea is written at the manuscript's lyric size.
+constexpr int ideaTextSize = 22;
 // Six lines of writing in the idea's text size.
 constexpr int ideaTextHeight = 220;
 constexpr int titleTextMarginSide = 6;
 constexpr int titleTextMarginTop = 4;
 constexpr int tempoFieldWidth = 76;
-constexpr int fieldHelpSize = 10;
 // The gap between a field group's eyebrow, its control and its help.
 constexpr int fieldGroupGap = 7;
 
@@ -123,7 +121,7 @@ QVBoxLayout* fieldGroup(const QString& title, QLabel* help, QWidget* parent)
     layout->setSpacing(fieldGroupGap);
     layout->addWidget(makeEyebrow(title, parent));
     help->setTextFormat(Qt::PlainText);
-    help->setFont(StudioTypography::text(fieldHelpSize));
+    help->setFont(StudioTypography::caption());
     setTextColour(help, StudioPalette::manuscriptMuted());
     // The content goes between the eyebrow and the help.
     layout->addWidget(help);
@@ -209,19 +207,37 @@ IdeaRecordV1 QuickCaptureView::freshRecord()
 
 void QuickCaptureView::buildEditor(QWidget* page)
 {
-    // Header.
+    QWidget* header = buildHeader(page);
+    QScrollArea* form = buildForm(page);
+    QWidget* footer = buildFooter(page);
+    auto* layout = new QVBoxLayout(page);
+    layout->setContentsMargins(StudioInsets::none, StudioInsets::none, StudioInsets::none, StudioInsets::none);
+    layout->setSpacing(StudioSpacing::none);
+    layout->addWidget(header);
+    layout->addWidget(makeHairline(page));
+    layout->addWidget(form, 1);
+    layout->addWidget(makeHairline(page));
+    layout->addWidget(footer);
+
+    for (QLineEdit* edit : {m_title, m_chords, m_tags, m_bpm})
+        connect(edit, &QLineEdit::textChanged, this, [this] { refresh(); });
+    connect(m_text, &QPlainTextEdit::textChanged, this, [this] { refresh(); });
+}
+
+QWidget* QuickCaptureView::buildHeader(QWidget* page)
+{
     auto* header = new QWidget(page);
     auto* headerRow = new QHBoxLayout(header);
     headerRow->setContentsMargins(StudioInsets::sheet, StudioInsets::popover, StudioInsets::sheet,
                                   StudioInsets::popover);
     headerRow->setSpacing(StudioSpacing::group);
-    headerRow->addWidget(
-        makeSymbol(QStringLiteral("waveform.badge.plus"), headerSymbolSide, StudioPalette::patinaBronze(), header), 0,
-        Qt::AlignVCenter);
+    headerRow->addWidget(makeSymbol(QStringLiteral("waveform.badge.plus"), StudioSymbolSize::heading,
+                                    StudioPalette::patinaBronze(), header),
+                         0, Qt::AlignVCenter);
     auto* titles = new QVBoxLayout;
     titles->setSpacing(StudioSpacing::stack);
-    m_heading = makeLine(QString(), StudioTypography::manuscript(captureHeadingSize, QFont::Medium),
-                         StudioPalette::manuscriptIvory(), header, QStringLiteral("quick-capture-heading"));
+    m_heading = makeLine(QString(), StudioTypography::title2(), StudioPalette::manuscriptIvory(), header,
+                         QStringLiteral("quick-capture-heading"));
     titles->addWidget(m_heading);
     titles->addWidget(makeLine(QStringLiteral("Preserve it first. Decide what it is later."),
                                StudioTypography::caption(), StudioPalette::manuscriptMuted(), header));
@@ -232,8 +248,11 @@ void QuickCaptureView::buildEditor(QWidget* page)
         QStringLiteral("Close (%1)").arg(QKeySequence(Qt::Key_Escape).toString(QKeySequence::NativeText)));
     connect(close, &QPushButton::clicked, this, [this] { requestClose(); });
     headerRow->addWidget(close, 0, Qt::AlignVCenter);
+    return header;
+}
 
-    // The form.
+QScrollArea* QuickCaptureView::buildForm(QWidget* page)
+{
     auto* scroll = new QScrollArea(page);
     scroll->setObjectName(QStringLiteral("quick-capture-form"));
     scroll->setWidgetResizable(true);
@@ -253,7 +272,22 @@ void QuickCaptureView::buildEditor(QWidget* page)
     scroll->setWidget(form);
 
     column->addWidget(buildCaptureStrip());
+    buildReviewNotice(form);
+    column->addWidget(m_reviewNotice);
+    buildTitleField(form);
+    column->addWidget(m_title);
+    column->addLayout(buildWritingField(form));
+    buildAudioList(form);
+    column->addWidget(m_audioList);
+    column->addWidget(buildFieldRow());
+    buildRecoveryBox(form);
+    column->addWidget(m_recovery);
+    column->addStretch(0);
+    return scroll;
+}
 
+void QuickCaptureView::buildReviewNotice(QWidget* form)
+{
     auto* notice = new FilledBox(StudioPalette::withAlpha(StudioPalette::signalAmber(), 0.08), StudioRadius::control,
                                  form);
     notice->setObjectName(QStringLiteral("archive-metadata-review"));
@@ -269,8 +303,10 @@ void QuickCaptureView::buildEditor(QWidget* page)
                  StudioTypography::callout(), StudioPalette::signalAmber(), notice),
         1);
     m_reviewNotice = notice;
-    column->addWidget(notice);
+}
 
+void QuickCaptureView::buildTitleField(QWidget* form)
+{
     m_title = new QLineEdit(form);
     m_title->setObjectName(QStringLiteral("quick-capture-title"));
     m_title->setFrame(false);
@@ -286,13 +322,14 @@ void QuickCaptureView::buildEditor(QWidget* page)
     }
     m_title->setTextMargins(titleTextMarginSide, titleTextMarginTop, titleTextMarginSide, titleTextMarginTop);
     StudioFocusRing::attach(m_title, StudioRadius::chip);
-    column->addWidget(m_title);
+}
 
+QVBoxLayout* QuickCaptureView::buildWritingField(QWidget* form)
+{
     QLabel* textEyebrow = makeEyebrow(QStringLiteral("IDEA TEXT"), form, QStringLiteral("quick-capture-text-label"));
     auto* writing = new QVBoxLayout;
     writing->setSpacing(StudioSpacing::none);
     writing->addWidget(textEyebrow);
-    column->addLayout(writing);
 
     auto* paper = new PaperFrame(form);
     auto* paperLayout = new QVBoxLayout(paper);
@@ -320,6 +357,11 @@ void QuickCaptureView::buildEditor(QWidget* page)
     paper->setFixedHeight(ideaTextHeight + 2 * PaperFrame::ringRoom);
     writing->addWidget(paper);
 
+    return writing;
+}
+
+void QuickCaptureView::buildAudioList(QWidget* form)
+{
     m_audioList = new QWidget(form);
     m_audioList->setObjectName(QStringLiteral("quick-capture-audio"));
     auto* audioRows = new QVBoxLayout(m_audioList);
@@ -331,10 +373,10 @@ void QuickCaptureView::buildEditor(QWidget* page)
                           [](const IdeaAudioAsset& asset) { return asset.id; },
                           [this](const IdeaAudioAsset& asset) { return makeAudioRow(asset); },
                           {}});
-    column->addWidget(m_audioList);
+}
 
-    column->addWidget(buildFieldRow());
-
+void QuickCaptureView::buildRecoveryBox(QWidget* form)
+{
     m_recovery = new FilledBox(StudioPalette::tapeBrown(), StudioRadius::control, form);
     m_recovery->setObjectName(QStringLiteral("quick-capture-recovery"));
     auto* recoveryRows = new QVBoxLayout(m_recovery);
@@ -354,10 +396,10 @@ void QuickCaptureView::buildEditor(QWidget* page)
         KeyedList<QString, QPushButton, QString>::Rows{[](const QString& path) { return path; },
                                                        [this](const QString& path) { return makeRecoveryButton(path); },
                                                        {}});
-    column->addWidget(m_recovery);
-    column->addStretch(0);
+}
 
-    // Footer.
+QWidget* QuickCaptureView::buildFooter(QWidget* page)
+{
     auto* footer = new QWidget(page);
     auto* footerRow = new QHBoxLayout(footer);
     footerRow->setContentsMargins(StudioInsets::sheet, StudioInsets::panel, StudioInsets::sheet, StudioInsets::panel);
@@ -376,19 +418,7 @@ void QuickCaptureView::buildEditor(QWidget* page)
         QStringLiteral("Save to Ideas (%1)").arg(QKeySequence(Qt::Key_Return).toString(QKeySequence::NativeText)));
     connect(m_save, &QPushButton::clicked, this, [this] { save(false); });
     footerRow->addWidget(m_save);
-
-    auto* layout = new QVBoxLayout(page);
-    layout->setContentsMargins(StudioInsets::none, StudioInsets::none, StudioInsets::none, StudioInsets::none);
-    layout->setSpacing(StudioSpacing::none);
-    layout->addWidget(header);
-    layout->addWidget(makeHairline(page));
-    layout->addWidget(scroll, 1);
-    layout->addWidget(makeHairline(page));
-    layout->addWidget(footer);
-
-    for (QLineEdit* edit : {m_title, m_chords, m_tags, m_bpm})
-        connect(edit, &QLineEdit::textChanged, this, [this] { refresh(); });
-    connect(m_text, &QPlainTextEdit::textChanged, this, [this] { refresh(); });
+    return footer;
 }
 
 QWidget* QuickCaptureView::buildFieldRow()

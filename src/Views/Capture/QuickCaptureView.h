@@ -21,7 +21,9 @@ class QLineEdit;
 class QPlainTextEdit;
 class QProgressBar;
 class QPushButton;
+class QScrollArea;
 class QStackedWidget;
+class QVBoxLayout;
 class QWidget;
 
 namespace zoduze {
@@ -94,9 +96,19 @@ protected:
 private:
     static IdeaRecordV1 freshRecord();
 
+    // The editor's page, top to bottom: the header with "Close", the scrolled form and the footer with the save
+    // buttons. The form's parts follow in the order they stand and take the focus.
     void buildEditor(QWidget* page);
+    QWidget* buildHeader(QWidget* page);
+    QScrollArea* buildForm(QWidget* page);
     QWidget* buildCaptureStrip();
+    void buildReviewNotice(QWidget* form);
+    void buildTitleField(QWidget* form);
+    QVBoxLayout* buildWritingField(QWidget* form);
+    void buildAudioList(QWidget* form);
     QWidget* buildFieldRow();
+    void buildRecoveryBox(QWidget* form);
+    QWidget* buildFooter(QWidget* page);
     void buildConfirmation(const IdeaRecordV1& saved);
     void fillForm(const IdeaRecordV1& record);
     bool keepDraft();

@@ -1,26 +1,25 @@
 #include "Views/Capture/RecordingRecoverySheet.h"
 
+#include "DesignSystem/StudioFocusRing.h"
 #include "DesignSystem/StudioMeasures.h"
 #include "DesignSystem/StudioPalette.h"
 #include "DesignSystem/StudioPanel.h"
 #include "DesignSystem/StudioTypography.h"
 #include "Models/AppModel/StudioAppModel.h"
 #include "Views/Capture/internal/CaptureWidgets.h"
+#include "Views/Common/RecyclingList.h"
 #include "Views/Common/StudioLabels.h"
 #include "Views/Common/ViewBinding.h"
 #include "Views/Common/ViewOperation.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QListWidget>
 #include <QLocale>
 #include <QPointer>
 #include <QPushButton>
-#include <QScrollBar>
-#include <QTimer>
 #include <QVBoxLayout>
 
-#include <algorithm>
+#include <functional>
 #include <utility>
 
 namespace zoduze {
@@ -31,11 +30,11 @@ namespace {
 
 constexpr int recoverySheetWidth = 680;
 constexpr int recoverySheetHeight = 500;
-constexpr int recoveryRowGap = StudioSpacing::field;
-constexpr int recoveryRowHeight = 92 + recoveryRowGap;
-constexpr int recoveryRowSymbolSide = 22;
-// Rows kept beyond each end of the visible range, so that a small scroll finds them made.
-constexpr int recoveryRowMargin = 8;
+// A row's panel, with room around it for the focus ring the row draws inside its own edge, and the gap
+// between two panels.
+constexpr int recoveryRingRoom = int(StudioFocusRing::width) + 1;
+constexpr int recoveryRowHeight = 92 + 2 * recoveryRingRoom;
+constexpr int recoveryRowGap = StudioSpacing::field - 2 * recoveryRingRoom;
 
 }  // namespace
 
@@ -68,47 +67,120 @@ QString dateText(const QDateTime& createdAt)
 
 }  // namespace RecordingRecoveryText
 
+namespace {
+
+// One leftover recording: its panel of texts and actions. A row shows whichever recording scrolls under it.
+class RecoveryRow final : public QWidget {
+public:
+    using Act = std::function<void(const PendingRecording& recording, bool recover)>;
+
+    RecoveryRow(Act act, QWidget* parent)
+        : QWidget(parent)
+        , m_act(std::move(act))
+        , m_panel(new StudioPanel(StudioInsets::panel, this))
+    {
+        auto* frame = new QVBoxLayout(this);
+        frame->setContentsMargins(recoveryRingRoom, recoveryRingRoom, recoveryRingRoom, recoveryRingRoom);
+        frame->addWidget(m_panel);
+        StudioFocusRing::attach(this, StudioRadius::panel);
+        m_panel->setObjectName(QStringLiteral("recording-recovery-row"));
+        m_row = new QHBoxLayout;
+        m_row->setSpacing(StudioSpacing::group);
+        m_panel->contentLayout()->addLayout(m_row);
+        m_row->addWidget(makeSymbol(QStringLiteral("waveform.badge.exclamationmark"), StudioSymbolSize::large,
+                                    StudioPalette::signalAmber(), m_panel));
+        auto* texts = new QVBoxLayout;
+        texts->setSpacing(StudioSpacing::caption);
+        m_name = new ElidedLabel(QString(), StudioTypography::headline(), StudioPalette::manuscriptIvory(), m_panel);
+        m_name->setObjectName(QStringLiteral("recording-recovery-name"));
+        texts->addWidget(m_name);
+        m_source = makeLine(QString(), StudioTypography::caption(), StudioPalette::manuscriptMuted(), m_panel,
+                            QStringLiteral("recording-recovery-source"));
+        texts->addWidget(m_source);
+        m_date = makeLine(QString(), StudioTypography::figure(), StudioPalette::manuscriptMuted(), m_panel);
+        texts->addWidget(m_date);
+        m_row->addLayout(texts, 1);
+        m_save = secondaryButton(QStringLiteral("Save as New Idea"), QStringLiteral("recording-recovery-save-idea"),
+                                 m_panel);
+        connect(m_save, &QPushButton::clicked, this, [this] { m_act(m_recording, false); });
+        m_row->addWidget(m_save, 0, Qt::AlignVCenter);
+    }
+
+    void setRecording(const PendingRecording& recording, bool sourceIsAvailable)
+    {
+        m_recording = recording;
+        m_panel->setAccessibleName(recording.audioFileName);
+        setAccessibleName(recording.audioFileName);
+        const QString source = RecordingRecoveryText::sourceText(recording.context);
+        setAccessibleDescription(source);
+        m_name->setFullText(recording.audioFileName);
+        m_source->setText(source);
+        m_date->setText(RecordingRecoveryText::dateText(recording.createdAt));
+        // A row without a way back has no Recover button at all, rather than one hidden.
+        if (sourceIsAvailable && !m_recover) {
+            m_recover = primaryButton(QString(), QStringLiteral("recording-recovery-recover"), m_panel);
+            connect(m_recover, &QPushButton::clicked, this, [this] { m_act(m_recording, true); });
+            m_row->insertWidget(m_row->indexOf(m_save), m_recover, 0, Qt::AlignVCenter);
+            // Before Save among the panel's children too, as a reader meets them.
+            m_recover->stackUnder(m_save);
+            m_recover->setEnabled(m_save->isEnabled());
+        } else if (!sourceIsAvailable && m_recover) {
+            delete m_recover;
+        }
+        if (m_recover) m_recover->setText(RecordingRecoveryText::recoverTitle(recording.context));
+    }
+
+    void setActionsEnabled(bool enabled)
+    {
+        m_save->setEnabled(enabled);
+        if (m_recover) m_recover->setEnabled(enabled);
+    }
+
+private:
+    Act m_act;
+    PendingRecording m_recording;
+    StudioPanel* m_panel;
+    QHBoxLayout* m_row = nullptr;
+    ElidedLabel* m_name = nullptr;
+    QLabel* m_source = nullptr;
+    QLabel* m_date = nullptr;
+    QPointer<QPushButton> m_recover;
+    QPushButton* m_save = nullptr;
+};
+
+}  // namespace
+
 RecordingRecoverySheet::RecordingRecoverySheet(StudioAppModel& appModel, QWidget* parent)
     : StudioSheet(QStringLiteral("Recover recordings"), QStringLiteral("recording-recovery-sheet"), parent)
     , m_appModel(appModel)
 {
     setWindowModality(Qt::WindowModal);
     setFixedSize(recoverySheetWidth, recoverySheetHeight);
-    // The list's ground is the sheet's.
-    QPalette palette = this->palette();
-    palette.setColor(QPalette::Base, StudioPalette::scoreBlack());
-    setPalette(palette);
 
-    auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(StudioInsets::wideSheet, StudioInsets::wideSheet, StudioInsets::wideSheet,
-                               StudioInsets::wideSheet);
-    column->setSpacing(StudioSpacing::block);
-
-    auto* header = new QHBoxLayout;
-    auto* titles = new QVBoxLayout;
-    titles->setSpacing(StudioSpacing::caption);
-    titles->addWidget(makeLine(QStringLiteral("Recover recordings"), StudioTypography::title(),
-                               StudioPalette::manuscriptIvory(), this));
-    titles->addWidget(makeLine(QStringLiteral("Zoduze kept these original files after recording stopped unexpectedly."),
-                               StudioTypography::body(), StudioPalette::manuscriptMuted(), this));
-    header->addLayout(titles);
-    header->addStretch(1);
+    const Frame frame = makeFrame(
+        {.title = QStringLiteral("Recover recordings"),
+         .subtitle = QStringLiteral("Zoduze kept these original files after recording stopped unexpectedly.")});
     QPushButton* later = secondaryButton(QStringLiteral("Later"), QStringLiteral("recording-recovery-later"), this);
     connect(later, &QPushButton::clicked, this, [this] { QDialog::reject(); });
-    header->addWidget(later, 0, Qt::AlignTop);
-    column->addLayout(header);
+    frame.header->addWidget(later, 0, Qt::AlignTop);
+    QVBoxLayout* column = frame.column;
 
-    m_list = new QListWidget(this);
+    m_list = new RecyclingList(
+        [this](QWidget* parent) {
+            auto* row = new RecoveryRow(
+                [this](const PendingRecording& recording, bool recover) { run(recording, recover); }, parent);
+            row->setActionsEnabled(!m_workingID);
+            return row;
+        },
+        [this](QWidget* row, int index) {
+            const PendingRecording& recording = m_appModel.pendingRecordings().at(index);
+            static_cast<RecoveryRow*>(row)->setRecording(recording,
+                                                         m_appModel.pendingRecordingSourceIsAvailable(recording));
+        },
+        this);
     m_list->setObjectName(QStringLiteral("recording-recovery-list"));
     m_list->setAccessibleName(QStringLiteral("Interrupted recordings"));
-    m_list->setFrameShape(QFrame::NoFrame);
-    m_list->setUniformItemSizes(true);
-    m_list->setSelectionMode(QAbstractItemView::NoSelection);
-    m_list->setFocusPolicy(Qt::NoFocus);
-    m_list->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
-    m_list->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    m_list->viewport()->setAutoFillBackground(false);
-    connect(m_list->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] { materialiseVisibleRows(); });
+    m_list->setRowMetrics(recoveryRowHeight, recoveryRowGap);
     column->addWidget(m_list, 1);
 
     column->addWidget(makeSymbolWithLine(QStringLiteral("checkmark.shield"),
@@ -116,126 +188,22 @@ RecordingRecoverySheet::RecordingRecoverySheet(StudioAppModel& appModel, QWidget
                                                         "destination package commits."),
                                          StudioTypography::callout(), StudioPalette::signalMoss(), this));
 
-    // Availability follows the songs with a project file and the ideas; rows in view are made again.
-    bind(&m_appModel, {&StudioAppModel::projectFileSongIDsChanged, &StudioAppModel::ideasChanged}, this, [this] {
-        for (QListWidgetItem* item : std::exchange(m_made, {})) m_list->removeItemWidget(item);
-        materialiseVisibleRows();
-    });
+    // Availability follows the songs with a project file and the ideas: the rows in view are bound again.
+    bind(&m_appModel, {&StudioAppModel::projectFileSongIDsChanged, &StudioAppModel::ideasChanged}, this,
+         [this] { m_list->rebind(); });
     bind(&m_appModel, &StudioAppModel::pendingRecordingsChanged, this, [this] { refreshRows(); });
-}
-
-void RecordingRecoverySheet::showEvent(QShowEvent* event)
-{
-    QDialog::showEvent(event);
-    materialiseVisibleRows();
 }
 
 void RecordingRecoverySheet::refreshRows()
 {
-    const QList<PendingRecording>& recordings = m_appModel.pendingRecordings();
-    QHash<QUuid, PendingRecording> byID;
-    for (const PendingRecording& recording : recordings) byID.insert(recording.id, recording);
-    // Gone rows go first; the rest are put in the model's order, each kept row with its widget.
-    for (auto it = m_items.begin(); it != m_items.end();) {
-        if (byID.contains(it.key())) {
-            ++it;
-            continue;
-        }
-        m_made.remove(it.value());
-        delete m_list->takeItem(m_list->row(it.value()));
-        it = m_items.erase(it);
-    }
-    for (int index = 0; index < recordings.size(); ++index) {
-        const QUuid id = recordings[index].id;
-        QListWidgetItem* item = m_items.value(id);
-        if (item && m_list->item(index) == item) continue;
-        if (item) {
-            // Moving a row drops its widget; it is made again when in view.
-            m_made.remove(item);
-            m_list->takeItem(m_list->row(item));
-        } else {
-            item = new QListWidgetItem;
-            item->setSizeHint(QSize(0, recoveryRowHeight));
-            item->setData(Qt::UserRole, id);
-            item->setFlags(Qt::ItemIsEnabled);
-            m_items.insert(id, item);
-        }
-        m_list->insertItem(index, item);
-    }
-    m_recordings = byID;
-    materialiseVisibleRows();
-}
-
-void RecordingRecoverySheet::materialiseVisibleRows()
-{
-    if (m_list->count() == 0) return;
-    const QRect view = m_list->viewport()->rect();
-    const QModelIndex top = m_list->indexAt(view.topLeft() + QPoint(1, 1));
-    const QModelIndex bottom = m_list->indexAt(QPoint(1, view.bottom() - 1));
-    const int first = std::max(0, (top.isValid() ? top.row() : 0) - recoveryRowMargin);
-    const int last = std::min(m_list->count() - 1,
-                              (bottom.isValid() ? bottom.row() : first + view.height() / recoveryRowHeight + 1)
-                                  + recoveryRowMargin);
-    for (QListWidgetItem* item : QSet<QListWidgetItem*>(m_made)) {
-        const int index = m_list->row(item);
-        if (index >= first && index <= last) continue;
-        m_list->removeItemWidget(item);
-        m_made.remove(item);
-    }
-    for (int index = first; index <= last; ++index) {
-        QListWidgetItem* item = m_list->item(index);
-        if (m_made.contains(item)) continue;
-        m_list->setItemWidget(item, makeRow(m_recordings.value(item->data(Qt::UserRole).toUuid())));
-        m_made.insert(item);
-    }
-    refreshButtons();
-}
-
-QWidget* RecordingRecoverySheet::makeRow(const PendingRecording& recording)
-{
-    // The panel, with the gap to the next row below it.
-    auto* holder = new QWidget;
-    auto* holderLayout = new QVBoxLayout(holder);
-    holderLayout->setContentsMargins(StudioInsets::none, StudioInsets::none, StudioInsets::none, recoveryRowGap);
-    auto* panel = new StudioPanel(StudioInsets::panel, holder);
-    holderLayout->addWidget(panel);
-    panel->setObjectName(QStringLiteral("recording-recovery-row"));
-    panel->setAccessibleName(recording.audioFileName);
-    auto* row = new QHBoxLayout;
-    row->setSpacing(StudioSpacing::group);
-    panel->contentLayout()->addLayout(row);
-    row->addWidget(makeSymbol(QStringLiteral("waveform.badge.exclamationmark"), recoveryRowSymbolSide,
-                              StudioPalette::signalAmber(), panel));
-    auto* texts = new QVBoxLayout;
-    texts->setSpacing(StudioSpacing::caption);
-    auto* name = new ElidedLabel(recording.audioFileName, StudioTypography::headline(),
-                                 StudioPalette::manuscriptIvory(), panel);
-    name->setObjectName(QStringLiteral("recording-recovery-name"));
-    texts->addWidget(name);
-    texts->addWidget(makeLine(RecordingRecoveryText::sourceText(recording.context), StudioTypography::caption(),
-                              StudioPalette::manuscriptMuted(), panel, QStringLiteral("recording-recovery-source")));
-    texts->addWidget(makeLine(RecordingRecoveryText::dateText(recording.createdAt), StudioTypography::figure(),
-                              StudioPalette::manuscriptMuted(), panel));
-    row->addLayout(texts, 1);
-    if (m_appModel.pendingRecordingSourceIsAvailable(recording)) {
-        QPushButton* recover = primaryButton(RecordingRecoveryText::recoverTitle(recording.context),
-                                             QStringLiteral("recording-recovery-recover"), panel);
-        connect(recover, &QPushButton::clicked, this, [this, recording] { run(recording, true); });
-        row->addWidget(recover, 0, Qt::AlignVCenter);
-    }
-    QPushButton* save = secondaryButton(QStringLiteral("Save as New Idea"),
-                                        QStringLiteral("recording-recovery-save-idea"), panel);
-    connect(save, &QPushButton::clicked, this, [this, recording] { run(recording, false); });
-    row->addWidget(save, 0, Qt::AlignVCenter);
-    return holder;
+    QList<QUuid> keys;
+    for (const PendingRecording& recording : m_appModel.pendingRecordings()) keys.append(recording.id);
+    m_list->setKeys(std::move(keys));
 }
 
 void RecordingRecoverySheet::refreshButtons()
 {
-    for (QListWidgetItem* item : std::as_const(m_made)) {
-        if (QWidget* row = m_list->itemWidget(item))
-            for (QPushButton* button : row->findChildren<QPushButton*>()) button->setEnabled(!m_workingID);
-    }
+    for (QWidget* row : m_list->rowWidgets()) static_cast<RecoveryRow*>(row)->setActionsEnabled(!m_workingID);
 }
 
 void RecordingRecoverySheet::run(const PendingRecording& recording, bool recover)

@@ -3,18 +3,13 @@
 #include "Domain/Projects/PendingRecording.h"
 #include "Views/Common/StudioLabels.h"
 
-#include <QHash>
-#include <QSet>
 #include <QUuid>
 
 #include <optional>
 
-class QListWidget;
-class QListWidgetItem;
-class QPushButton;
-
 namespace zoduze {
 
+class RecyclingList;
 class StudioAppModel;
 
 // The texts of a recovery row.
@@ -40,26 +35,16 @@ public:
     // The recording whose action runs; every row's actions wait for it.
     const std::optional<QUuid>& workingID() const { return m_workingID; }
     // The list the rows live in.
-    QListWidget* list() const { return m_list; }
-
-protected:
-    void showEvent(QShowEvent* event) override;
+    RecyclingList* list() const { return m_list; }
 
 private:
     void refreshRows();
-    // Makes the row widgets of the rows in view (and a few around them) and drops the others.
-    void materialiseVisibleRows();
-    QWidget* makeRow(const PendingRecording& recording);
     void refreshButtons();
     void run(const PendingRecording& recording, bool recover);
 
     StudioAppModel& m_appModel;
     std::optional<QUuid> m_workingID;
-    QListWidget* m_list = nullptr;
-    QHash<QUuid, QListWidgetItem*> m_items;
-    QHash<QUuid, PendingRecording> m_recordings;
-    // The items that have a row widget now.
-    QSet<QListWidgetItem*> m_made;
+    RecyclingList* m_list = nullptr;
 };
 
 }  // namespace zoduze

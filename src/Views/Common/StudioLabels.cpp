@@ -20,7 +20,12 @@ namespace zoduze {
 
 QString countOf(qsizetype count, const QString& singular, const QString& plural)
 {
-    return QString::number(count) + u' ' + (count == 1 ? singular : plural);
+    return QString::number(count) + u' ' + countedWord(count, singular, plural);
+}
+
+QString countedWord(qsizetype count, const QString& singular, const QString& plural)
+{
+    return count == 1 ? singular : plural;
 }
 
 namespace {
@@ -109,6 +114,18 @@ QWidget* makeSymbolWithText(const QString& symbol, const QString& text, const QF
     return row;
 }
 
+QVBoxLayout* makeHeading(const Heading& heading, QWidget* parent)
+{
+    auto* column = new QVBoxLayout;
+    column->setSpacing(heading.spacing);
+    if (!heading.eyebrow.isEmpty()) column->addWidget(makeEyebrow(heading.eyebrow, parent));
+    column->addWidget(
+        makeLine(heading.title, heading.titleFont, StudioPalette::manuscriptIvory(), parent, heading.titleName));
+    column->addWidget(makeText(heading.subtitle, heading.subtitleFont, StudioPalette::manuscriptMuted(), parent,
+                               heading.subtitleName));
+    return column;
+}
+
 StudioSheet::StudioSheet(const QString& title, const QString& objectName, QWidget* parent, const QColor& backdrop)
     : QDialog(parent)
 {
@@ -119,6 +136,17 @@ StudioSheet::StudioSheet(const QString& title, const QString& objectName, QWidge
     palette.setColor(QPalette::Window, backdrop.isValid() ? backdrop : StudioPalette::scoreBlack());
     setPalette(palette);
     DialogPlacement::follow();
+}
+
+StudioSheet::Frame StudioSheet::makeFrame(const Heading& heading, int inset, int spacing)
+{
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(inset, inset, inset, inset);
+    column->setSpacing(spacing);
+    auto* header = new QHBoxLayout;
+    header->addLayout(makeHeading(heading, this), 1);
+    column->addLayout(header);
+    return {column, header};
 }
 
 void StudioSheet::scrollContent()

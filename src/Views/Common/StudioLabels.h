@@ -1,12 +1,17 @@
 #pragma once
 
+#include "DesignSystem/StudioMeasures.h"
+#include "DesignSystem/StudioTypography.h"
+
 #include <QColor>
 #include <QDialog>
 #include <QFont>
 #include <QString>
 
+class QHBoxLayout;
 class QLabel;
 class QScrollArea;
+class QVBoxLayout;
 class QWidget;
 
 namespace zoduze {
@@ -14,8 +19,11 @@ namespace zoduze {
 // The labels every page is made of. Each shows plain text only (what a writer typed is never read as markup)
 // and is named `objectName` when one is given.
 
-// A count and what it counts, in the singular for one and the plural otherwise: "1 section", "0 sections".
+// A count and what it counts, in the singular for one and the plural otherwise: "1 section", "0 sections". Every
+// count a view shows is worded through these two (the `scales` test finds a plural made by hand).
 QString countOf(qsizetype count, const QString& singular, const QString& plural);
+// What `count` things are called, without the number: "section" for one, "sections" otherwise.
+QString countedWord(qsizetype count, const QString& singular, const QString& plural);
 
 // Sets the text colour of a label or control for the enabled states; disabled, it keeps the window's faint text.
 void setTextColour(QWidget* widget, const QColor& colour);
@@ -36,6 +44,25 @@ QWidget* makeSymbol(const QString& symbol, int size, const QColor& colour, QWidg
 QWidget* makeSymbolWithText(const QString& symbol, const QString& text, const QFont& font, const QColor& colour,
                             QWidget* parent, const QString& objectName = {});
 
+// What a sheet or a mode's page says at its top, as it is read: a small label over the group when there is one,
+// the title, and the sentence that says what the sheet or the page is for. A sheet's title is set in `title`,
+// a page's in `largeTitle`.
+struct Heading {
+    QString eyebrow = {};
+    QString title = {};
+    QString subtitle = {};
+    QFont titleFont = StudioTypography::title();
+    QFont subtitleFont = StudioTypography::body();
+    int spacing = StudioSpacing::caption;
+    // The labels' object names, for those a test or a binding finds.
+    QString titleName = {};
+    QString subtitleName = {};
+};
+
+// The heading's labels in a column, `heading.spacing` apart: the title on one line in ivory, the sentence
+// wrapping in the muted colour.
+QVBoxLayout* makeHeading(const Heading& heading, QWidget* parent);
+
 // A sheet of the application: a dialog on score black (or `backdrop`), titled and named, that a view fills. Like
 // every dialog of the program it fits the free area of its screen as it shows and takes the keyboard (see
 // DialogPlacement); where its content needs more room than that, the content scrolls inside it.
@@ -44,6 +71,15 @@ class StudioSheet : public QDialog {
 public:
     StudioSheet(const QString& title, const QString& objectName, QWidget* parent = nullptr,
                 const QColor& backdrop = {});
+
+    // The sheet laid out as a column `inset` in from its edges, its parts `spacing` apart, that opens with a
+    // header row holding `heading`. The sheet puts its Done, Cancel or Later at the header's right, made after
+    // the heading so that it is read after it, and adds its content to the column.
+    struct Frame {
+        QVBoxLayout* column;
+        QHBoxLayout* header;
+    };
+    Frame makeFrame(const Heading& heading, int inset = StudioInsets::wideSheet, int spacing = StudioSpacing::block);
 
     // Puts the sheet's content in a scrolling area that fills it, once: the content keeps its layout and
     // scrolls where the sheet is smaller than it.

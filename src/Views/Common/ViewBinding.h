@@ -74,17 +74,14 @@ void placeKeyedRows(const KeyedRowPlacement& placement, const QList<QWidget*>& p
 // a view syncs a list itself only for records it holds or derives itself (a search's matches, the take handed
 // to a card, the chords near the caret) and for its own choices that its rows show.
 //
-// Three lists of rows do not use it, each because it makes rows only for the part of it in view, where a keyed
+// Two kinds of list do not use it, each because it makes rows only for the part of it in view, where a keyed
 // list keeps a row for every key as long as the view (`syncSome` only puts the making off).
 //
-// The library's songs and ideas stand in a `RecyclingList` (src/Views/Library): up to 100,000 rows of one height,
-// where a keyed list's widget for each record, and its layout, would cost every record what a screenful costs.
-// A row widget there shows whichever record scrolls under it, and the list is one Tab stop that the arrow keys
-// walk from row to row.
-//
-// The recording recovery sheet (RecordingRecoverySheet) lists up to ten thousand leftover recordings as the
-// items of a list widget, one item each, which give the list its height; an item has its row widget (a panel and
-// its buttons, each a Tab stop) only while it is near the view.
+// A list of rows of one height stands in a `RecyclingList` (src/Views/Common): the library's songs and ideas (up
+// to 100,000 rows), the recording recovery sheet's leftover recordings and the songs an idea can be attached to.
+// A keyed list's widget for each record, and its layout, would cost every record what a screenful costs. A row
+// widget there shows whichever record scrolls under it, and the list is one Tab stop that the arrow keys walk
+// from row to row.
 //
 // And the manuscript page (ManuscriptEditorView's blocks and ManuscriptSectionView's lines). A section stands as
 // its estimated height until the page scrolls to it, makes its line rows then and drops them again once scrolled

@@ -32,9 +32,6 @@ namespace zoduze {
 
 namespace {
 
-// The approvals panel's status symbol.
-constexpr int approvalSymbolSize = 15;
-
 QString decidedAtText(const QDateTime& decidedAt)
 {
     const QLocale locale;
@@ -115,7 +112,7 @@ QWidget* CreditsStudioView::makeApprovalsPanel(QWidget* parent)
         const bool yes = approval.decision == ApprovalDecision::approved;
         layout->addWidget(
             makeSymbol(yes ? QStringLiteral("checkmark.circle.fill") : QStringLiteral("xmark.circle.fill"),
-                       approvalSymbolSize, yes ? StudioPalette::signalMoss() : StudioPalette::signalRed(), row));
+                       StudioSymbolSize::regular, yes ? StudioPalette::signalMoss() : StudioPalette::signalRed(), row));
         QFont nameFont = StudioTypography::callout();
         nameFont.setWeight(QFont::Medium);
         QLabel* name = makeText(approvalDisplayName(approval), nameFont, StudioPalette::manuscriptIvory(), row,

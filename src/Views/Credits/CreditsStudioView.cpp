@@ -46,7 +46,6 @@ constexpr int maximumPercentageLength = 7;
 // percentage field's and a total's width, and the padding above and below a worksheet row.
 constexpr int metricMinimumHeight = 82;
 constexpr int emptyWorksheetHeight = 260;
-constexpr int emptyWorksheetSymbolSize = 36;
 constexpr int percentageFieldWidth = 74;
 constexpr int totalWidth = 105;
 constexpr int worksheetRowPadding = 9;
@@ -398,8 +397,8 @@ QWidget* CreditsStudioView::makeSplitsPanel(QWidget* parent)
     empty->setSpacing(StudioSpacing::row);
     empty->addStretch(1);
     empty->addWidget(
-        makeSymbol(QStringLiteral("person.2"), emptyWorksheetSymbolSize, StudioPalette::manuscriptMuted(), m_empty), 0,
-        Qt::AlignHCenter);
+        makeSymbol(QStringLiteral("person.2"), StudioSymbolSize::emptyState, StudioPalette::manuscriptMuted(), m_empty),
+        0, Qt::AlignHCenter);
     auto* emptyTitle = makeText(QStringLiteral("No contributors"), StudioTypography::title3(),
                                 StudioPalette::manuscriptIvory(), m_empty);
     emptyTitle->setAlignment(Qt::AlignHCenter);
@@ -439,7 +438,7 @@ QWidget* CreditsStudioView::makeSplitsPanel(QWidget* parent)
         makeText(QStringLiteral("Totals"), StudioTypography::headline(), StudioPalette::manuscriptIvory(), m_totalsRow),
         1);
     for (auto [label, name] : {std::pair{&m_compositionTotal, "composition"}, std::pair{&m_masterTotal, "master"}}) {
-        const QFont font = StudioTypography::mono(StudioTypography::callout().pixelSize(), QFont::DemiBold);
+        const QFont font = StudioTypography::figure(QFont::DemiBold);
         *label = makeText(QString(), font, StudioPalette::signalRed(), m_totalsRow,
                           QStringLiteral("credits-total-") + QLatin1String(name));
         (*label)->setWordWrap(false);
@@ -515,7 +514,7 @@ void CreditsStudioView::refreshMetrics()
     const std::optional<SplitProposal> active = activeProposal();
     const int responses = active ? int(active->approvals.size()) : 0;
     m_roomValue->setText(QString::number(contributors));
-    m_roomDetail->setText(contributors == 1 ? QStringLiteral("contributor") : QStringLiteral("contributors"));
+    m_roomDetail->setText(countedWord(contributors, QStringLiteral("contributor"), QStringLiteral("contributors")));
     m_proposalValue->setText(active ? QStringLiteral("ACTIVE") : QStringLiteral("DRAFT"));
     m_proposalDetail->setText(active ? QStringLiteral("hash preserved locally")
                                      : QStringLiteral("set the split before approval"));

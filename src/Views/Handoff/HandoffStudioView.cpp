@@ -11,6 +11,7 @@
 #include "Models/StudioContentTypes.h"
 #include "Views/Common/AdaptiveGridLayout.h"
 #include "Views/Common/FilePanel.h"
+#include "Views/Common/StudioLabels.h"
 #include "Views/Common/ViewOperation.h"
 #include "Views/Handoff/internal/HandoffControls.h"
 
@@ -47,9 +48,7 @@ constexpr int intentCardWidth = 220;
 constexpr int intentCardHeight = 112;
 constexpr int exportCardWidth = 245;
 constexpr int exportCardHeight = 104;
-constexpr int exportSymbolSize = 22;
 constexpr int pickerMinimumWidth = 260;
-constexpr int handoffNoteSymbolSize = 15;
 // Where the panels start from remembers the last folder chosen for a hand-off.
 const char* const panelAction = "Handoff export";
 
@@ -172,7 +171,7 @@ public:
                 .description = QString::fromUtf8(SongWorkspaceModel::exportFormatDescriptor(format).description),
                 .trailingSymbol = QStringLiteral("square.and.arrow.up"),
                 .minimumHeight = exportCardHeight,
-                .symbolSize = exportSymbolSize,
+                .symbolSize = StudioSymbolSize::large,
                 .spacing = StudioSpacing::field,
             },
             parent)
@@ -314,8 +313,8 @@ QWidget* HandoffStudioView::makeLocalReviewVersion(QWidget* parent)
     auto* row = new QHBoxLayout(m_noVersionsRow);
     row->setContentsMargins(StudioInsets::none, StudioInsets::none, StudioInsets::none, StudioInsets::none);
     row->setSpacing(StudioSpacing::row);
-    row->addWidget(makeSymbol(QStringLiteral("info.circle"), handoffNoteSymbolSize, StudioPalette::manuscriptMuted(),
-                              m_noVersionsRow));
+    row->addWidget(makeSymbol(QStringLiteral("info.circle"), StudioSymbolSize::regular,
+                              StudioPalette::manuscriptMuted(), m_noVersionsRow));
     row->addWidget(makeText(QStringLiteral("Create a named version before preparing a review pack."),
                             StudioTypography::body(), StudioPalette::manuscriptMuted(), m_noVersionsRow),
                    1);
@@ -455,8 +454,8 @@ QWidget* HandoffStudioView::makePrivacyPanel(QWidget* parent)
     auto* provenance = new QHBoxLayout;
     provenance->setSpacing(StudioSpacing::row);
     provenance->addWidget(
-        makeSymbol(QStringLiteral("checkmark.shield"), handoffNoteSymbolSize, StudioPalette::signalMoss(), panel), 0,
-        Qt::AlignTop);
+        makeSymbol(QStringLiteral("checkmark.shield"), StudioSymbolSize::regular, StudioPalette::signalMoss(), panel),
+        0, Qt::AlignTop);
     provenance->addWidget(
         makeText(QStringLiteral("Immutable versions and split approval history are included in the portable record."),
                  StudioTypography::callout(), StudioPalette::signalMoss(), panel),
@@ -545,10 +544,9 @@ void HandoffStudioView::refreshReviewCaption()
     const qsizetype count = reviewTakeIDs().size();
     m_reviewCount->setText(count == 0 ? QStringLiteral("This version has no selected audio. The browser pack will "
                                                        "contain the manuscript and feedback form only.")
-                                      : QStringLiteral("The browser pack will include %1 original Take%2 selected "
-                                                       "when this version was created.")
-                                            .arg(count)
-                                            .arg(count == 1 ? QString() : QStringLiteral("s")));
+                                      : QStringLiteral("The browser pack will include ")
+                                   + countOf(count, QStringLiteral("original Take"), QStringLiteral("original Takes"))
+                                   + QStringLiteral(" selected when this version was created."));
 }
 
 QSet<QUuid> HandoffStudioView::reviewTakeIDs() const

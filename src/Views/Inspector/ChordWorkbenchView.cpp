@@ -35,16 +35,11 @@ namespace {
 
 constexpr qsizetype usedChordLimit = 12;
 
-// The chord texts: the selected chord, the quick chords and the typed chord.
+// The selected chord.
 constexpr int selectedChordSize = 15;
-constexpr int quickChordSize = 10;
-constexpr int typedChordSize = 10;
 // The least width of a scale chord's and of a quick chord's column.
 constexpr int scaleChordColumnWidth = 86;
 constexpr int quickChordColumnWidth = 50;
-// The symbols of the icon buttons, of the insert button and of the capo.
-constexpr int iconButtonSymbolSize = 15;
-
 QLabel* footnote(const QString& text, QWidget* parent)
 {
     return makeText(text, StudioTypography::caption(), InspectorStyle::secondary(), parent);
@@ -80,7 +75,7 @@ QPushButton* iconButton(const QString& symbol, const QString& name, const QStrin
 {
     auto* button = new QPushButton(parent);
     button->setIcon(StudioSymbols::icon(symbol, StudioPalette::manuscriptIvory()));
-    button->setIconSize(QSize(iconButtonSymbolSize, iconButtonSymbolSize));
+    button->setIconSize(QSize(StudioSymbolSize::regular, StudioSymbolSize::regular));
     button->setAccessibleName(name);
     button->setToolTip(tip);
     button->setFixedSize(StudioControlHeight::compact, StudioControlHeight::compact);
@@ -262,7 +257,7 @@ ChordWorkbenchView::ChordWorkbenchView(WritingInspectorView& inspector, QWidget*
     m_typed = new QLineEdit(builder);
     m_typed->setObjectName(QStringLiteral("typed-chord"));
     m_typed->setPlaceholderText(QStringLiteral("Type chord, e.g. Cmaj7/G"));
-    m_typed->setFont(StudioTypography::mono(typedChordSize, QFont::Normal));
+    m_typed->setFont(StudioTypography::figure());
     m_typed->setAccessibleName(QStringLiteral("Typed chord symbol"));
     StudioFocusRing::attach(m_typed, StudioRadius::chip);
     typedRow->addWidget(m_typed, 1);
@@ -457,7 +452,7 @@ QPushButton* ChordWorkbenchView::quickChord(const QString& chord, QWidget* paren
 {
     auto* chip = new QPushButton(chordTitle(chord), parent);
     chip->setObjectName(QStringLiteral("quick-chord"));
-    chip->setFont(StudioTypography::mono(quickChordSize, QFont::Medium));
+    chip->setFont(StudioTypography::smallFigure(QFont::Medium));
     chip->setAccessibleName(QStringLiteral("Insert chord ") + chordTitle(chord));
     chip->setToolTip(chordTitle(chord));
     chip->setProperty("chord", chord);

@@ -14,8 +14,7 @@ namespace zoduze {
 
 namespace {
 
-// The symbol over the empty state's title, and the title.
-constexpr int emptyStateSymbolSize = 18;
+// The empty state's title.
 constexpr int emptyStateTitleSize = 17;
 
 }  // namespace
@@ -24,7 +23,7 @@ InspectorEmptyState::InspectorEmptyState(const QString& symbol, const QString& t
                                          QWidget* parent)
     : QWidget(parent)
     , m_symbolName(symbol)
-    , m_symbol(makeSymbol(symbol, emptyStateSymbolSize, StudioPalette::patinaBronze(), this))
+    , m_symbol(makeSymbol(symbol, StudioSymbolSize::large, StudioPalette::patinaBronze(), this))
     , m_title(makeText(title, StudioTypography::manuscript(emptyStateTitleSize, QFont::Medium),
                        StudioPalette::manuscriptIvory(), this, QStringLiteral("inspector-empty-state-title")))
     , m_detail(makeText(detail, StudioTypography::caption(), InspectorStyle::secondary(), this,

@@ -14,14 +14,12 @@ namespace zoduze {
 
 namespace {
 
-constexpr int noticeSymbolSize = 13;
-
 }  // namespace
 
 InspectorNotice::InspectorNotice(const QString& symbol, const QString& text, QWidget* parent)
     : QWidget(parent)
     , m_symbolName(symbol)
-    , m_symbol(makeSymbol(symbol, noticeSymbolSize, StudioPalette::patinaBronze(), this))
+    , m_symbol(makeSymbol(symbol, StudioSymbolSize::regular, StudioPalette::patinaBronze(), this))
     , m_text(makeText(text, StudioTypography::caption(), InspectorStyle::secondary(), this,
                       QStringLiteral("inspector-notice-text")))
 {

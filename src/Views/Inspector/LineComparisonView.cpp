@@ -126,8 +126,8 @@ LineComparisonCard::LineComparisonCard(WritingInspectorView& inspector, QWidget*
     header->addWidget(
         makeSymbol(QStringLiteral("pin.fill"), StudioSymbolSize::small, StudioPalette::patinaBronzeBright(), this), 0,
         Qt::AlignVCenter);
-    m_header = makeText(QString(), StudioTypography::text(StudioTypography::caption().pixelSize(), QFont::Medium),
-                        StudioPalette::manuscriptIvory(), this, QStringLiteral("comparison-header"));
+    m_header = makeText(QString(), StudioTypography::caption(QFont::Medium), StudioPalette::manuscriptIvory(), this,
+                        QStringLiteral("comparison-header"));
     header->addWidget(m_header, 1, Qt::AlignVCenter);
     QPushButton* clear = InspectorControls::linkButton(QStringLiteral("Clear"), this);
     clear->setObjectName(QStringLiteral("comparison-clear"));
@@ -163,10 +163,10 @@ void LineComparisonCard::refresh(const SongLineAnalysis& focused, const SongLine
     m_lyric->setText(pinned.text.isEmpty() ? QStringLiteral("Empty lyric line") : pinned.text);
     const long long syllables = focused.syllables - pinned.syllables;
     const long long words = focused.wordCount - pinned.wordCount;
-    m_syllables->setText(signedDifference(syllables)
-                         + (std::abs(syllables) == 1 ? QStringLiteral(" syllable") : QStringLiteral(" syllables")));
-    m_words->setText(signedDifference(words)
-                     + (std::abs(words) == 1 ? QStringLiteral(" word") : QStringLiteral(" words")));
+    m_syllables->setText(signedDifference(syllables) + u' '
+                         + countedWord(std::abs(syllables), QStringLiteral("syllable"), QStringLiteral("syllables")));
+    m_words->setText(signedDifference(words) + u' '
+                     + countedWord(std::abs(words), QStringLiteral("word"), QStringLiteral("words")));
 }
 
 void LineComparisonCard::paintEvent(QPaintEvent*)

@@ -22,8 +22,7 @@ constexpr qreal scaleChordRadius = StudioRadius::control;
 // Room for the focus ring around the drawn button.
 constexpr int scaleChordRingRoom = int(StudioFocusRing::width) + 1;
 
-// The capo hint under the chord, and the chord.
-constexpr int scaleChordHintSize = 7;
+// The chord; the capo hint under it is set in the smallest tag face.
 constexpr int scaleChordTextSize = 13;
 
 }  // namespace
@@ -75,7 +74,7 @@ std::optional<QString> ScaleChordButton::shapeText() const
 QSize ScaleChordButton::sizeHint() const
 {
     const QFontMetrics numeral(StudioTypography::smallTag());
-    const QFontMetrics hint(StudioTypography::mono(scaleChordHintSize, QFont::Normal));
+    const QFontMetrics hint(StudioTypography::smallTag(QFont::Normal));
     const QFontMetrics chord(StudioTypography::mono(scaleChordTextSize, QFont::DemiBold));
     int width = numeral.horizontalAdvance(m_degree.romanNumeral) + scaleChordHintSpacing
         + hint.horizontalAdvance(keyHint());
@@ -106,7 +105,7 @@ void ScaleChordButton::paintEvent(QPaintEvent*)
     const QRect content = button.toRect().adjusted(scaleChordPadding, scaleChordPadding, -scaleChordPadding,
                                                    -scaleChordPadding);
     const QFontMetrics numeral(StudioTypography::smallTag());
-    const QFontMetrics hint(StudioTypography::mono(scaleChordHintSize, QFont::Normal));
+    const QFontMetrics hint(StudioTypography::smallTag(QFont::Normal));
     const QFontMetrics chord(StudioTypography::mono(scaleChordTextSize, QFont::DemiBold));
     const int rowHeight = std::max(numeral.height(), hint.height());
     int top = content.top();
@@ -114,7 +113,7 @@ void ScaleChordButton::paintEvent(QPaintEvent*)
     painter.setPen(StudioPalette::patinaBronze());
     painter.drawText(QRect(content.left(), top, content.width(), rowHeight), Qt::AlignLeft | Qt::AlignVCenter,
                      m_degree.romanNumeral);
-    painter.setFont(StudioTypography::mono(scaleChordHintSize, QFont::Normal));
+    painter.setFont(StudioTypography::smallTag(QFont::Normal));
     painter.setPen(InspectorStyle::tertiary());
     painter.drawText(QRect(content.left(), top, content.width(), rowHeight), Qt::AlignRight | Qt::AlignVCenter,
                      keyHint());
@@ -125,7 +124,7 @@ void ScaleChordButton::paintEvent(QPaintEvent*)
                      chordText());
     top += chord.height() + scaleChordLineSpacing;
     if (const std::optional<QString> shape = shapeText()) {
-        painter.setFont(StudioTypography::mono(scaleChordHintSize, QFont::Normal));
+        painter.setFont(StudioTypography::smallTag(QFont::Normal));
         painter.setPen(InspectorStyle::secondary());
         painter.drawText(QRect(content.left(), top, content.width(), hint.height()), Qt::AlignLeft | Qt::AlignVCenter,
                          *shape);

@@ -27,9 +27,7 @@ namespace {
 constexpr long long syllableLimit = 200;
 constexpr qsizetype rhymeLabelLimit = 8;
 constexpr qsizetype rhymeEndingLimit = 32;
-// The toggle's leading symbol, and its chevron a little in from the trailing edge.
-constexpr int toggleSymbolSize = 13;
-constexpr int chevronSize = 11;
+// The toggle's chevron stands a little in from the trailing edge.
 constexpr int chevronTrailingInset = 4;
 
 std::optional<SongLineWritingAidOverrides> storedOverrides(const SongWorkspaceModel& model, QUuid lineID)
@@ -138,8 +136,8 @@ WritingAidAdjustmentsView::WritingAidAdjustmentsView(SongWorkspaceModel& model, 
     m_toggle->setCheckable(true);
     m_toggle->setFlat(true);
     m_toggle->setFocusPolicy(Qt::StrongFocus);
-    m_toggle->setFont(StudioTypography::text(StudioTypography::caption().pixelSize(), QFont::Medium));
-    m_toggle->setIconSize(QSize(toggleSymbolSize, toggleSymbolSize));
+    m_toggle->setFont(StudioTypography::caption(QFont::Medium));
+    m_toggle->setIconSize(QSize(StudioSymbolSize::regular, StudioSymbolSize::regular));
     m_toggle->setStyleSheet(
         StudioStyleSheets::textButton(StudioPalette::manuscriptIvory(), 3, 2, true, InspectorStyle::tertiary()));
     StudioFocusRing::attach(m_toggle, StudioRadius::bare);
@@ -147,8 +145,10 @@ WritingAidAdjustmentsView::WritingAidAdjustmentsView(SongWorkspaceModel& model, 
     auto* toggleRow = new QHBoxLayout(m_toggle);
     toggleRow->setContentsMargins(StudioInsets::none, StudioInsets::none, chevronTrailingInset, StudioInsets::none);
     toggleRow->addStretch(1);
-    m_chevronDown = makeSymbol(QStringLiteral("chevron.down"), chevronSize, InspectorStyle::secondary(), m_toggle);
-    m_chevronUp = makeSymbol(QStringLiteral("chevron.up"), chevronSize, InspectorStyle::secondary(), m_toggle);
+    m_chevronDown = makeSymbol(QStringLiteral("chevron.down"), StudioSymbolSize::small, InspectorStyle::secondary(),
+                               m_toggle);
+    m_chevronUp = makeSymbol(QStringLiteral("chevron.up"), StudioSymbolSize::small, InspectorStyle::secondary(),
+                             m_toggle);
     toggleRow->addWidget(m_chevronDown, 0, Qt::AlignVCenter);
     toggleRow->addWidget(m_chevronUp, 0, Qt::AlignVCenter);
     layout->addWidget(m_toggle);

@@ -27,14 +27,11 @@ namespace {
 // The sheet's sizes: the least, and as it opens.
 constexpr QSize smallestIntakeSheet(720, 540);
 constexpr QSize openingIntakeSheet(780, 620);
-// A candidate row: its padding above and below, its kind symbol in a column of its own, the duplicate's mark.
+// A candidate row: its padding above and below, the column of its kind symbol, the duplicate's mark.
 constexpr int intakeRowPadding = 6;
-constexpr int intakeSymbolSize = 18;
 constexpr int intakeSymbolColumnWidth = 22;
 // The grouped Idea's title field.
 constexpr int groupTitleWidth = 280;
-// The staged file's facts.
-constexpr int intakeFactSize = 10;
 // The digest's first characters, enough to tell two files apart at a glance.
 constexpr int shownDigestLength = 10;
 
@@ -131,20 +128,35 @@ ArchiveIntakeReviewSheet::ArchiveIntakeReviewSheet(StudioAppModel& appModel, Arc
     column->setSpacing(StudioSpacing::none);
 
     // Header.
-    auto* header = new QVBoxLayout;
+    QVBoxLayout* header = makeHeading(
+        {.eyebrow = QStringLiteral("ARCHIVE INTAKE"),
+         .title = QStringLiteral("Review before anything is imported"),
+         .subtitle = QStringLiteral(
+             "Studio copied these items into a private staging area. Originals remain untouched. "
+             "Titles and dates are inferred and stay marked for your confirmation."),
+         .subtitleFont = StudioTypography::callout(),
+         .spacing = StudioSpacing::row},
+        this);
     header->setContentsMargins(StudioInsets::sheet, StudioInsets::sheet, StudioInsets::sheet, StudioInsets::sheet);
-    header->setSpacing(StudioSpacing::row);
-    header->addWidget(makeEyebrow(QStringLiteral("ARCHIVE INTAKE"), this));
-    header->addWidget(makeText(QStringLiteral("Review before anything is imported"), StudioTypography::title(),
-                               StudioPalette::manuscriptIvory(), this));
-    header->addWidget(
-        makeText(QStringLiteral("Studio copied these items into a private staging area. Originals remain untouched. "
-                                "Titles and dates are inferred and stay marked for your confirmation."),
-                 StudioTypography::callout(), StudioPalette::manuscriptMuted(), this));
     column->addLayout(header);
     column->addWidget(makeHairline(this));
 
-    // The queue.
+    column->addWidget(makeQueue(), 1);
+    column->addWidget(makeHairline(this));
+    auto* footer = new QVBoxLayout;
+    footer->setContentsMargins(StudioInsets::popover, StudioInsets::popover, StudioInsets::popover,
+                               StudioInsets::popover);
+    footer->setSpacing(StudioSpacing::group);
+    footer->addLayout(makeGrouping());
+    footer->addLayout(makeActions());
+    column->addLayout(footer);
+
+    refresh();
+}
+
+// The staged items, one row each between hairlines, in a column that scrolls.
+QScrollArea* ArchiveIntakeReviewSheet::makeQueue()
+{
     auto* scroll = new QScrollArea(this);
     scroll->setObjectName(QStringLiteral("archive-intake-list"));
     scroll->setAccessibleName(QStringLiteral("Archive import review queue"));
@@ -167,14 +179,12 @@ ArchiveIntakeReviewSheet::ArchiveIntakeReviewSheet(StudioAppModel& appModel, Arc
     rowsLayout->addStretch(1);
     scroll->setWidget(rows);
     scroll->viewport()->setAutoFillBackground(false);
-    column->addWidget(scroll, 1);
-    column->addWidget(makeHairline(this));
+    return scroll;
+}
 
-    // Footer.
-    auto* footer = new QVBoxLayout;
-    footer->setContentsMargins(StudioInsets::popover, StudioInsets::popover, StudioInsets::popover,
-                               StudioInsets::popover);
-    footer->setSpacing(StudioSpacing::group);
+// Whether the selected items become one Idea, and its title when they do.
+QHBoxLayout* ArchiveIntakeReviewSheet::makeGrouping()
+{
     auto* grouping = new QHBoxLayout;
     grouping->setSpacing(StudioSpacing::field);
     m_groups = new QCheckBox(QStringLiteral("Group selected items into one Idea"), this);
@@ -191,8 +201,12 @@ ArchiveIntakeReviewSheet::ArchiveIntakeReviewSheet(StudioAppModel& appModel, Arc
     grouping->addWidget(m_groupTitle);
     grouping->addStretch(1);
     connect(m_groups, &QCheckBox::toggled, this, [this](bool on) { m_groupTitle->setVisible(on); });
-    footer->addLayout(grouping);
+    return grouping;
+}
 
+// The count of selected items beside Cancel and Import.
+QHBoxLayout* ArchiveIntakeReviewSheet::makeActions()
+{
     auto* actions = new QHBoxLayout;
     actions->setSpacing(StudioSpacing::field);
     m_count = makeLine(QString(), StudioTypography::caption(), StudioPalette::manuscriptMuted(), this,
@@ -211,10 +225,7 @@ ArchiveIntakeReviewSheet::ArchiveIntakeReviewSheet(StudioAppModel& appModel, Arc
     m_import->setAutoDefault(false);
     connect(m_import, &QPushButton::clicked, this, [this] { importSelected(); });
     actions->addWidget(m_import);
-    footer->addLayout(actions);
-    column->addLayout(footer);
-
-    refresh();
+    return actions;
 }
 
 ArchiveIntakeReviewSheet::~ArchiveIntakeReviewSheet()
@@ -249,7 +260,7 @@ QWidget* ArchiveIntakeReviewSheet::candidateRow(const ArchiveIntakeCandidate& ca
     m_toggles.insert(candidate.id, toggle);
     layout->addWidget(toggle, 0, Qt::AlignTop);
 
-    QWidget* symbol = makeSymbol(kindSymbol(candidate.kind), intakeSymbolSize,
+    QWidget* symbol = makeSymbol(kindSymbol(candidate.kind), StudioSymbolSize::medium,
                                  isDuplicate ? StudioPalette::manuscriptMuted() : StudioPalette::patinaBronze(), row);
     symbol->setObjectName(QStringLiteral("archive-intake-symbol"));
     auto* symbolColumn = new QWidget(row);
@@ -273,8 +284,8 @@ QWidget* ArchiveIntakeReviewSheet::candidateRow(const ArchiveIntakeCandidate& ca
     auto* factsRow = new QHBoxLayout;
     factsRow->setSpacing(StudioSpacing::row);
     for (const QString& fact : facts(candidate))
-        factsRow->addWidget(makeLine(fact, StudioTypography::mono(intakeFactSize, QFont::Normal),
-                                     StudioPalette::manuscriptMuted(), row, QStringLiteral("archive-intake-fact")));
+        factsRow->addWidget(makeLine(fact, StudioTypography::figure(), StudioPalette::manuscriptMuted(), row,
+                                     QStringLiteral("archive-intake-fact")));
     factsRow->addStretch(1);
     texts->addLayout(factsRow);
     if (isDuplicate) {

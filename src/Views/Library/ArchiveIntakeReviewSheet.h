@@ -14,9 +14,11 @@
 
 class QCheckBox;
 class QDateTime;
+class QHBoxLayout;
 class QLabel;
 class QLineEdit;
 class QPushButton;
+class QScrollArea;
 
 namespace zoduze {
 
@@ -58,6 +60,10 @@ public:
     void reject() override;
 
 private:
+    // The sheet's parts under its heading: the queue of staged items, then the footer's two rows.
+    QScrollArea* makeQueue();
+    QHBoxLayout* makeGrouping();
+    QHBoxLayout* makeActions();
     QWidget* candidateRow(const ArchiveIntakeCandidate& candidate, QWidget* parent);
     void refresh();
     // Sets `flag`, the import's or the discard's, while that work runs.

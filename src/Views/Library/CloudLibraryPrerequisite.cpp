@@ -15,9 +15,8 @@ namespace zoduze {
 
 namespace {
 
-// The panel's own measures: its padding, the symbol over the title and the title's size.
+// The panel's padding.
 constexpr int prerequisitePadding = 24;
-constexpr int prerequisiteSymbolSize = 24;
 
 }  // namespace
 
@@ -34,7 +33,7 @@ CloudLibraryPrerequisite::CloudLibraryPrerequisite(const LibraryRoute& route, bo
     column->setSpacing(StudioSpacing::block);
 
     column->addWidget(
-        makeSymbol(QStringLiteral("icloud.slash"), prerequisiteSymbolSize, StudioPalette::signalAmber(), panel));
+        makeSymbol(QStringLiteral("icloud.slash"), StudioSymbolSize::heading, StudioPalette::signalAmber(), panel));
     auto* texts = new QVBoxLayout;
     texts->setSpacing(StudioSpacing::symbolText);
     QLabel* title = makeText(route.title() + QStringLiteral(" needs Zirara Rudez"), StudioTypography::title(),

@@ -24,7 +24,6 @@ namespace {
 constexpr int guidePadding = 26;
 constexpr int guideHeadingSize = 31;
 constexpr int guideTileSize = 24;
-constexpr int guideGlyphSize = 15;
 
 // The symbol of a guide row on a faint bronze tile.
 class SymbolTile final : public QWidget {
@@ -46,9 +45,10 @@ protected:
         QPainterPath shape;
         shape.addRoundedRect(QRectF(rect()), StudioRadius::chip, StudioRadius::chip);
         painter.fillPath(shape, tile);
-        const QSize glyph(guideGlyphSize, guideGlyphSize);
-        painter.drawPixmap(QRect(QPoint((width() - guideGlyphSize) / 2, (height() - guideGlyphSize) / 2), glyph),
-                           StudioSymbols::pixmap(m_symbol, glyph, StudioPalette::patinaBronze(), devicePixelRatioF()));
+        const QSize glyph(StudioSymbolSize::regular, StudioSymbolSize::regular);
+        painter.drawPixmap(
+            QRect(QPoint((width() - StudioSymbolSize::regular) / 2, (height() - StudioSymbolSize::regular) / 2), glyph),
+            StudioSymbols::pixmap(m_symbol, glyph, StudioPalette::patinaBronze(), devicePixelRatioF()));
     }
 
 private:

@@ -1,6 +1,7 @@
 #include "Views/Library/IdeaLibraryRow.h"
 
 #include "DesignSystem/StudioAccessibility.h"
+#include "DesignSystem/StudioMeasures.h"
 #include "DesignSystem/StudioPalette.h"
 #include "DesignSystem/StudioSymbols.h"
 #include "DesignSystem/StudioTypography.h"
@@ -24,7 +25,6 @@ namespace zoduze {
 namespace {
 
 constexpr int badgeGap = 3;
-constexpr int badgeSymbol = 10;
 
 const QString songBadge = QStringLiteral("SONG");
 const QString reviewBadge = QStringLiteral("REVIEW");
@@ -121,10 +121,11 @@ void IdeaLibraryRow::paintEvent(QPaintEvent*)
             colour = StudioPalette::signalAmber();
             symbolName = QStringLiteral("exclamationmark.circle");
         }
-        if (!symbolName.isEmpty() && line.right() - x > badgeSymbol) {
-            painter.drawPixmap(QPointF(x, y + (factsMetrics.height() - badgeSymbol) / 2.0),
-                               StudioSymbols::pixmap(symbolName, QSize(badgeSymbol, badgeSymbol), colour, dpr));
-            x += badgeSymbol + badgeGap;
+        if (!symbolName.isEmpty() && line.right() - x > StudioSymbolSize::small) {
+            painter.drawPixmap(QPointF(x, y + (factsMetrics.height() - StudioSymbolSize::small) / 2.0),
+                               StudioSymbols::pixmap(
+                                   symbolName, QSize(StudioSymbolSize::small, StudioSymbolSize::small), colour, dpr));
+            x += StudioSymbolSize::small + badgeGap;
         }
         paintFact(painter, line, x, text, colour);
     }

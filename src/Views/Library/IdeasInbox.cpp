@@ -8,12 +8,12 @@
 #include "DesignSystem/StudioTypography.h"
 #include "Models/AppModel/StudioAppModel.h"
 #include "Navigation/AppNavigationModel.h"
+#include "Views/Common/RecyclingList.h"
 #include "Views/Common/StudioLabels.h"
 #include "Views/Common/ViewBinding.h"
 #include "Views/Common/ViewOperation.h"
 #include "Views/Library/IdeaLibraryRow.h"
 #include "Views/Library/LibraryView.h"
-#include "Views/Library/RecyclingList.h"
 #include "Views/Library/SongLibraryRow.h"
 #include "Views/Library/internal/LibraryPanelParts.h"
 
@@ -53,6 +53,22 @@ IdeasInbox::IdeasInbox(StudioAppModel& appModel, AppNavigationModel& navigation,
 {
     setObjectName(QStringLiteral("ideas-inbox-content"));
 
+    QWidget* header = makeHeader();
+    makeList();
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(inboxSideInset, inboxTopInset, inboxSideInset, StudioInsets::none);
+    layout->setSpacing(StudioSpacing::field);
+    layout->addWidget(header);
+    layout->addWidget(m_stack, 1);
+
+    // The search decides which empty state shows.
+    bind(&m_appModel, &StudioAppModel::ideasChanged, this, [this] { reconcile(); });
+    bind(&m_navigation, &AppNavigationModel::searchChanged, this, [this] { reconcile(); });
+}
+
+// The title and the count over the import menu, the archived ideas' box and Quick Capture.
+QWidget* IdeasInbox::makeHeader()
+{
     auto* header = new QWidget(this);
     header->setObjectName(QStringLiteral("ideas-header"));
     auto* title = makeText(QStringLiteral("Ideas"), StudioTypography::largeTitle(), StudioPalette::manuscriptIvory(),
@@ -109,7 +125,12 @@ IdeasInbox::IdeasInbox(StudioAppModel& appModel, AppNavigationModel& navigation,
     headerLayout->addWidget(m_showArchived, 0, Qt::AlignBottom);
     headerLayout->addWidget(capture, 0, Qt::AlignBottom);
     header->setMaximumWidth(LibraryPanelParts::widestCard);
+    return header;
+}
 
+// The idea cards, made only for the ideas in view.
+void IdeasInbox::makeList()
+{
     m_list = new RecyclingList(
         [this](QWidget* parent) {
             auto* row = new IdeaLibraryRow(parent);
@@ -142,24 +163,13 @@ IdeasInbox::IdeasInbox(StudioAppModel& appModel, AppNavigationModel& navigation,
         refreshSelection();
     });
     m_stack->addWidget(m_list);
-
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(inboxSideInset, inboxTopInset, inboxSideInset, StudioInsets::none);
-    layout->setSpacing(StudioSpacing::field);
-    layout->addWidget(header);
-    layout->addWidget(m_stack, 1);
-
-    // The search decides which empty state shows.
-    bind(&m_appModel, &StudioAppModel::ideasChanged, this, [this] { reconcile(); });
-    bind(&m_navigation, &AppNavigationModel::searchChanged, this, [this] { reconcile(); });
 }
 
 void IdeasInbox::reconcile()
 {
     const QList<IdeaRecordV1>& ideas = m_appModel.ideas();
     const qsizetype count = ideas.size();
-    m_count->setText(QString::number(count) + u' '
-                     + (count == 1 ? QStringLiteral("capture") : QStringLiteral("captures"))
+    m_count->setText(countOf(count, QStringLiteral("capture"), QStringLiteral("captures"))
                      + QStringLiteral(" \u00B7 local and unforced"));
     QList<QUuid> keys;
     keys.reserve(count);

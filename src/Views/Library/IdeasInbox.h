@@ -46,6 +46,8 @@ public:
     void refreshSelection();
 
 private:
+    QWidget* makeHeader();
+    void makeList();
     void reconcile();
     void open(const IdeaRecordV1& idea);
 

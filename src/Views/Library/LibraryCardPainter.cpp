@@ -1,6 +1,7 @@
 #include "Views/Library/LibraryCardPainter.h"
 
 #include "DesignSystem/StudioFocusRing.h"
+#include "DesignSystem/StudioMeasures.h"
 #include "DesignSystem/StudioPalette.h"
 #include "DesignSystem/StudioShapes.h"
 #include "DesignSystem/StudioSymbols.h"
@@ -37,7 +38,7 @@ int chipWidth(const QFontMetrics& metrics, const QString& tag)
 
 QFont factsFont()
 {
-    return StudioTypography::mono(factsSize, QFont::Medium);
+    return StudioTypography::figure(QFont::Medium);
 }
 
 namespace {
@@ -121,7 +122,7 @@ QRectF paint(QPainter& painter, const QWidget& row, const QRectF& card, const So
                                                                        StudioRadius::control);
     painter.fillPath(tileShape, StudioPalette::withAlpha(StudioPalette::scoreBlack(), 0.62));
     painter.strokePath(tileShape, QPen(StudioPalette::withAlpha(bronze, 0.26), 1));
-    const QSize symbol(20, 20);
+    const QSize symbol(StudioSymbolSize::large, StudioSymbolSize::large);
     painter.drawPixmap(QPointF(tile.center().x() - symbol.width() / 2.0, tile.center().y() - symbol.height() / 2.0),
                        StudioSymbols::pixmap(tileSymbol, symbol, bronze, row.devicePixelRatioF()));
 

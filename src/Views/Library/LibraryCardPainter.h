@@ -21,10 +21,8 @@ inline constexpr int verticalPadding = 14;
 inline constexpr int tileSize = 48;
 inline constexpr int lineSpacing = 6;
 inline constexpr qreal cornerRadius = StudioRadius::card;
-// The fact line under a card's title.
-inline constexpr int factsSize = 10;
-
-// The title is set in `StudioTypography::title3()`, the date and chips in `caption()`; the facts in this.
+// The title is set in `StudioTypography::title3()`, the date and chips in `caption()`; the fact line under the
+// title in this.
 QFont factsFont();
 
 // Paints the card `card` of `row` in `look`: its shadow, fill and outline, the tile with the symbol

@@ -121,9 +121,8 @@ LibraryHeader::LibraryHeader(StudioAppModel& appModel, AppNavigationModel& navig
 
 QString LibraryHeader::countLine(qsizetype count)
 {
-    return QStringLiteral("%1 %2 \u00B7 local files you own")
-        .arg(count)
-        .arg(count == 1 ? QStringLiteral("project") : QStringLiteral("projects"));
+    return countOf(count, QStringLiteral("project"), QStringLiteral("projects"))
+        + QStringLiteral(" \u00B7 local files you own");
 }
 
 void LibraryHeader::setShowsLibraryFilters(bool shows)

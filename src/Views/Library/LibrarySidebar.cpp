@@ -118,7 +118,27 @@ LibrarySidebar::LibrarySidebar(StudioAppModel& appModel, AppNavigationModel& nav
     setMinimumWidth(narrowestSidebar);
     setMaximumWidth(widestSidebar);
 
-    // Brand.
+    QWidget* brand = makeBrand();
+    QWidget* newSong = makeNewSongButton(std::move(onCreateSong));
+    QScrollArea* sections = makeSections();
+    m_footer = new internal::AccountFooter(appModel, std::move(openSettings), this);
+
+    auto* layout = new QVBoxLayout(this);
+    // The right edge keeps the room of the hairline the column draws there.
+    layout->setContentsMargins(StudioInsets::none, StudioInsets::none, StudioSpacing::hairline, StudioInsets::none);
+    layout->setSpacing(StudioSpacing::none);
+    layout->addWidget(brand);
+    layout->addWidget(newSong);
+    layout->addWidget(makeHairline(this));
+    layout->addWidget(sections, 1);
+    layout->addWidget(m_footer);
+
+    bind(&m_navigation, &AppNavigationModel::routeChanged, this, [this] { refreshSelection(); });
+}
+
+// The beta badge and the logo over "SONG LIBRARY".
+QWidget* LibrarySidebar::makeBrand()
+{
     auto* brand = new QWidget(this);
     brand->setObjectName(QStringLiteral("sidebar-brand"));
     brand->setAccessibleName(QStringLiteral("Zazadu Vodoro beta song library"));
@@ -136,8 +156,11 @@ LibrarySidebar::LibrarySidebar(StudioAppModel& appModel, AppNavigationModel& nav
     brandLayout->addWidget(logo, 0, Qt::AlignLeft);
     brandLayout->addWidget(makeEyebrow(QStringLiteral("SONG LIBRARY"), brand));
     brandLayout->addStretch(1);
+    return brand;
+}
 
-    // New Song.
+QWidget* LibrarySidebar::makeNewSongButton(std::function<void()> onCreateSong)
+{
     auto* newSong = new QPushButton(QStringLiteral("New Song"), this);
     newSong->setObjectName(QStringLiteral("sidebar-new-song"));
     StudioPrimaryButtonStyle::apply(newSong);
@@ -154,8 +177,12 @@ LibrarySidebar::LibrarySidebar(StudioAppModel& appModel, AppNavigationModel& nav
     newSongLayout->setContentsMargins(StudioInsets::panel, StudioInsets::none, StudioInsets::panel,
                                       StudioInsets::panel);
     newSongLayout->addWidget(newSong);
+    return newSongHolder;
+}
 
-    // Sections.
+// The routes of the workspace, then the tags of the songs and ideas, in a column that scrolls.
+QScrollArea* LibrarySidebar::makeSections()
+{
     auto* scroll = new QScrollArea(this);
     scroll->setObjectName(QStringLiteral("project-library-sidebar"));
     scroll->setAccessibleName(QStringLiteral("Project library sidebar"));
@@ -183,6 +210,17 @@ LibrarySidebar::LibrarySidebar(StudioAppModel& appModel, AppNavigationModel& nav
         m_routeRows.append({route, row});
     }
     sectionsLayout->addWidget(workspace);
+    makeTagSection(sections);
+    sectionsLayout->addWidget(m_tagSection);
+    sectionsLayout->addStretch(1);
+    scroll->setWidget(sections);
+    sections->setAutoFillBackground(false);
+    return scroll;
+}
+
+// Under a rule, one row for each tag; hidden while there is none.
+void LibrarySidebar::makeTagSection(QWidget* sections)
+{
     m_tagSection = new QWidget(sections);
     m_tagSection->setObjectName(QStringLiteral("sidebar-tags"));
     auto* tagSectionLayout = new QVBoxLayout(m_tagSection);
@@ -202,24 +240,6 @@ LibrarySidebar::LibrarySidebar(StudioAppModel& appModel, AppNavigationModel& nav
                                   .update = {}});
     tagSectionLayout->addWidget(tagList);
     m_tagSection->hide();
-    sectionsLayout->addWidget(m_tagSection);
-    sectionsLayout->addStretch(1);
-    scroll->setWidget(sections);
-    sections->setAutoFillBackground(false);
-
-    m_footer = new internal::AccountFooter(appModel, std::move(openSettings), this);
-
-    auto* layout = new QVBoxLayout(this);
-    // The right edge keeps the room of the hairline the column draws there.
-    layout->setContentsMargins(StudioInsets::none, StudioInsets::none, StudioSpacing::hairline, StudioInsets::none);
-    layout->setSpacing(StudioSpacing::none);
-    layout->addWidget(brand);
-    layout->addWidget(newSongHolder);
-    layout->addWidget(makeHairline(this));
-    layout->addWidget(scroll, 1);
-    layout->addWidget(m_footer);
-
-    bind(&m_navigation, &AppNavigationModel::routeChanged, this, [this] { refreshSelection(); });
 }
 
 QSize LibrarySidebar::sizeHint() const

@@ -49,6 +49,11 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    // The sidebar's parts, top to bottom, before the account footer.
+    QWidget* makeBrand();
+    QWidget* makeNewSongButton(std::function<void()> onCreateSong);
+    QScrollArea* makeSections();
+    void makeTagSection(QWidget* sections);
     LibrarySidebarRow* makeRow(const LibraryRoute& route, QWidget* parent);
     LibrarySidebarRow* makeTagRow(const QString& tag, QWidget* parent);
     // Marks the row of the active route.

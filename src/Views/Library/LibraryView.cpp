@@ -10,6 +10,7 @@
 #include "Navigation/AppNavigationModel.h"
 #include "Views/Common/FilePanel.h"
 #include "Views/Common/ProjectDestination.h"
+#include "Views/Common/RecyclingList.h"
 #include "Views/Common/ShellPresentation.h"
 #include "Views/Common/ViewBinding.h"
 #include "Views/Common/ViewOperation.h"
@@ -18,7 +19,6 @@
 #include "Views/Library/IdeasInbox.h"
 #include "Views/Library/LibraryHeader.h"
 #include "Views/Library/LibrarySidebar.h"
-#include "Views/Library/RecyclingList.h"
 #include "Views/Library/SongLibraryRow.h"
 #include "Views/Library/internal/LibraryPanelParts.h"
 
@@ -177,7 +177,26 @@ LibraryView::LibraryView(StudioAppModel& appModel, AppNavigationModel& navigatio
 
     m_content->setObjectName(QStringLiteral("project-library-content"));
     m_header = new LibraryHeader(appModel, navigation, m_songsPage);
+    makeSongList();
+    makeSongsPage();
+    makeIdeasPage();
+    m_content->addWidget(m_songsPage);
+    m_content->addWidget(m_ideasPage);
 
+    auto* layout = new QHBoxLayout(this);
+    layout->setContentsMargins(StudioInsets::none, StudioInsets::none, StudioInsets::none, StudioInsets::none);
+    layout->setSpacing(StudioSpacing::none);
+    layout->addWidget(m_sidebar, 0);
+    layout->addWidget(m_content, 1);
+
+    makeSearchField();
+    followModels();
+    makeConfirmations();
+}
+
+// The song cards: a recycling list under the header, its rows' dates kept true as time passes.
+void LibraryView::makeSongList()
+{
     m_songs = new RecyclingList([this](QWidget* parent) { return makeSongRow(parent); },
                                 [this](QWidget* row, int index) {
                                     auto* card = static_cast<SongLibraryRow*>(row);
@@ -208,6 +227,11 @@ LibraryView::LibraryView(StudioAppModel& appModel, AppNavigationModel& navigatio
     auto* songsLayout = new QVBoxLayout(m_songList);
     songsLayout->setContentsMargins(StudioInsets::none, StudioInsets::none, StudioInsets::none, StudioInsets::none);
     songsLayout->addWidget(m_songs, 1);
+}
+
+// Over the song list or the first writing room's guide, the route's heading.
+void LibraryView::makeSongsPage()
+{
     // The guide's buttons reach the host's actions as they are when pressed.
     const auto forward = [this](std::function<void()> LibraryActions::*action) {
         return [this, action] {
@@ -228,7 +252,10 @@ LibraryView::LibraryView(StudioAppModel& appModel, AppNavigationModel& navigatio
     pageLayout->setSpacing(StudioSpacing::field);
     pageLayout->addWidget(m_header);
     pageLayout->addWidget(m_songsStack, 1);
+}
 
+void LibraryView::makeIdeasPage()
+{
     m_ideasPage->setObjectName(QStringLiteral("ideas-inbox"));
     m_ideasPage->setAccessibleName(QStringLiteral("Ideas"));
     auto* ideasLayout = new QVBoxLayout(m_ideasPage);
@@ -243,16 +270,11 @@ LibraryView::LibraryView(StudioAppModel& appModel, AppNavigationModel& navigatio
                               [this](const IdeaRecordV1& idea) { setPendingIdeaDelete(idea); }},
                              m_ideasPage);
     ideasLayout->addWidget(m_ideas);
+}
 
-    m_content->addWidget(m_songsPage);
-    m_content->addWidget(m_ideasPage);
-
-    auto* layout = new QHBoxLayout(this);
-    layout->setContentsMargins(StudioInsets::none, StudioInsets::none, StudioInsets::none, StudioInsets::none);
-    layout->setSpacing(StudioSpacing::none);
-    layout->addWidget(m_sidebar, 0);
-    layout->addWidget(m_content, 1);
-
+// The search field, which the window takes into its toolbar, follows the navigation's search.
+void LibraryView::makeSearchField()
+{
     m_search->setObjectName(QStringLiteral("library-search"));
     m_search->setClearButtonEnabled(true);
     m_search->setAccessibleName(QStringLiteral("Search"));
@@ -262,7 +284,10 @@ LibraryView::LibraryView(StudioAppModel& appModel, AppNavigationModel& navigatio
         // Keeps the caret where it is while the person types.
         if (m_search->text() != m_navigation.search()) m_search->setText(m_navigation.search());
     });
+}
 
+void LibraryView::followModels()
+{
     // The navigation's route, search and sort make the library's query. The view writes it from its first
     // appearance on, which writes the whole of it; before then a change only waits for that.
     bind(&m_navigation, &AppNavigationModel::routeChanged, this, [this] { routeChanged(); });
@@ -290,7 +315,6 @@ LibraryView::LibraryView(StudioAppModel& appModel, AppNavigationModel& navigatio
     bind(&m_appModel, &StudioAppModel::songsChanged, this, [this] { reconcileSongs(); });
     bindEvent(&m_appModel, &StudioAppModel::songsExtended, this, [this] { extendSongs(); });
     bind(&m_navigation, &AppNavigationModel::libraryScrollAnchorChanged, this, [this] { followScrollAnchor(); });
-    makeConfirmations();
 }
 
 LibraryView::~LibraryView()

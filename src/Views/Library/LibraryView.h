@@ -133,6 +133,13 @@ private:
     void recomputeDerived();
     // Puts the content the songs, the route, the search and the session call for in the songs page.
     void chooseSongsContent();
+    // The view's parts, made in this order by the constructor: the song list, the page that holds it, the
+    // ideas page, the search field, what follows the models, and the confirmations.
+    void makeSongList();
+    void makeSongsPage();
+    void makeIdeasPage();
+    void makeSearchField();
+    void followModels();
     void makeConfirmations();
     // Brings the song list to the model's songs in place.
     void reconcileSongs();

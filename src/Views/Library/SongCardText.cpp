@@ -2,6 +2,7 @@
 
 #include "Domain/Coding/JsonCoding.h"
 #include "Domain/Song/SongDocumentLogic.h"
+#include "Views/Common/StudioLabels.h"
 
 namespace zoduze::SongCardText {
 
@@ -44,7 +45,8 @@ namespace {
 QString relativeDateAhead(qint64 seconds)
 {
     const auto in = [](qint64 count, const char* unit) {
-        return QStringLiteral("in %1 %2%3").arg(count).arg(QLatin1String(unit)).arg(count == 1 ? "" : "s");
+        const QString once = QLatin1String(unit);
+        return QStringLiteral("in ") + countOf(count, once, once + u's');
     };
     if (seconds < 3600) return in(seconds / 60, "minute");
     if (seconds < 86400 - 1800) return in((seconds + 1800) / 3600, "hour");
@@ -64,7 +66,8 @@ QString relativeDate(const QDateTime& when, const QDateTime& now)
     if (seconds > -60 && seconds < 60) return QStringLiteral("now");
     if (seconds < 0) return relativeDateAhead(-seconds);
     const auto ago = [](qint64 count, const char* unit) {
-        return QStringLiteral("%1 %2%3 ago").arg(count).arg(QLatin1String(unit)).arg(count == 1 ? "" : "s");
+        const QString once = QLatin1String(unit);
+        return countOf(count, once, once + u's') + QStringLiteral(" ago");
     };
     if (seconds < 3600) return ago(seconds / 60, "minute");
     if (seconds < 86400) return ago(seconds / 3600, "hour");

@@ -12,6 +12,7 @@
 #include "Models/StudioContentTypes.h"
 #include "Views/Common/FilePanel.h"
 #include "Views/Common/Hairline.h"
+#include "Views/Common/StudioLabels.h"
 #include "Views/Common/ViewOperation.h"
 #include "Views/Common/internal/ModePage.h"
 #include "Views/Library/SongCardText.h"
@@ -173,9 +174,9 @@ std::optional<QString> ReviewStudioView::importStatusAfter(const std::optional<Q
 {
     if (!added) return current;
     if (*added == 0) return QStringLiteral("This feedback was already imported.");
-    return QStringLiteral("Imported %1 review comment%2 into this local project.")
-        .arg(*added)
-        .arg(*added == 1 ? QString() : QStringLiteral("s"));
+    return QStringLiteral("Imported ")
+        + countOf(*added, QStringLiteral("review comment"), QStringLiteral("review comments"))
+        + QStringLiteral(" into this local project.");
 }
 
 std::optional<QUuid> ReviewStudioView::defaultSelection(const std::optional<QUuid>& current,
@@ -305,6 +306,19 @@ void ReviewCommentRow::setComment(const ReviewFeedback& comment)
 
 }  // namespace internal
 
+namespace {
+
+// A note of the create panel: its symbol beside its text, in the panel's own padding.
+void addCreateNote(QWidget* content, const QString& symbol, const QString& text)
+{
+    QWidget* label = makeSymbolWithText(symbol, text, StudioTypography::body(), StudioPalette::manuscriptMuted(),
+                                        content, QStringLiteral("review-create-note"));
+    label->setContentsMargins(StudioInsets::none, createNotePadding, StudioInsets::none, createNotePadding);
+    content->layout()->addWidget(label);
+}
+
+}  // namespace
+
 // ---- Page ----
 
 ReviewStudioView::ReviewStudioView(SongWorkspaceModel& model, QWidget* parent)
@@ -325,6 +339,30 @@ ReviewStudioView::ReviewStudioView(SongWorkspaceModel& model, QWidget* parent)
 
     auto* panels = new QHBoxLayout;
     panels->setSpacing(StudioSpacing::section);
+    makeCreatePanel(column);
+    panels->addWidget(m_createPanel, 0, Qt::AlignTop);
+    panels->addWidget(makeFeedbackPanel(column), 1, Qt::AlignTop);
+    blocks->addLayout(panels);
+    makeLinksPanel(column);
+    blocks->addWidget(m_linksPanel);
+
+    blocks->addWidget(makeImportPanel(column));
+    blocks->addStretch(1);
+    setWidget(page);
+
+    bind(&m_model, &SongWorkspaceModel::versionsChanged, this, [this] { versionsChanged(); });
+    bindList(&m_model, &SongWorkspaceModel::reviewLinksChanged, this, m_linkList,
+             [this] { return m_model.reviewLinks(); });
+    bind(&m_model, &SongWorkspaceModel::reviewLinksChanged, this, [this] { refreshLinksPanel(); });
+    bindList(&m_model, &SongWorkspaceModel::feedbackChanged, this, m_commentRows,
+             [this] { return m_model.feedback(); });
+    bind(&m_model, &SongWorkspaceModel::feedbackChanged, this, [this] { refreshOpenCount(); });
+    refreshImportStatus();
+}
+
+// "Create a private review" over what the song allows: a link's form, or why there is none.
+void ReviewStudioView::makeCreatePanel(QWidget* column)
+{
     m_createPanel = new StudioPanel(StudioInsets::sheet, column);
     m_createPanel->setObjectName(QStringLiteral("review-create-panel"));
     m_createPanel->setFixedWidth(createPanelWidth);
@@ -334,8 +372,11 @@ ReviewStudioView::ReviewStudioView(SongWorkspaceModel& model, QWidget* parent)
                                                        m_createPanel));
     m_createContent = makeHost(m_createPanel);
     m_createPanel->contentLayout()->addWidget(m_createContent);
-    panels->addWidget(m_createPanel, 0, Qt::AlignTop);
+}
 
+// The reviewers' comments, each with its way to be resolved.
+QWidget* ReviewStudioView::makeFeedbackPanel(QWidget* column)
+{
     auto* feedback = new QWidget(column);
     feedback->setObjectName(QStringLiteral("review-feedback-panel"));
     auto* feedbackRows = new QVBoxLayout(feedback);
@@ -368,9 +409,12 @@ ReviewStudioView::ReviewStudioView(SongWorkspaceModel& model, QWidget* parent)
                 return row;
             },
             [](internal::ReviewCommentRow& row, const ReviewFeedback& comment) { row.setComment(comment); }});
-    panels->addWidget(feedback, 1, Qt::AlignTop);
-    blocks->addLayout(panels);
+    return feedback;
+}
 
+// The song's review links, each with its expiry and its way to be revoked; hidden while there is none.
+void ReviewStudioView::makeLinksPanel(QWidget* column)
+{
     m_linksPanel = new QWidget(column);
     m_linksPanel->setObjectName(QStringLiteral("review-links-panel"));
     auto* linkRows = new QVBoxLayout(m_linksPanel);
@@ -395,20 +439,6 @@ ReviewStudioView::ReviewStudioView(SongWorkspaceModel& model, QWidget* parent)
                          [](internal::ReviewLinkRow& row, const ReviewLink& link) {
                              row.setLink(link, QDateTime::currentDateTimeUtc());
                          }});
-    blocks->addWidget(m_linksPanel);
-
-    blocks->addWidget(makeImportPanel(column));
-    blocks->addStretch(1);
-    setWidget(page);
-
-    bind(&m_model, &SongWorkspaceModel::versionsChanged, this, [this] { versionsChanged(); });
-    bindList(&m_model, &SongWorkspaceModel::reviewLinksChanged, this, m_linkList,
-             [this] { return m_model.reviewLinks(); });
-    bind(&m_model, &SongWorkspaceModel::reviewLinksChanged, this, [this] { refreshLinksPanel(); });
-    bindList(&m_model, &SongWorkspaceModel::feedbackChanged, this, m_commentRows,
-             [this] { return m_model.feedback(); });
-    bind(&m_model, &SongWorkspaceModel::feedbackChanged, this, [this] { refreshOpenCount(); });
-    refreshImportStatus();
 }
 
 ReviewStudioView::~ReviewStudioView() = default;
@@ -493,101 +523,105 @@ void ReviewStudioView::refreshCreatePanel()
     auto* rows = new QVBoxLayout(content);
     rows->setContentsMargins(StudioInsets::none, StudioInsets::none, StudioInsets::none, StudioInsets::none);
     rows->setSpacing(StudioSpacing::card);
-    const auto addLabel = [&](const QString& symbol, const QString& text) {
-        QWidget* label = makeSymbolWithText(symbol, text, StudioTypography::body(), StudioPalette::manuscriptMuted(),
-                                            content, QStringLiteral("review-create-note"));
-        label->setContentsMargins(StudioInsets::none, createNotePadding, StudioInsets::none, createNotePadding);
-        rows->addWidget(label);
-    };
-
     switch (createVariant(m_model.isCloudAvailable(), !m_model.versions().isEmpty())) {
-    case CreateVariant::cloudUnavailable: {
-        const bool configured = m_model.isCloudConfigured();
-        addLabel(QStringLiteral("lock.fill"),
-                 configured ? QStringLiteral("Sign in to create a review link.")
-                            : QStringLiteral("Cloud review is coming soon in this beta."));
-        if (configured) {
-            auto* signIn = makePageButton(QStringLiteral("Sign In\u2026"), QStringLiteral("review-create-sign-in"),
-                                          false, content);
-            connect(signIn, &QPushButton::clicked, this, &ReviewStudioView::cloudAccountRequested);
-            rows->addWidget(signIn, 0, Qt::AlignLeft);
-        }
-        if (!m_model.versions().isEmpty()) {
-            auto* prepare = makePageButton(QStringLiteral("Prepare Local Review Pack"),
-                                           QStringLiteral("review-create-prepare-pack"), false, content);
-            connect(prepare, &QPushButton::clicked, this, [this] { m_model.setMode(WorkspaceMode::handoff); });
-            rows->addWidget(prepare, 0, Qt::AlignLeft);
-        }
-        break;
-    }
-    case CreateVariant::noVersions: {
-        addLabel(QStringLiteral("info.circle"), QStringLiteral("Create a named version first."));
-        auto* goToVersions = makePageButton(QStringLiteral("Go to Versions"), QStringLiteral("review-go-to-versions"),
-                                            false, content);
-        connect(goToVersions, &QPushButton::clicked, this, [this] { m_model.setMode(WorkspaceMode::versions); });
-        rows->addWidget(goToVersions, 0, Qt::AlignLeft);
-        break;
-    }
-    case CreateVariant::form: {
-        const auto addPicker = [&](const QString& title, const QString& objectName) {
-            auto* label = makeText(title, StudioTypography::body(), StudioPalette::manuscriptIvory(), content);
-            auto* picker = new QComboBox(content);
-            picker->setObjectName(objectName);
-            picker->setAccessibleName(title);
-            label->setBuddy(picker);
-            StudioFocusRing::attach(picker, StudioRadius::chip);
-            auto* line = new QHBoxLayout;
-            line->addWidget(label);
-            line->addWidget(picker, 1);
-            rows->addLayout(line);
-            return picker;
-        };
-        QComboBox* versions = addPicker(QStringLiteral("Version"), QStringLiteral("review-version-picker"));
-        for (const SongVersion& version : m_model.versions()) {
-            versions->addItem(version.name, version.id);
-            if (m_selectedVersionID == version.id) versions->setCurrentIndex(versions->count() - 1);
-        }
-        if (!m_selectedVersionID) versions->setCurrentIndex(-1);
-        QComboBox* expiry = addPicker(QStringLiteral("Expires"), QStringLiteral("review-expiry-picker"));
-        for (const ExpiryChoice& choice : expiryChoices) {
-            expiry->addItem(QString::fromLatin1(choice.text), choice.days);
-            if (choice.days == m_expiryDays) expiry->setCurrentIndex(expiry->count() - 1);
-        }
-        auto* download = new QCheckBox(QStringLiteral("Allow original-file downloads"), content);
-        download->setObjectName(QStringLiteral("review-allow-download"));
-        download->setAccessibleName(download->text());
-        download->setChecked(m_allowDownload);
-        rows->addWidget(download);
-        rows->addWidget(makeSymbolWithText(
-            QStringLiteral("lock.shield"),
-            QStringLiteral("Reviewers can always listen. Download permission is explicit and revocable."),
-            StudioTypography::caption(), StudioPalette::signalMoss(), content, QStringLiteral("review-download-note")));
-        auto* create = makePageButton(QStringLiteral("Create Expiring Link"), QStringLiteral("review-create-link"),
-                                      true, content);
-        create->setEnabled(!m_isCreatingLink && m_selectedVersionID.has_value());
-        m_createLink = create;
-        rows->addWidget(create, 0, Qt::AlignLeft);
-
-        connect(versions, &QComboBox::activated, this, [this, versions, create](int index) {
-            m_selectedVersionID = versions->itemData(index).toUuid();
-            create->setEnabled(!m_isCreatingLink);
-        });
-        connect(expiry, &QComboBox::activated, this,
-                [this, expiry](int index) { m_expiryDays = expiry->itemData(index).toInt(); });
-        connect(download, &QCheckBox::toggled, this, [this](bool on) { m_allowDownload = on; });
-        connect(create, &QPushButton::clicked, this, [this] {
-            if (!m_selectedVersionID || m_isCreatingLink) return;
-            runViewOperation(this, m_model.createLocalReviewLink(*m_selectedVersionID, m_expiryDays, m_allowDownload),
-                             nullptr, [this](bool busy) {
-                                 m_isCreatingLink = busy;
-                                 // The panel may have been made again meanwhile: its button now.
-                                 if (m_createLink) m_createLink->setEnabled(!busy && m_selectedVersionID.has_value());
-                             });
-        });
-        break;
-    }
+    case CreateVariant::cloudUnavailable: fillCloudUnavailable(content); break;
+    case CreateVariant::noVersions: fillNoVersions(content); break;
+    case CreateVariant::form: fillLinkForm(content); break;
     }
     replaceContent(m_createContent, content);
+}
+
+// Without the cloud: a sign-in where it can be had, and the local review pack once there is a version.
+void ReviewStudioView::fillCloudUnavailable(QWidget* content)
+{
+    auto* rows = static_cast<QVBoxLayout*>(content->layout());
+    const bool configured = m_model.isCloudConfigured();
+    addCreateNote(content, QStringLiteral("lock.fill"),
+                  configured ? QStringLiteral("Sign in to create a review link.")
+                             : QStringLiteral("Cloud review is coming soon in this beta."));
+    if (configured) {
+        auto* signIn = makePageButton(QStringLiteral("Sign In\u2026"), QStringLiteral("review-create-sign-in"), false,
+                                      content);
+        connect(signIn, &QPushButton::clicked, this, &ReviewStudioView::cloudAccountRequested);
+        rows->addWidget(signIn, 0, Qt::AlignLeft);
+    }
+    if (!m_model.versions().isEmpty()) {
+        auto* prepare = makePageButton(QStringLiteral("Prepare Local Review Pack"),
+                                       QStringLiteral("review-create-prepare-pack"), false, content);
+        connect(prepare, &QPushButton::clicked, this, [this] { m_model.setMode(WorkspaceMode::handoff); });
+        rows->addWidget(prepare, 0, Qt::AlignLeft);
+    }
+}
+
+void ReviewStudioView::fillNoVersions(QWidget* content)
+{
+    auto* rows = static_cast<QVBoxLayout*>(content->layout());
+    addCreateNote(content, QStringLiteral("info.circle"), QStringLiteral("Create a named version first."));
+    auto* goToVersions = makePageButton(QStringLiteral("Go to Versions"), QStringLiteral("review-go-to-versions"),
+                                        false, content);
+    connect(goToVersions, &QPushButton::clicked, this, [this] { m_model.setMode(WorkspaceMode::versions); });
+    rows->addWidget(goToVersions, 0, Qt::AlignLeft);
+}
+
+// The version, the expiry and the download permission of a new link, and the button that creates it.
+void ReviewStudioView::fillLinkForm(QWidget* content)
+{
+    auto* rows = static_cast<QVBoxLayout*>(content->layout());
+    const auto addPicker = [&](const QString& title, const QString& objectName) {
+        auto* label = makeText(title, StudioTypography::body(), StudioPalette::manuscriptIvory(), content);
+        auto* picker = new QComboBox(content);
+        picker->setObjectName(objectName);
+        picker->setAccessibleName(title);
+        label->setBuddy(picker);
+        StudioFocusRing::attach(picker, StudioRadius::chip);
+        auto* line = new QHBoxLayout;
+        line->addWidget(label);
+        line->addWidget(picker, 1);
+        rows->addLayout(line);
+        return picker;
+    };
+    QComboBox* versions = addPicker(QStringLiteral("Version"), QStringLiteral("review-version-picker"));
+    for (const SongVersion& version : m_model.versions()) {
+        versions->addItem(version.name, version.id);
+        if (m_selectedVersionID == version.id) versions->setCurrentIndex(versions->count() - 1);
+    }
+    if (!m_selectedVersionID) versions->setCurrentIndex(-1);
+    QComboBox* expiry = addPicker(QStringLiteral("Expires"), QStringLiteral("review-expiry-picker"));
+    for (const ExpiryChoice& choice : expiryChoices) {
+        expiry->addItem(QString::fromLatin1(choice.text), choice.days);
+        if (choice.days == m_expiryDays) expiry->setCurrentIndex(expiry->count() - 1);
+    }
+    auto* download = new QCheckBox(QStringLiteral("Allow original-file downloads"), content);
+    download->setObjectName(QStringLiteral("review-allow-download"));
+    download->setAccessibleName(download->text());
+    download->setChecked(m_allowDownload);
+    rows->addWidget(download);
+    rows->addWidget(makeSymbolWithText(
+        QStringLiteral("lock.shield"),
+        QStringLiteral("Reviewers can always listen. Download permission is explicit and revocable."),
+        StudioTypography::caption(), StudioPalette::signalMoss(), content, QStringLiteral("review-download-note")));
+    auto* create = makePageButton(QStringLiteral("Create Expiring Link"), QStringLiteral("review-create-link"), true,
+                                  content);
+    create->setEnabled(!m_isCreatingLink && m_selectedVersionID.has_value());
+    m_createLink = create;
+    rows->addWidget(create, 0, Qt::AlignLeft);
+
+    connect(versions, &QComboBox::activated, this, [this, versions, create](int index) {
+        m_selectedVersionID = versions->itemData(index).toUuid();
+        create->setEnabled(!m_isCreatingLink);
+    });
+    connect(expiry, &QComboBox::activated, this,
+            [this, expiry](int index) { m_expiryDays = expiry->itemData(index).toInt(); });
+    connect(download, &QCheckBox::toggled, this, [this](bool on) { m_allowDownload = on; });
+    connect(create, &QPushButton::clicked, this, [this] {
+        if (!m_selectedVersionID || m_isCreatingLink) return;
+        runViewOperation(this, m_model.createLocalReviewLink(*m_selectedVersionID, m_expiryDays, m_allowDownload),
+                         nullptr, [this](bool busy) {
+                             m_isCreatingLink = busy;
+                             // The panel may have been made again meanwhile: its button now.
+                             if (m_createLink) m_createLink->setEnabled(!busy && m_selectedVersionID.has_value());
+                         });
+    });
 }
 
 void ReviewStudioView::refreshLinksPanel()

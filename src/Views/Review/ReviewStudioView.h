@@ -94,8 +94,17 @@ signals:
     void cloudAccountRequested();
 
 private:
+    // The page's parts, top to bottom: the header, the create and feedback panels side by side, the links and
+    // the import of returned feedback.
     QWidget* makeHeader(QWidget* parent);
+    void makeCreatePanel(QWidget* column);
+    QWidget* makeFeedbackPanel(QWidget* column);
+    void makeLinksPanel(QWidget* column);
     QWidget* makeImportPanel(QWidget* parent);
+    // The create panel's content for each state of the song and the cloud.
+    void fillCloudUnavailable(QWidget* content);
+    void fillNoVersions(QWidget* content);
+    void fillLinkForm(QWidget* content);
 
     void refreshBanner();
     void refreshCreatePanel();

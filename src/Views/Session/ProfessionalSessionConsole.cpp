@@ -85,7 +85,7 @@ public:
     explicit FactChip(QWidget* parent)
         : QLabel(parent)
     {
-        setFont(StudioTypography::mono(StudioTypography::smallFigure().pixelSize(), QFont::Medium));
+        setFont(StudioTypography::smallFigure(QFont::Medium));
         setContentsMargins(StudioInsets::compact, StudioInsets::none, StudioInsets::compact, StudioInsets::none);
         setFixedHeight(factChipHeight);
         setTextColour(this, StudioPalette::manuscriptMuted());
@@ -130,6 +130,24 @@ ProfessionalSessionConsole::ProfessionalSessionConsole(SongWorkspaceModel& model
     stack->setContentsMargins(StudioInsets::none, StudioInsets::none, StudioInsets::none, StudioInsets::none);
     stack->setSpacing(StudioSpacing::none);
 
+    stack->addWidget(makeMainRow());
+    makeStatusRow();
+    stack->addWidget(m_statusRow);
+
+    m_clockTimer = new QTimer(this);
+    m_clockTimer->setInterval(1000);
+    connect(m_clockTimer, &QTimer::timeout, this, &ProfessionalSessionConsole::refreshClock);
+    m_clockTimer->start();
+
+    bind(&m_model, {&SongWorkspaceModel::songChanged, &SongWorkspaceModel::activeSectionIDChanged}, this,
+         [this] { refresh(); });
+    bind(&m_model, &SongWorkspaceModel::recordingChanged, this, [this] { refresh(); });
+    bind(&m_sketch, &MusicalSketchPlayer::changed, this, [this] { refresh(); });
+}
+
+// The session's name and clock, the song's facts, and the record, reference tools and summary buttons.
+QWidget* ProfessionalSessionConsole::makeMainRow()
+{
     auto* mainRow = new ConsoleStrip(0, true, this);
     m_mainRow = mainRow;
     mainRow->setMinimumHeight(mainRowMinimumHeight);
@@ -191,8 +209,12 @@ ProfessionalSessionConsole::ProfessionalSessionConsole(SongWorkspaceModel& model
     StudioSecondaryButtonStyle::apply(m_summary);
     connect(m_summary, &QPushButton::clicked, this, &ProfessionalSessionConsole::summaryRequested);
     row->addWidget(m_summary);
-    stack->addWidget(mainRow);
+    return mainRow;
+}
 
+// What sounds now (a recording, a chord loop, the reference pulse), with the button that stops it.
+void ProfessionalSessionConsole::makeStatusRow()
+{
     m_statusRow = new ConsoleStrip(statusWash, true, this);
     m_statusRow->setObjectName(QStringLiteral("session-status-row"));
     m_statusRow->setFixedHeight(statusRowHeight);
@@ -214,17 +236,6 @@ ProfessionalSessionConsole::ProfessionalSessionConsole(SongWorkspaceModel& model
     status->addWidget(m_statusText);
     status->addStretch(1);
     status->addWidget(m_stop);
-    stack->addWidget(m_statusRow);
-
-    m_clockTimer = new QTimer(this);
-    m_clockTimer->setInterval(1000);
-    connect(m_clockTimer, &QTimer::timeout, this, &ProfessionalSessionConsole::refreshClock);
-    m_clockTimer->start();
-
-    bind(&m_model, {&SongWorkspaceModel::songChanged, &SongWorkspaceModel::activeSectionIDChanged}, this,
-         [this] { refresh(); });
-    bind(&m_model, &SongWorkspaceModel::recordingChanged, this, [this] { refresh(); });
-    bind(&m_sketch, &MusicalSketchPlayer::changed, this, [this] { refresh(); });
 }
 
 QString ProfessionalSessionConsole::duration(const QDateTime& from, const QDateTime& to)

@@ -63,6 +63,9 @@ signals:
     void summaryRequested();
 
 private:
+    // The console's two strips, top to bottom.
+    QWidget* makeMainRow();
+    void makeStatusRow();
     void refresh();
     void showStatusRow(bool shown);
     void refreshClock();

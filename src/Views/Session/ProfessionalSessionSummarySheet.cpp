@@ -33,7 +33,6 @@ namespace {
 constexpr QSize summarySheetSize{680, 650};
 constexpr int summaryTitleSize = 26;
 constexpr int summaryCountSize = 20;
-constexpr int contributorSymbolSize = 13;
 
 // A take's name beside its check box: it wraps, and a click on it toggles the box.
 class BoxLabel final : public QLabel {
@@ -138,29 +137,7 @@ ProfessionalSessionSummarySheet::ProfessionalSessionSummarySheet(SongWorkspaceMo
     auto* root = new QVBoxLayout(this);
     root->setContentsMargins(StudioInsets::none, StudioInsets::none, StudioInsets::none, StudioInsets::none);
     root->setSpacing(StudioSpacing::none);
-
-    auto* header = new QHBoxLayout;
-    header->setContentsMargins(StudioInsets::sheet, StudioInsets::sheet, StudioInsets::sheet, StudioInsets::sheet);
-    auto* titles = new QVBoxLayout;
-    titles->setSpacing(StudioSpacing::caption);
-    titles->addWidget(makeEyebrow(QStringLiteral("SESSION SUMMARY"), this));
-    auto* title = new QLabel(QStringLiteral("Preserve this writing session"), this);
-    title->setFont(StudioTypography::manuscript(summaryTitleSize, QFont::Medium));
-    titles->addWidget(title);
-    titles->addWidget(
-        makeLine(QStringLiteral("A factual record of changes and selections. Nothing is scored or generated."),
-                 StudioTypography::body(), StudioPalette::manuscriptMuted(), this));
-    header->addLayout(titles);
-    header->addStretch(1);
-    m_keepWriting = new QPushButton(QStringLiteral("Keep Writing"), this);
-    auto* keepWriting = m_keepWriting;
-    keepWriting->setObjectName(QStringLiteral("session-summary-keep-writing"));
-    keepWriting->setAccessibleName(keepWriting->text());
-    keepWriting->setAutoDefault(false);
-    StudioSecondaryButtonStyle::apply(keepWriting);
-    connect(keepWriting, &QPushButton::clicked, this, &QDialog::reject);
-    header->addWidget(keepWriting, 0, Qt::AlignTop);
-    root->addLayout(header);
+    root->addLayout(makeHeader());
     root->addWidget(makeHairline(this));
 
     auto* scroll = new QScrollArea(this);
@@ -177,7 +154,51 @@ ProfessionalSessionSummarySheet::ProfessionalSessionSummarySheet(SongWorkspaceMo
     auto* content = new QVBoxLayout(body);
     content->setContentsMargins(StudioInsets::sheet, StudioInsets::sheet, StudioInsets::sheet, StudioInsets::sheet);
     content->setSpacing(StudioSpacing::block);
+    content->addWidget(makeChangesPanel(body));
+    content->addWidget(makeTakesPanel(body));
+    content->addWidget(makeContributorsPanel(body));
+    content->addLayout(makeHandoffRow(body));
+    content->addStretch(1);
+    scroll->setWidget(body);
+    root->addWidget(scroll, 1);
+    root->addWidget(makeHairline(this));
+    root->addLayout(makeFooter());
 
+    bindList(&m_model, &SongWorkspaceModel::takesChanged, this, m_takeList, [this] { return m_model.takes(); });
+    bind(&m_model, &SongWorkspaceModel::takesChanged, this, [this] { refreshTakes(); });
+    bindList(&m_model, &SongWorkspaceModel::contributorsChanged, this, m_contributorList,
+             [this] { return m_model.contributors(); });
+    bind(&m_model, &SongWorkspaceModel::contributorsChanged, this,
+         [this] { m_noContributors->setVisible(m_model.contributors().isEmpty()); });
+    bind(&m_model, {&SongWorkspaceModel::songChanged, &SongWorkspaceModel::versionsChanged}, this,
+         [this] { refresh(); });
+    bind(&m_model, &SongWorkspaceModel::recordingChanged, this, [this] { refresh(); });
+}
+
+QHBoxLayout* ProfessionalSessionSummarySheet::makeHeader()
+{
+    auto* header = new QHBoxLayout;
+    header->setContentsMargins(StudioInsets::sheet, StudioInsets::sheet, StudioInsets::sheet, StudioInsets::sheet);
+    header->addLayout(makeHeading({.eyebrow = QStringLiteral("SESSION SUMMARY"),
+                                   .title = QStringLiteral("Preserve this writing session"),
+                                   .subtitle = QStringLiteral(
+                                       "A factual record of changes and selections. Nothing is scored or generated."),
+                                   .titleFont = StudioTypography::manuscript(summaryTitleSize, QFont::Medium)},
+                                  this),
+                      1);
+    m_keepWriting = new QPushButton(QStringLiteral("Keep Writing"), this);
+    auto* keepWriting = m_keepWriting;
+    keepWriting->setObjectName(QStringLiteral("session-summary-keep-writing"));
+    keepWriting->setAccessibleName(keepWriting->text());
+    keepWriting->setAutoDefault(false);
+    StudioSecondaryButtonStyle::apply(keepWriting);
+    connect(keepWriting, &QPushButton::clicked, this, &QDialog::reject);
+    header->addWidget(keepWriting, 0, Qt::AlignTop);
+    return header;
+}
+
+QWidget* ProfessionalSessionSummarySheet::makeChangesPanel(QWidget* body)
+{
     auto* changes = new StudioPanel(StudioInsets::panel, body);
     changes->contentLayout()->setSpacing(StudioSpacing::controls);
     changes->contentLayout()->addWidget(makeEyebrow(QStringLiteral("WHAT CHANGED"), changes));
@@ -214,8 +235,11 @@ ProfessionalSessionSummarySheet::ProfessionalSessionSummarySheet(SongWorkspaceMo
     versionRow->addWidget(m_versionIcon);
     versionRow->addWidget(m_version, 1);
     changes->contentLayout()->addLayout(versionRow);
-    content->addWidget(changes);
+    return changes;
+}
 
+QWidget* ProfessionalSessionSummarySheet::makeTakesPanel(QWidget* body)
+{
     auto* takes = new StudioPanel(StudioInsets::panel, body);
     takes->contentLayout()->setSpacing(StudioSpacing::controls);
     takes->contentLayout()->addWidget(makeEyebrow(QStringLiteral("TAKES TO CARRY FORWARD"), takes));
@@ -225,7 +249,6 @@ ProfessionalSessionSummarySheet::ProfessionalSessionSummarySheet(SongWorkspaceMo
                          StudioTypography::body(), StudioPalette::manuscriptMuted(), takes);
     takeRows->addWidget(m_noTakes);
     takes->contentLayout()->addLayout(takeRows);
-    content->addWidget(takes);
     m_takeList.place(takeRows, 1,
                      KeyedList<SongTake, internal::SummaryTakeRow, QUuid>::Rows{
                          [](const SongTake& take) { return take.id; },
@@ -242,6 +265,11 @@ ProfessionalSessionSummarySheet::ProfessionalSessionSummarySheet(SongWorkspaceMo
                          },
                          [](internal::SummaryTakeRow& row, const SongTake& take) { row.setTake(take); }});
 
+    return takes;
+}
+
+QWidget* ProfessionalSessionSummarySheet::makeContributorsPanel(QWidget* body)
+{
     auto* contributors = new StudioPanel(StudioInsets::panel, body);
     contributors->contentLayout()->setSpacing(StudioSpacing::row);
     contributors->contentLayout()->addWidget(makeEyebrow(QStringLiteral("CONTRIBUTORS"), contributors));
@@ -252,7 +280,6 @@ ProfessionalSessionSummarySheet::ProfessionalSessionSummarySheet(SongWorkspaceMo
         StudioTypography::body(), StudioPalette::manuscriptMuted(), contributors);
     contributorRows->addWidget(m_noContributors);
     contributors->contentLayout()->addLayout(contributorRows);
-    content->addWidget(contributors);
     m_contributorList.place(contributorRows, 1,
                             KeyedList<Contributor, QWidget, QUuid>::Rows{
                                 [](const Contributor& contributor) { return contributor.id; },
@@ -262,7 +289,7 @@ ProfessionalSessionSummarySheet::ProfessionalSessionSummarySheet(SongWorkspaceMo
                                     line->setContentsMargins(StudioInsets::none, StudioInsets::none, StudioInsets::none,
                                                              StudioInsets::none);
                                     line->setSpacing(StudioSpacing::symbolText);
-                                    line->addWidget(makeSymbol(QStringLiteral("person"), contributorSymbolSize,
+                                    line->addWidget(makeSymbol(QStringLiteral("person"), StudioSymbolSize::regular,
                                                                StudioPalette::manuscriptMuted(), row),
                                                     0, Qt::AlignTop);
                                     auto* label = new QLabel(row);
@@ -277,6 +304,11 @@ ProfessionalSessionSummarySheet::ProfessionalSessionSummarySheet(SongWorkspaceMo
                                         ->setText(contributorLine(contributor));
                                 }});
 
+    return contributors;
+}
+
+QHBoxLayout* ProfessionalSessionSummarySheet::makeHandoffRow(QWidget* body)
+{
     auto* handoffRow = new QHBoxLayout;
     handoffRow->setSpacing(StudioSpacing::controls);
     auto* handoffLabel = new QLabel(QStringLiteral("Intended handoff"), body);
@@ -297,12 +329,11 @@ ProfessionalSessionSummarySheet::ProfessionalSessionSummarySheet(SongWorkspaceMo
     handoffRow->addWidget(handoffLabel);
     handoffRow->addWidget(m_handoff);
     handoffRow->addStretch(1);
-    content->addLayout(handoffRow);
-    content->addStretch(1);
-    scroll->setWidget(body);
-    root->addWidget(scroll, 1);
-    root->addWidget(makeHairline(this));
+    return handoffRow;
+}
 
+QHBoxLayout* ProfessionalSessionSummarySheet::makeFooter()
+{
     auto* footer = new QHBoxLayout;
     footer->setContentsMargins(StudioInsets::popover, StudioInsets::popover, StudioInsets::popover,
                                StudioInsets::popover);
@@ -320,17 +351,7 @@ ProfessionalSessionSummarySheet::ProfessionalSessionSummarySheet(SongWorkspaceMo
     StudioPrimaryButtonStyle::setTint(m_end, StudioPalette::patinaBronze());
     connect(m_end, &QPushButton::clicked, this, &ProfessionalSessionSummarySheet::endSession);
     footer->addWidget(m_end);
-    root->addLayout(footer);
-
-    bindList(&m_model, &SongWorkspaceModel::takesChanged, this, m_takeList, [this] { return m_model.takes(); });
-    bind(&m_model, &SongWorkspaceModel::takesChanged, this, [this] { refreshTakes(); });
-    bindList(&m_model, &SongWorkspaceModel::contributorsChanged, this, m_contributorList,
-             [this] { return m_model.contributors(); });
-    bind(&m_model, &SongWorkspaceModel::contributorsChanged, this,
-         [this] { m_noContributors->setVisible(m_model.contributors().isEmpty()); });
-    bind(&m_model, {&SongWorkspaceModel::songChanged, &SongWorkspaceModel::versionsChanged}, this,
-         [this] { refresh(); });
-    bind(&m_model, &SongWorkspaceModel::recordingChanged, this, [this] { refresh(); });
+    return footer;
 }
 
 ProfessionalSessionSummarySheet::~ProfessionalSessionSummarySheet() = default;

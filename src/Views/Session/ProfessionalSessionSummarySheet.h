@@ -12,6 +12,7 @@
 
 class QCheckBox;
 class QComboBox;
+class QHBoxLayout;
 class QLabel;
 class QPushButton;
 class QVBoxLayout;
@@ -41,6 +42,14 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
+    // The sheet's parts, top to bottom: the heading with "Keep Writing", the panels of the scrolled body, the
+    // hand-off choice under them and the footer with "End & Preserve Session".
+    QHBoxLayout* makeHeader();
+    QWidget* makeChangesPanel(QWidget* body);
+    QWidget* makeTakesPanel(QWidget* body);
+    QWidget* makeContributorsPanel(QWidget* body);
+    QHBoxLayout* makeHandoffRow(QWidget* body);
+    QHBoxLayout* makeFooter();
     void refresh();
     // What follows the take rows once they have followed the takes.
     void refreshTakes();

@@ -23,9 +23,8 @@ namespace {
 
 constexpr qreal stripCornerRadius = StudioRadius::card;
 constexpr int recordingMeterHeight = 5;
-// The red dot before the word, the word and the running time.
+// The red dot before the word, and the running time.
 constexpr int recordingDotSize = 9;
-constexpr int recordingWordSize = 12;
 constexpr int recordingTimeSize = 13;
 
 // The level meter: a faint capsule with the level in red over it from the leading edge.
@@ -77,7 +76,7 @@ RecordingStrip::RecordingStrip(double elapsed, float level, std::function<void()
 
     auto* word = new QLabel(QStringLiteral("RECORDING"), this);
     word->setObjectName(QStringLiteral("recording-word"));
-    word->setFont(StudioTypography::mono(recordingWordSize, QFont::DemiBold));
+    word->setFont(StudioTypography::figure(QFont::DemiBold));
 
     m_time->setObjectName(QStringLiteral("recording-time"));
     m_time->setFont(StudioTypography::mono(recordingTimeSize, QFont::Normal));

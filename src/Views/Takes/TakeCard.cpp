@@ -41,7 +41,6 @@ constexpr int takeWaveformHeight = 72;
 // The round play button, and the row and menu buttons of the card.
 constexpr int playButtonSize = 36;
 constexpr QSize takeMenuButtonSize(28, 24);
-constexpr int takeIntentSymbolSize = 11;
 
 QString annotationRowName(const TakeMarker& marker)
 {
@@ -235,7 +234,7 @@ void TakeCard::buildHeader(QVBoxLayout* column)
     m_intent->setAutoRaise(true);
     m_intent->setPopupMode(QToolButton::InstantPopup);
     m_intent->setFocusPolicy(Qt::StrongFocus);
-    m_intent->setIconSize(QSize(takeIntentSymbolSize, takeIntentSymbolSize));
+    m_intent->setIconSize(QSize(StudioSymbolSize::small, StudioSymbolSize::small));
     m_intent->setFont(StudioTypography::tag());
     m_intent->setToolTip(QStringLiteral("Classify this take as a keeper, alternate, or reference"));
     m_intent->setStyleSheet(StudioStyleSheets::hiddenMenuIndicator());

@@ -31,9 +31,7 @@ namespace zoduze {
 
 namespace {
 
-constexpr int takesColumnMaximumWidth = 1120;
-constexpr int columnPadding = StudioInsets::page;
-constexpr int takesColumnSpacing = StudioSpacing::page;
+// The empty page's height while the song has no take.
 constexpr int takesEmptyMinimumHeight = 360;
 // More cards than a tall window shows at once.
 constexpr int cardsBuiltAtOnce = 6;
@@ -55,21 +53,6 @@ protected:
     }
 };
 
-// The column of the mode: as wide as the view allows up to its maximum, centred.
-class CentredColumn final : public QWidget {
-public:
-    explicit CentredColumn(QWidget* content, QWidget* parent)
-        : QWidget(parent)
-    {
-        auto* row = new QHBoxLayout(this);
-        row->setContentsMargins(StudioInsets::none, StudioInsets::none, StudioInsets::none, StudioInsets::none);
-        row->addStretch(1);
-        content->setMaximumWidth(takesColumnMaximumWidth);
-        row->addWidget(content, 1000);
-        row->addStretch(1);
-    }
-};
-
 }  // namespace
 
 TakesStudioView::TakesStudioView(SongWorkspaceModel& model, QWidget* parent)
@@ -84,22 +67,19 @@ TakesStudioView::TakesStudioView(SongWorkspaceModel& model, QWidget* parent)
     setPalette(backdrop);
 
     m_scroll->setObjectName(QStringLiteral("takes-scroll"));
-    m_scroll->setPalette(backdrop);
-    // The area is no Tab stop of its own: its controls are, and it scrolls to each.
-    m_scroll->setFocusPolicy(Qt::NoFocus);
-    internal::keepFocusInView(*m_scroll);
-    m_scroll->setFrameShape(QFrame::NoFrame);
-    m_scroll->setWidgetResizable(true);
-    m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    const auto [page, content] = internal::makeModePage(*m_scroll, QStringLiteral("takes-page"),
+                                                        internal::modePageMaximumWidth, true);
+    content->setObjectName(QStringLiteral("takes-column"));
+    // The page shows its scroll bar only once its cards outgrow the window.
     m_scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(StudioInsets::none, StudioInsets::none, StudioInsets::none, StudioInsets::none);
     layout->addWidget(m_scroll);
 
-    auto* content = new QWidget;
+    // Built in reading order, which is also the order Tab walks.
     auto* column = new QVBoxLayout(content);
-    column->setContentsMargins(columnPadding, columnPadding, columnPadding, columnPadding);
-    column->setSpacing(takesColumnSpacing);
+    column->setContentsMargins(StudioInsets::page, StudioInsets::page, StudioInsets::page, StudioInsets::page);
+    column->setSpacing(StudioSpacing::page);
 
     buildHeader(column, content);
 
@@ -120,7 +100,7 @@ TakesStudioView::TakesStudioView(SongWorkspaceModel& model, QWidget* parent)
     m_cardList->setObjectName(QStringLiteral("take-cards"));
     auto* cardLayout = new QVBoxLayout(m_cardList);
     cardLayout->setContentsMargins(StudioInsets::none, StudioInsets::none, StudioInsets::none, StudioInsets::none);
-    cardLayout->setSpacing(takesColumnSpacing);
+    cardLayout->setSpacing(StudioSpacing::page);
     column->addWidget(m_cardList);
     m_cards.place(cardLayout, 0,
                   KeyedList<SongTake, TakeCard, QUuid>::Rows{
@@ -129,10 +109,7 @@ TakesStudioView::TakesStudioView(SongWorkspaceModel& model, QWidget* parent)
                       [](TakeCard& card, const SongTake& take) { card.setTake(take); }});
     column->addStretch(1);
 
-    auto* centred = new CentredColumn(content, m_scroll);
-    centred->setAutoFillBackground(false);
-    m_scroll->setWidget(centred);
-    m_scroll->viewport()->setAutoFillBackground(true);
+    m_scroll->setWidget(page);
 
     m_tick.setInterval(SongWorkspaceModel::playbackTickInterval);
     m_tick.setTimerType(Qt::PreciseTimer);
@@ -157,27 +134,24 @@ TakeCard* TakesStudioView::card(const QUuid& takeID) const
 
 void TakesStudioView::buildHeader(QVBoxLayout* column, QWidget* parent)
 {
-    QLabel* title = makeLine(QStringLiteral("Takes"), StudioTypography::largeTitle(), StudioPalette::manuscriptIvory(),
-                             parent, QStringLiteral("takes-title"));
-    QLabel* subtitle = makeText(QStringLiteral("Capture the room. Mark the moments worth returning to."),
-                                StudioTypography::body(), StudioPalette::manuscriptMuted(), parent,
-                                QStringLiteral("takes-subtitle"));
-
-    auto* texts = new QVBoxLayout;
-    texts->setSpacing(StudioSpacing::caption);
-    texts->addWidget(title);
-    texts->addWidget(subtitle);
+    QVBoxLayout* texts = makeHeading(
+        {.title = QStringLiteral("Takes"),
+         .subtitle = QStringLiteral("Capture the room. Mark the moments worth returning to."),
+         .titleFont = StudioTypography::largeTitle(),
+         .titleName = QStringLiteral("takes-title"),
+         .subtitleName = QStringLiteral("takes-subtitle")},
+        parent);
 
     m_import = new QPushButton(QStringLiteral("Import Audio"), parent);
     m_import->setObjectName(QStringLiteral("takes-import"));
     m_import->setIcon(StudioSymbols::icon(QStringLiteral("square.and.arrow.down"), StudioPalette::manuscriptIvory()));
-    m_import->setIconSize(QSize(15, 15));
+    m_import->setIconSize(QSize(StudioSymbolSize::regular, StudioSymbolSize::regular));
     StudioSecondaryButtonStyle::apply(m_import);
     connect(m_import, &QPushButton::clicked, this, &TakesStudioView::importAudio);
 
     m_record = new QPushButton(parent);
     m_record->setObjectName(QStringLiteral("takes-record"));
-    m_record->setIconSize(QSize(15, 15));
+    m_record->setIconSize(QSize(StudioSymbolSize::regular, StudioSymbolSize::regular));
     StudioSecondaryButtonStyle::apply(m_record);
     setTextColour(m_record, StudioPalette::signalRed());
     connect(m_record, &QPushButton::clicked, this, &TakesStudioView::toggleRecording);

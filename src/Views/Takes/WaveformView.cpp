@@ -23,7 +23,6 @@ namespace {
 
 constexpr qreal barRadius = StudioRadius::bar;
 // The played share in the trailing corner.
-constexpr int percentSize = 10;
 constexpr int percentTrailingInset = 2;
 
 // Where a bar's pixels begin and end on the device, `ratio` pixels to the point. A bar is at least one pixel
@@ -234,7 +233,7 @@ void WaveformView::paintEvent(QPaintEvent*)
     painter.drawPixmap(0, 0, m_unplayedBars);
     painter.restore();
 
-    painter.setFont(StudioTypography::mono(percentSize, QFont::Normal));
+    painter.setFont(StudioTypography::smallFigure());
     painter.setPen(StudioPalette::manuscriptMuted());
     painter.drawText(rect().adjusted(0, 0, -percentTrailingInset, 0), Qt::AlignRight | Qt::AlignBottom,
                      percentText(m_progress));

@@ -113,11 +113,13 @@ ConflictResolutionSheet::ConflictResolutionSheet(SongWorkspaceModel& model, Conf
     cancel->setObjectName(QStringLiteral("conflict-cancel"));
     cancel->setAutoDefault(false);
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
-    QHBoxLayout* header = VersionsParts::sheetHeader(
-        this, QStringLiteral("Resolve preserved conflict"),
-        QStringLiteral("Choose the draft that becomes the new working copy. The resolution is saved as a new local"
-                       " revision."),
-        cancel, Qt::AlignVCenter);
+    const Frame frame = makeFrame(
+        {.title = QStringLiteral("Resolve preserved conflict"),
+         .subtitle = QStringLiteral(
+             "Choose the draft that becomes the new working copy. The resolution is saved as a new"
+             " local revision.")});
+    frame.header->addSpacing(StudioSpacing::block);
+    frame.header->addWidget(cancel, 0, Qt::AlignVCenter);
 
     auto* splitter = new ConflictSplitter(this);
     splitter->setObjectName(QStringLiteral("conflict-columns"));
@@ -147,13 +149,8 @@ ConflictResolutionSheet::ConflictResolutionSheet(SongWorkspaceModel& model, Conf
     footer->addWidget(m_keepCloud, 0, Qt::AlignVCenter);
     footer->addWidget(m_keepMine, 0, Qt::AlignVCenter);
 
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(StudioInsets::wideSheet, StudioInsets::wideSheet, StudioInsets::wideSheet,
-                               StudioInsets::wideSheet);
-    layout->setSpacing(StudioSpacing::block);
-    layout->addLayout(header);
-    layout->addWidget(splitter, 1);
-    layout->addLayout(footer);
+    frame.column->addWidget(splitter, 1);
+    frame.column->addLayout(footer);
 
     // Tab goes as the sheet reads, whatever order its parts were made in: Cancel in the header, the two drafts
     // with the divider between them, then the two choices. The sheet opens on the writer's own draft, to be

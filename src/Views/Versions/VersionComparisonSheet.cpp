@@ -248,8 +248,8 @@ VersionComparisonSheet::VersionComparisonSheet(SongWorkspaceModel& model, SongVe
     , m_model(model)
     , m_version(std::move(version))
     , m_showsUnchanged(new QCheckBox(QStringLiteral("Show unchanged lines"), this))
-    , m_counts(makeLine({}, StudioTypography::mono(StudioTypography::smallFigure().pixelSize(), QFont::Medium),
-                        StudioPalette::manuscriptMuted(), this, QStringLiteral("comparison-counts")))
+    , m_counts(makeLine({}, StudioTypography::smallFigure(QFont::Medium), StudioPalette::manuscriptMuted(), this,
+                        QStringLiteral("comparison-counts")))
     , m_content(new QStackedWidget(this))
     , m_empty(new ContentUnavailableView(
           QStringLiteral("checkmark.circle"), QStringLiteral("No lyric or chord changes"),
@@ -273,12 +273,13 @@ VersionComparisonSheet::VersionComparisonSheet(SongWorkspaceModel& model, SongVe
                          .arg(QKeySequence(Qt::Key_Escape).toString(QKeySequence::NativeText)));
     StudioSecondaryButtonStyle::apply(done);
     connect(done, &QPushButton::clicked, this, &QDialog::reject);
-    QHBoxLayout* header = VersionsParts::sheetHeader(
-        this, QStringLiteral("Compare versions"),
-        m_version.name
-            + QStringLiteral(" against the working draft. This describes lyric and chord changes; it does not choose"
-                             " a better line for you."),
-        done, Qt::AlignTop);
+    const Frame frame = makeFrame(
+        {.title = QStringLiteral("Compare versions"),
+         .subtitle = m_version.name
+             + QStringLiteral(" against the working draft. This describes lyric and chord changes; it does not choose"
+                              " a better line for you.")});
+    frame.header->addSpacing(StudioSpacing::block);
+    frame.header->addWidget(done, 0, Qt::AlignTop);
 
     m_showsUnchanged->setObjectName(QStringLiteral("show-unchanged-lines"));
     auto* filter = new QHBoxLayout;
@@ -323,14 +324,9 @@ VersionComparisonSheet::VersionComparisonSheet(SongWorkspaceModel& model, SongVe
     connect(m_scroll->verticalScrollBar(), &QScrollBar::valueChanged, this, &VersionComparisonSheet::buildMoreRows);
     connect(m_scroll->verticalScrollBar(), &QScrollBar::rangeChanged, this, &VersionComparisonSheet::buildMoreRows);
 
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(StudioInsets::wideSheet, StudioInsets::wideSheet, StudioInsets::wideSheet,
-                               StudioInsets::wideSheet);
-    layout->setSpacing(StudioSpacing::block);
-    layout->addLayout(header);
-    layout->addLayout(filter);
-    layout->addLayout(columns);
-    layout->addWidget(m_content, 1);
+    frame.column->addLayout(filter);
+    frame.column->addLayout(columns);
+    frame.column->addWidget(m_content, 1);
 
     // The named version never changes; the working draft may while the sheet is open.
     refreshComparisons(true);

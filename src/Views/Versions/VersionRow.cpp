@@ -172,6 +172,11 @@ void VersionRow::setVersion(const SongVersion& version)
     refreshTexts();
 }
 
+void VersionRow::focusCompare()
+{
+    m_compare->setFocus(Qt::OtherFocusReason);
+}
+
 void VersionRow::setNumber(int number)
 {
     if (number == m_number) return;

@@ -39,6 +39,8 @@ public:
     void setVersion(const SongVersion& version);
     void setNumber(int number);
     void setTakes(const QList<SongTake>& takes);
+    // Gives the keyboard to "Compare", the row's first control.
+    void focusCompare();
 
     // At least two digits: 7 gives "07", 100 gives "100".
     static QString badgeText(int number);

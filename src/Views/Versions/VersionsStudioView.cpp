@@ -43,17 +43,9 @@ namespace {
 
 constexpr int versionNoteMinimumLines = 4;
 constexpr int versionNoteMaximumLines = 7;
-// The field's border and padding above and below its text (see the control style sheet).
-constexpr int versionNoteChrome = 2 * (2 + 3);
-// Between the decision note's frame and its text.
-constexpr int versionNoteDocumentMargin = 4;
-// The Versions page's own sizes: the form's panel padding, a page subtitle's gap, the form's title, the
-// symbols beside a heading, the empty timeline's height and the compact gap between a tick box and its intent.
-constexpr int versionFormPadding = StudioInsets::sheet;
-constexpr int versionFormTitleSize = 24;
-constexpr int headingSymbolSize = 15;
+// The timeline's height while it holds no version, and the narrowest it is read beside the form.
 constexpr int emptyTimelineHeight = 300;
-constexpr int takeLineSpacing = 7;
+constexpr int narrowestTimeline = 260;
 
 }  // namespace
 
@@ -72,7 +64,7 @@ public:
         m_box->setObjectName(QStringLiteral("connect-take"));
         auto* line = new QHBoxLayout(this);
         line->setContentsMargins(StudioInsets::none, StudioInsets::none, StudioInsets::none, StudioInsets::none);
-        line->setSpacing(takeLineSpacing);
+        line->setSpacing(StudioSpacing::symbolText);
         line->addWidget(m_box);
         line->addWidget(m_intent);
         line->addStretch(1);
@@ -101,6 +93,50 @@ private:
     QLabel* m_intent;
 };
 
+// A preserved conflict draft: the revision it came from, how many changes overlap, and the button that opens
+// its resolution sheet.
+class ConflictEntry final : public VersionsParts::RoundedBox {
+public:
+    ConflictEntry(const ConflictDraft& conflict, QWidget* parent)
+        : RoundedBox(StudioPalette::withAlpha(StudioPalette::signalRed(), 0.1), Qt::transparent, StudioRadius::control,
+                     parent)
+        , m_title(makeLine({}, StudioTypography::body(), StudioPalette::manuscriptIvory(), this,
+                           QStringLiteral("conflict-title")))
+        , m_count(makeLine({}, StudioTypography::caption(), StudioPalette::manuscriptMuted(), this,
+                           QStringLiteral("conflict-count")))
+        , m_resolve(new QPushButton(QStringLiteral("Compare && Resolve"), this))
+    {
+        setObjectName(QStringLiteral("conflict-entry-") + Text::uuidText(conflict.id));
+        auto* texts = new QVBoxLayout;
+        texts->setSpacing(StudioSpacing::caption);
+        texts->addWidget(m_title);
+        texts->addWidget(m_count);
+        m_resolve->setObjectName(QStringLiteral("compare-and-resolve"));
+        m_resolve->setAutoDefault(false);
+        StudioFocusRing::attach(m_resolve, StudioRadius::bare);
+        auto* layout = new QHBoxLayout(this);
+        layout->setContentsMargins(StudioInsets::card, StudioInsets::card, StudioInsets::card, StudioInsets::card);
+        layout->addLayout(texts, 1);
+        layout->addWidget(m_resolve, 0, Qt::AlignVCenter);
+        setConflict(conflict);
+    }
+
+    QPushButton* resolveButton() const { return m_resolve; }
+
+    void setConflict(const ConflictDraft& conflict)
+    {
+        const QString revision = QStringLiteral("r") + QString::number(conflict.baseRevision);
+        m_title->setText(QStringLiteral("Conflict from ") + revision);
+        m_count->setText(VersionsStudioView::overlappingChangesText(conflict.conflicts.size()));
+        m_resolve->setAccessibleName(QStringLiteral("Compare & Resolve conflict from ") + revision);
+    }
+
+private:
+    QLabel* m_title;
+    QLabel* m_count;
+    QPushButton* m_resolve;
+};
+
 }  // namespace internal
 
 VersionsStudioView::VersionsStudioView(SongWorkspaceModel& model, QWidget* parent)
@@ -116,29 +152,21 @@ VersionsStudioView::VersionsStudioView(SongWorkspaceModel& model, QWidget* paren
 
     auto* scroll = new QScrollArea(this);
     scroll->setObjectName(QStringLiteral("versions-scroll"));
-    // The area is no Tab stop of its own: its controls are, and it scrolls to each.
-    scroll->setFocusPolicy(Qt::NoFocus);
-    internal::keepFocusInView(*scroll);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidgetResizable(true);
-    // The column fits every width the song window's rails leave it.
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    auto* page = new QWidget;
-    page->setObjectName(QStringLiteral("versions-page"));
-    auto* column = new QWidget(page);
+    const auto [page, column] = internal::makeModePage(*scroll, QStringLiteral("versions-page"),
+                                                       internal::modePageMaximumWidth, true);
     column->setObjectName(QStringLiteral("versions-column"));
-    column->setMaximumWidth(maximumColumnWidth);
-    auto* centring = new QHBoxLayout(page);
-    centring->setContentsMargins(StudioInsets::none, StudioInsets::none, StudioInsets::none, StudioInsets::none);
-    centring->addStretch(0);
-    centring->addWidget(column, 1);
-    centring->addStretch(0);
 
-    auto* columnLayout = new QVBoxLayout(column);
-    columnLayout->setContentsMargins(StudioInsets::page, StudioInsets::page, StudioInsets::page, StudioInsets::page);
-    columnLayout->setSpacing(StudioSpacing::page);
-    columnLayout->addWidget(makeHeader(column));
+    // Built in reading order, which is also the order Tab walks.
+    auto* blocks = new QVBoxLayout(column);
+    blocks->setContentsMargins(StudioInsets::page, StudioInsets::page, StudioInsets::page, StudioInsets::page);
+    blocks->setSpacing(StudioSpacing::page);
+    blocks->addLayout(makeHeading({.title = QStringLiteral("Versions"),
+                                   .subtitle = QStringLiteral("Autosave keeps the draft moving. Named versions "
+                                                              "preserve the decisions."),
+                                   .titleFont = StudioTypography::largeTitle(),
+                                   .spacing = StudioSpacing::symbolText,
+                                   .titleName = QStringLiteral("versions-title")},
+                                  column));
     auto* work = new QHBoxLayout;
     work->setSpacing(StudioSpacing::section);
     work->addWidget(makeForm(column), 0, Qt::AlignTop);
@@ -148,14 +176,11 @@ VersionsStudioView::VersionsStudioView(SongWorkspaceModel& model, QWidget* paren
     right->addWidget(makeTimeline(column));
     right->addStretch(1);
     work->addLayout(right, 1);
-    columnLayout->addLayout(work);
+    blocks->addLayout(work);
     // Between both rails the column is too narrow for the form and a readable timeline side by side.
-    constexpr int narrowestTimeline = 260;
     stackWhenNarrow(*work, *scroll, 2 * StudioInsets::page + formWidth + work->spacing() + narrowestTimeline);
-    columnLayout->addStretch(1);
+    blocks->addStretch(1);
     scroll->setWidget(page);
-    page->setAutoFillBackground(false);
-    scroll->viewport()->setAutoFillBackground(false);
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(StudioInsets::none, StudioInsets::none, StudioInsets::none, StudioInsets::none);
@@ -202,30 +227,15 @@ void VersionsStudioView::showEvent(QShowEvent* event)
     m_form->updateGeometry();
 }
 
-QWidget* VersionsStudioView::makeHeader(QWidget* parent)
-{
-    auto* header = new QWidget(parent);
-    auto* layout = new QVBoxLayout(header);
-    layout->setContentsMargins(StudioInsets::none, StudioInsets::none, StudioInsets::none, StudioInsets::none);
-    layout->setSpacing(StudioSpacing::symbolText);
-    layout->addWidget(makeLine(QStringLiteral("Versions"), StudioTypography::largeTitle(),
-                               StudioPalette::manuscriptIvory(), header, QStringLiteral("versions-title")));
-    layout->addWidget(
-        makeText(QStringLiteral("Autosave keeps the draft moving. Named versions preserve the decisions."),
-                 StudioTypography::body(), StudioPalette::manuscriptMuted(), header));
-    return header;
-}
-
 QWidget* VersionsStudioView::makeForm(QWidget* parent)
 {
-    auto* form = new StudioPanel(versionFormPadding, parent);
+    auto* form = new StudioPanel(StudioInsets::sheet, parent);
     m_form = form;
     form->setObjectName(QStringLiteral("version-form"));
     form->setFixedWidth(formWidth);
     QVBoxLayout* layout = form->contentLayout();
     layout->setSpacing(StudioSpacing::card);
-    layout->addWidget(makeLine(QStringLiteral("Name this moment"),
-                               StudioTypography::manuscript(versionFormTitleSize, QFont::Medium),
+    layout->addWidget(makeLine(QStringLiteral("Name this moment"), StudioTypography::title2(),
                                StudioPalette::manuscriptIvory(), form));
 
     m_versionName = new QLineEdit(form);
@@ -242,14 +252,14 @@ QWidget* VersionsStudioView::makeForm(QWidget* parent)
     m_decisionNote->setAcceptRichText(false);
     m_decisionNote->setTabChangesFocus(true);
     m_decisionNote->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_decisionNote->document()->setDocumentMargin(versionNoteDocumentMargin);
     layout->addWidget(m_decisionNote);
     connect(m_decisionNote->document()->documentLayout(), &QAbstractTextDocumentLayout::documentSizeChanged, this,
             &VersionsStudioView::fitNote);
     fitNote();
 
-    m_takeBlock = new VersionsParts::RoundedBox(QColor::fromRgbF(1, 1, 1, 0.025F), Qt::transparent,
-                                                StudioRadius::control, form);
+    // A faint wash of the hairlines' white sets the takes apart from the panel.
+    m_takeBlock = new VersionsParts::RoundedBox(StudioPalette::withAlpha(StudioPalette::hairline(), 0.025),
+                                                Qt::transparent, StudioRadius::control, form);
     m_takeBlock->setObjectName(QStringLiteral("connect-takes"));
     m_takeLines = new QVBoxLayout(m_takeBlock);
     m_takeLines->setContentsMargins(StudioInsets::field, StudioInsets::field, StudioInsets::field, StudioInsets::field);
@@ -293,7 +303,7 @@ QWidget* VersionsStudioView::makeConflictSection(QWidget* parent)
 
     auto* heading = new QHBoxLayout;
     heading->setSpacing(StudioSpacing::symbolText);
-    heading->addWidget(makeSymbol(QStringLiteral("arrow.triangle.branch"), headingSymbolSize,
+    heading->addWidget(makeSymbol(QStringLiteral("arrow.triangle.branch"), StudioSymbolSize::regular,
                                   StudioPalette::signalRed(), m_conflictSection));
     heading->addWidget(makeLine(QStringLiteral("Preserved conflict drafts"), StudioTypography::headline(),
                                 StudioPalette::signalRed(), m_conflictSection));
@@ -307,18 +317,10 @@ QWidget* VersionsStudioView::makeConflictSection(QWidget* parent)
     layout->addLayout(m_conflictEntries);
     m_conflictList.place(
         m_conflictEntries, 0,
-        KeyedList<ConflictDraft, VersionsParts::RoundedBox, QUuid>::Rows{
+        KeyedList<ConflictDraft, internal::ConflictEntry, QUuid>::Rows{
             [](const ConflictDraft& conflict) { return conflict.id; },
             [this](const ConflictDraft& conflict) { return makeConflictEntry(conflict, m_conflictSection); },
-            [](VersionsParts::RoundedBox& entry, const ConflictDraft& conflict) {
-                entry.findChild<QLabel*>(QStringLiteral("conflict-title"))
-                    ->setText(QStringLiteral("Conflict from r") + QString::number(conflict.baseRevision));
-                entry.findChild<QLabel*>(QStringLiteral("conflict-count"))
-                    ->setText(overlappingChangesText(conflict.conflicts.size()));
-                entry.findChild<QPushButton*>(QStringLiteral("compare-and-resolve"))
-                    ->setAccessibleName(QStringLiteral("Compare & Resolve conflict from r")
-                                        + QString::number(conflict.baseRevision));
-            }});
+            [](internal::ConflictEntry& entry, const ConflictDraft& conflict) { entry.setConflict(conflict); }});
     auto* closing = new QVBoxLayout;
     closing->setSpacing(StudioSpacing::none);
     closing->addWidget(makeHairline(m_conflictSection));
@@ -327,36 +329,15 @@ QWidget* VersionsStudioView::makeConflictSection(QWidget* parent)
     return m_conflictSection;
 }
 
-VersionsParts::RoundedBox* VersionsStudioView::makeConflictEntry(const ConflictDraft& conflict, QWidget* parent)
+internal::ConflictEntry* VersionsStudioView::makeConflictEntry(const ConflictDraft& conflict, QWidget* parent)
 {
-    auto* entry = new VersionsParts::RoundedBox(StudioPalette::withAlpha(StudioPalette::signalRed(), 0.1),
-                                                Qt::transparent, StudioRadius::control, parent);
-    entry->setObjectName(QStringLiteral("conflict-entry-") + Text::uuidText(conflict.id));
-    auto* texts = new QVBoxLayout;
-    texts->setSpacing(StudioSpacing::caption);
-    auto* title = makeLine(QStringLiteral("Conflict from r") + QString::number(conflict.baseRevision),
-                           StudioTypography::body(), StudioPalette::manuscriptIvory(), entry,
-                           QStringLiteral("conflict-title"));
-    auto* count = makeLine(overlappingChangesText(conflict.conflicts.size()), StudioTypography::caption(),
-                           StudioPalette::manuscriptMuted(), entry, QStringLiteral("conflict-count"));
-    texts->addWidget(title);
-    texts->addWidget(count);
-    auto* resolve = new QPushButton(QStringLiteral("Compare && Resolve"), entry);
-    resolve->setObjectName(QStringLiteral("compare-and-resolve"));
-    resolve->setAccessibleName(QStringLiteral("Compare & Resolve conflict from r")
-                               + QString::number(conflict.baseRevision));
-    resolve->setAutoDefault(false);
-    StudioFocusRing::attach(resolve, StudioRadius::bare);
+    auto* entry = new internal::ConflictEntry(conflict, parent);
     const QUuid id = conflict.id;
-    connect(resolve, &QPushButton::clicked, this, [this, id] {
+    connect(entry->resolveButton(), &QPushButton::clicked, this, [this, id] {
         for (const ConflictDraft& draft : m_model.conflicts()) {
             if (draft.id == id) setConflictToResolve(draft);
         }
     });
-    auto* layout = new QHBoxLayout(entry);
-    layout->setContentsMargins(StudioInsets::card, StudioInsets::card, StudioInsets::card, StudioInsets::card);
-    layout->addLayout(texts, 1);
-    layout->addWidget(resolve, 0, Qt::AlignVCenter);
     return entry;
 }
 
@@ -375,8 +356,8 @@ QWidget* VersionsStudioView::makeTimeline(QWidget* parent)
     auto* draftLayout = new QHBoxLayout(draft);
     draftLayout->setContentsMargins(StudioInsets::card, StudioInsets::card, StudioInsets::card, StudioInsets::card);
     draftLayout->setSpacing(StudioSpacing::symbolText);
-    draftLayout->addWidget(
-        makeSymbol(QStringLiteral("clock.arrow.circlepath"), headingSymbolSize, StudioPalette::signalMoss(), draft));
+    draftLayout->addWidget(makeSymbol(QStringLiteral("clock.arrow.circlepath"), StudioSymbolSize::regular,
+                                      StudioPalette::signalMoss(), draft));
     draftLayout->addWidget(
         makeLine(QStringLiteral("Working draft"), StudioTypography::body(), StudioPalette::signalMoss(), draft));
     draftLayout->addStretch(1);
@@ -423,8 +404,7 @@ VersionRow* VersionsStudioView::row(const QUuid& versionID) const
 
 QString VersionsStudioView::overlappingChangesText(qsizetype count)
 {
-    return QString::number(count)
-        + (count == 1 ? QStringLiteral(" overlapping change") : QStringLiteral(" overlapping changes"));
+    return countOf(count, QStringLiteral("overlapping change"), QStringLiteral("overlapping changes"));
 }
 
 void VersionsStudioView::refreshTakes()
@@ -509,7 +489,7 @@ void VersionsStudioView::fitNote()
     const int margins = 2 * int(m_decisionNote->document()->documentMargin());
     const int text = int(std::ceil(m_decisionNote->document()->size().height())) - margins;
     const int shown = std::clamp(text, versionNoteMinimumLines * line, versionNoteMaximumLines * line);
-    m_decisionNote->setFixedHeight(shown + margins + versionNoteChrome);
+    m_decisionNote->setFixedHeight(shown + margins + 2 * darkFieldFrame);
 }
 
 void VersionsStudioView::createVersion()
@@ -530,8 +510,7 @@ void VersionsStudioView::createVersion()
             clearForm();
             for (const SongVersion& version : m_model.versions()) {
                 if (before.contains(version.id)) continue;
-                if (VersionRow* made = row(version.id))
-                    made->findChild<QPushButton*>(QStringLiteral("version-compare"))->setFocus(Qt::OtherFocusReason);
+                if (VersionRow* made = row(version.id)) made->focusCompare();
             }
         },
         [this](bool busy) {

@@ -30,11 +30,9 @@ class ShellPresentation;
 class SongWorkspaceModel;
 class VersionRow;
 namespace internal {
+class ConflictEntry;
 class ConnectTakeLine;
-}
-namespace VersionsParts {
-class RoundedBox;
-}
+}  // namespace internal
 
 // The Versions mode of a song: a form that names the working draft as an immutable version (with the takes
 // it links), the preserved conflict drafts, and the timeline of the working draft over the named versions,
@@ -46,7 +44,6 @@ class VersionsStudioView final : public QWidget, public HoldsTypedText {
     Q_OBJECT
 public:
     static constexpr int formWidth = 340;
-    static constexpr int maximumColumnWidth = 1160;
 
     explicit VersionsStudioView(SongWorkspaceModel& model, QWidget* parent = nullptr);
     ~VersionsStudioView() override;
@@ -76,11 +73,10 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
-    QWidget* makeHeader(QWidget* parent);
     QWidget* makeForm(QWidget* parent);
     QWidget* makeConflictSection(QWidget* parent);
     QWidget* makeTimeline(QWidget* parent);
-    VersionsParts::RoundedBox* makeConflictEntry(const ConflictDraft& conflict, QWidget* parent);
+    internal::ConflictEntry* makeConflictEntry(const ConflictDraft& conflict, QWidget* parent);
     VersionRow* makeVersionRow(const SongVersion& version);
     // Puts the timeline's rows in order, each over its hairline.
     void arrangeTimeline(const QList<QWidget*>& rows);
@@ -110,7 +106,7 @@ private:
     QPushButton* m_create = nullptr;       // "create-version"
     QWidget* m_conflictSection = nullptr;  // "conflict-section"
     QVBoxLayout* m_conflictEntries = nullptr;
-    KeyedList<ConflictDraft, VersionsParts::RoundedBox, QUuid> m_conflictList;
+    KeyedList<ConflictDraft, internal::ConflictEntry, QUuid> m_conflictList;
     QLabel* m_revision = nullptr;               // "working-draft-revision"
     ContentUnavailableView* m_empty = nullptr;  // "versions-empty"
     QVBoxLayout* m_rows = nullptr;

@@ -444,6 +444,20 @@ void LyricLineTextView::realiseEditor()
 {
     if (m_textView) return;
     const bool hadFocus = m_face->hasFocus();
+    replaceFaceWithEditor();
+    handEditorKeysToSession();
+    if (m_session && m_session->history()) m_textView->leaveUndoToWindow();
+    connect(m_textView, &QTextEdit::textChanged, this, &LyricLineTextView::textChanged);
+    connect(m_textView, &QTextEdit::cursorPositionChanged, this, &LyricLineTextView::publishEditingContext);
+    connect(m_textView, &QTextEdit::selectionChanged, this, &LyricLineTextView::publishEditingContext);
+    m_textView->show();
+    if (hadFocus) m_textView->setFocus(Qt::OtherFocusReason);
+    emit editorRealised(m_textView);
+}
+
+// The editor takes the painted line's place, in the page and in the keyboard's order, and the face goes.
+void LyricLineTextView::replaceFaceWithEditor()
+{
     m_textView = new ZoduzeLyricTextView(this);
     m_highlighter = new LyricTokenHighlighter(m_textView->document());
     m_textView->setPlainText(m_text);
@@ -464,7 +478,12 @@ void LyricLineTextView::realiseEditor()
     m_face = nullptr;
     setConfiguration(m_configuration);
     tellCame(m_textView);
+}
 
+// The keys that reach past this line (a scale chord, a line break or a join, moving to another line, a paste of
+// several lines) go to the editing session or to the section, as this line's requests.
+void LyricLineTextView::handEditorKeysToSession()
+{
     const QPointer<LyricLineTextView> self(this);
     m_textView->scaleDegreeHandler = [self](int index) {
         if (!self || !self->m_session || index < 0 || index >= self->m_configuration.scaleChords.size()) return false;
@@ -537,13 +556,6 @@ void LyricLineTextView::realiseEditor()
         emit self->linesPasted(text.left(start), lines, text.mid(end));
         return true;
     };
-    if (m_session && m_session->history()) m_textView->leaveUndoToWindow();
-    connect(m_textView, &QTextEdit::textChanged, this, &LyricLineTextView::textChanged);
-    connect(m_textView, &QTextEdit::cursorPositionChanged, this, &LyricLineTextView::publishEditingContext);
-    connect(m_textView, &QTextEdit::selectionChanged, this, &LyricLineTextView::publishEditingContext);
-    m_textView->show();
-    if (hadFocus) m_textView->setFocus(Qt::OtherFocusReason);
-    emit editorRealised(m_textView);
 }
 
 LyricLineTextView::~LyricLineTextView()

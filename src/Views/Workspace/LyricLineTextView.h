@@ -189,6 +189,8 @@ private:
     QPointer<LyricEditingSession> m_session;
     Configuration m_configuration;
     void realiseEditor();
+    void replaceFaceWithEditor();
+    void handEditorKeysToSession();
 
     QString m_text;
     QVBoxLayout* m_layout;

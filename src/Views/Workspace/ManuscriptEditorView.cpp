@@ -148,7 +148,39 @@ ManuscriptEditorView::ManuscriptEditorView(SongWorkspaceModel& model, LyricEditi
     pageLayout->setContentsMargins(StudioInsets::none, StudioInsets::none, StudioInsets::none, StudioInsets::none);
     pageLayout->setSpacing(StudioSpacing::none);
 
-    // The header band.
+    pageLayout->addWidget(makeHeader());
+    pageLayout->addWidget(makeRule(scoreBlackAt(0.14), m_page));
+    pageLayout->addLayout(makeBlockColumn());
+    pageLayout->addStretch(1);
+    setWidget(m_page);
+
+    connect(m_title, &QLineEdit::textEdited, this, &ManuscriptEditorView::editTitle);
+    connect(m_key, &QLineEdit::textEdited, this, &ManuscriptEditorView::editKey);
+    connect(m_capo, &QLineEdit::textEdited, this, &ManuscriptEditorView::editCapo);
+    connect(m_tempo, &QLineEdit::textEdited, this, &ManuscriptEditorView::editTempo);
+    connect(m_time, &QLineEdit::textEdited, this, &ManuscriptEditorView::editTime);
+    for (QLineEdit* field : {m_title, m_key, m_capo, m_tempo, m_time}) field->installEventFilter(this);
+    connect(m_transposeDown, &QAbstractButton::clicked, this, [this] { transpose(-1); });
+    connect(m_transposeUp, &QAbstractButton::clicked, this, [this] { transpose(1); });
+
+    bind(&m_model, &SongWorkspaceModel::songChanged, this, [this] { songChanged(); });
+    m_page->installEventFilter(this);
+    connect(verticalScrollBar(), &QScrollBar::valueChanged, this, &ManuscriptEditorView::realiseVisibleSections);
+    // Long enough after a step for its frame to have been drawn first.
+    m_readAhead.setSingleShot(true);
+    m_readAhead.setInterval(20);
+    connect(&m_readAhead, &QTimer::timeout, this, &ManuscriptEditorView::readAhead);
+    m_editingSession.setLineRealiser([page = QPointer<ManuscriptEditorView>(this)](const QUuid& lineID) {
+        if (page) page->realiseLine(lineID);
+    });
+    // Only a later change of the selection scrolls: the one found on first display stays where it is.
+    bindEvent(&m_model, &SongWorkspaceModel::activeSectionIDChanged, this, [this] { scrollToActiveSection(); });
+}
+
+// The header band: the title over the four fields, and the transpose buttons beside them or, on a narrow page,
+// under them.
+QWidget* ManuscriptEditorView::makeHeader()
+{
     auto* header = new FilledStrip(QColor::fromRgbF(1, 1, 1, 0.2F), m_page);
     header->setObjectName(QStringLiteral("manuscript-header"));
     auto* headerLayout = new QVBoxLayout(header);
@@ -180,6 +212,19 @@ ManuscriptEditorView::ManuscriptEditorView(SongWorkspaceModel& model, LyricEditi
     m_time->setAccessibleName(QStringLiteral("Time signature"));
     metadataRow->addStretch(1);
 
+    makeTransposeGroup(header);
+    metadataLine->addLayout(metadataRow, 1);
+    metadataLine->addWidget(m_transposeGroup, 0, Qt::AlignLeft | Qt::AlignVCenter);
+    headerLayout->addLayout(metadataLine);
+    const QMargins headerMargins = headerLayout->contentsMargins();
+    stackWhenNarrow(*metadataLine, *this,
+                    headerMargins.left() + headerMargins.right() + metadataRow->sizeHint().width() + metadataSpacing
+                        + m_transposeGroup->sizeHint().width());
+    return header;
+}
+
+void ManuscriptEditorView::makeTransposeGroup(QWidget* header)
+{
     m_transposeGroup = new QWidget(header);
     m_transposeGroup->setObjectName(QStringLiteral("manuscript-transpose"));
     auto* transposeLayout = new QVBoxLayout(m_transposeGroup);
@@ -202,18 +247,11 @@ ManuscriptEditorView::ManuscriptEditorView(SongWorkspaceModel& model, LyricEditi
     buttons->addWidget(m_transposeDown);
     buttons->addWidget(m_transposeUp);
     transposeLayout->addLayout(buttons);
-    metadataLine->addLayout(metadataRow, 1);
-    metadataLine->addWidget(m_transposeGroup, 0, Qt::AlignLeft | Qt::AlignVCenter);
-    headerLayout->addLayout(metadataLine);
-    const QMargins headerMargins = headerLayout->contentsMargins();
-    stackWhenNarrow(*metadataLine, *this,
-                    headerMargins.left() + headerMargins.right() + metadataRow->sizeHint().width() + metadataSpacing
-                        + m_transposeGroup->sizeHint().width());
-    pageLayout->addWidget(header);
+}
 
-    pageLayout->addWidget(makeRule(scoreBlackAt(0.14), m_page));
-
-    // The block column, centred and never wider than its maximum.
+// The block column, centred and never wider than its maximum.
+QHBoxLayout* ManuscriptEditorView::makeBlockColumn()
+{
     auto* columnRow = new QHBoxLayout;
     columnRow->setContentsMargins(StudioInsets::none, StudioInsets::none, StudioInsets::none, StudioInsets::none);
     columnRow->addStretch(0);
@@ -227,31 +265,7 @@ ManuscriptEditorView::ManuscriptEditorView(SongWorkspaceModel& model, LyricEditi
     m_blockLayout->setSpacing(manuscriptBlockGap);
     columnRow->addWidget(m_blockColumn, 1);
     columnRow->addStretch(0);
-    pageLayout->addLayout(columnRow);
-    pageLayout->addStretch(1);
-    setWidget(m_page);
-
-    connect(m_title, &QLineEdit::textEdited, this, &ManuscriptEditorView::editTitle);
-    connect(m_key, &QLineEdit::textEdited, this, &ManuscriptEditorView::editKey);
-    connect(m_capo, &QLineEdit::textEdited, this, &ManuscriptEditorView::editCapo);
-    connect(m_tempo, &QLineEdit::textEdited, this, &ManuscriptEditorView::editTempo);
-    connect(m_time, &QLineEdit::textEdited, this, &ManuscriptEditorView::editTime);
-    for (QLineEdit* field : {m_title, m_key, m_capo, m_tempo, m_time}) field->installEventFilter(this);
-    connect(m_transposeDown, &QAbstractButton::clicked, this, [this] { transpose(-1); });
-    connect(m_transposeUp, &QAbstractButton::clicked, this, [this] { transpose(1); });
-
-    bind(&m_model, &SongWorkspaceModel::songChanged, this, [this] { songChanged(); });
-    m_page->installEventFilter(this);
-    connect(verticalScrollBar(), &QScrollBar::valueChanged, this, &ManuscriptEditorView::realiseVisibleSections);
-    // Long enough after a step for its frame to have been drawn first.
-    m_readAhead.setSingleShot(true);
-    m_readAhead.setInterval(20);
-    connect(&m_readAhead, &QTimer::timeout, this, &ManuscriptEditorView::readAhead);
-    m_editingSession.setLineRealiser([page = QPointer<ManuscriptEditorView>(this)](const QUuid& lineID) {
-        if (page) page->realiseLine(lineID);
-    });
-    // Only a later change of the selection scrolls: the one found on first display stays where it is.
-    bindEvent(&m_model, &SongWorkspaceModel::activeSectionIDChanged, this, [this] { scrollToActiveSection(); });
+    return columnRow;
 }
 
 QLineEdit* ManuscriptEditorView::makeMetadataField(const QString& caption, const QString& objectName, QLayout* row)

@@ -8,6 +8,7 @@
 #include <QTimer>
 #include <QUuid>
 
+class QHBoxLayout;
 class QLineEdit;
 class QPropertyAnimation;
 class QVBoxLayout;
@@ -56,7 +57,11 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
+    // The page's parts, top to bottom: the header band with its fields, then the column of blocks.
+    QWidget* makeHeader();
+    void makeTransposeGroup(QWidget* header);
     QLineEdit* makeMetadataField(const QString& caption, const QString& objectName, QLayout* row);
+    QHBoxLayout* makeBlockColumn();
     void songChanged();
     // Shows the stored values in every field that is not being edited.
     void refreshHeader();

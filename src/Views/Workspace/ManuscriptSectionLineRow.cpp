@@ -242,8 +242,7 @@ void ManuscriptSectionLineRow::setContent(const Content& content)
         }
         fillAlternatives(m_alternatesMenu);
         const qsizetype count = alternatives.size();
-        m_alternates->setText(
-            QStringLiteral("%1 alternate%2").arg(count).arg(count == 1 ? QLatin1String() : QLatin1String("s")));
+        m_alternates->setText(countOf(count, QStringLiteral("alternate"), QStringLiteral("alternates")));
         m_alternates->setAccessibleName(
             countOf(count, QStringLiteral("preserved alternate line"), QStringLiteral("preserved alternate lines")));
     }

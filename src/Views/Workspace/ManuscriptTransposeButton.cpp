@@ -2,6 +2,7 @@
 
 #include "DesignSystem/StudioAccessibility.h"
 #include "DesignSystem/StudioFocusRing.h"
+#include "DesignSystem/StudioMeasures.h"
 #include "DesignSystem/StudioPalette.h"
 #include "DesignSystem/StudioSymbols.h"
 #include "DesignSystem/StudioTypography.h"
@@ -13,7 +14,6 @@ namespace zoduze {
 namespace {
 
 constexpr int transposeHorizontalPadding = 9;
-constexpr int transposeSymbolSize = 11;
 constexpr int transposeSymbolSpacing = 4;
 
 QColor black(qreal alpha)
@@ -49,7 +49,7 @@ QSize ManuscriptTransposeButton::sizeHint() const
 {
     const int textWidth = fontMetrics().horizontalAdvance(text());
     return {std::max(minimumWidth,
-                     transposeHorizontalPadding * 2 + transposeSymbolSize + transposeSymbolSpacing + textWidth),
+                     transposeHorizontalPadding * 2 + StudioSymbolSize::small + transposeSymbolSpacing + textWidth),
             height};
 }
 
@@ -87,14 +87,14 @@ void ManuscriptTransposeButton::paintEvent(QPaintEvent*)
     // Disabled ink stays dark enough to read on the ivory page.
     const QColor ink = isEnabled() ? StudioPalette::scoreBlack() : black(0.6);
     const int textWidth = fontMetrics().horizontalAdvance(text());
-    const int contentWidth = transposeSymbolSize + transposeSymbolSpacing + textWidth;
+    const int contentWidth = StudioSymbolSize::small + transposeSymbolSpacing + textWidth;
     const int left = (width() - contentWidth) / 2;
-    const QPixmap symbol = StudioSymbols::pixmap(m_symbol, QSize(transposeSymbolSize, transposeSymbolSize), ink,
+    const QPixmap symbol = StudioSymbols::pixmap(m_symbol, QSize(StudioSymbolSize::small, StudioSymbolSize::small), ink,
                                                  devicePixelRatioF());
-    painter.drawPixmap(QPoint(left, (height - transposeSymbolSize) / 2), symbol);
+    painter.drawPixmap(QPoint(left, (height - StudioSymbolSize::small) / 2), symbol);
     painter.setPen(ink);
     painter.setFont(font());
-    painter.drawText(QRect(left + transposeSymbolSize + transposeSymbolSpacing, 0, textWidth + 1, height),
+    painter.drawText(QRect(left + StudioSymbolSize::small + transposeSymbolSpacing, 0, textWidth + 1, height),
                      Qt::AlignVCenter | Qt::AlignLeft, text());
 }
 

@@ -25,7 +25,6 @@ namespace zoduze {
 
 namespace {
 
-constexpr int transportIconSize = 16;
 constexpr int takeBlockWidth = 160;
 // The bar's top hairline stands above the content.
 constexpr int transportTopRuleInset = 1;
@@ -44,7 +43,7 @@ QToolButton* makeTransportButton(const QString& objectName, QWidget* parent)
     auto* button = new QToolButton(parent);
     button->setObjectName(objectName);
     button->setAutoRaise(true);
-    button->setIconSize(QSize(transportIconSize, transportIconSize));
+    button->setIconSize(QSize(StudioSymbolSize::medium, StudioSymbolSize::medium));
     button->setFocusPolicy(Qt::StrongFocus);
     StudioFocusRing::attach(button, StudioRadius::chip);
     return button;
@@ -75,7 +74,7 @@ PersistentTakeTransport::PersistentTakeTransport(TakePlaybackController& playbac
     blockColumn->addStretch(1);
     m_name->setObjectName(QStringLiteral("take-transport-name"));
     m_name->setTextFormat(Qt::PlainText);
-    m_name->setFont(StudioTypography::text(StudioTypography::caption().pixelSize(), QFont::DemiBold));
+    m_name->setFont(StudioTypography::caption(QFont::DemiBold));
     setTextColour(m_name, StudioPalette::manuscriptIvory());
     m_loop->setObjectName(QStringLiteral("take-transport-loop"));
     m_loop->setTextFormat(Qt::PlainText);

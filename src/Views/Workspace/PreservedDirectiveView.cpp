@@ -27,8 +27,6 @@ constexpr qreal directiveInk = 0.76;
 constexpr int directiveChevronBox = 12;
 constexpr int directiveChevronSpacing = StudioSpacing::symbolText;
 constexpr int directiveRingRoom = 4;
-// The directives as written, a step under the figures' size.
-constexpr int directiveTextSize = 10;
 
 QAccessibleInterface* disclosureAccessible(const QString&, QObject* object);
 
@@ -152,7 +150,7 @@ PreservedDirectiveView::PreservedDirectiveView(const RawChordProBlock& raw, QWid
     m_content->setWordWrap(true);
     m_content->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     m_content->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
-    m_content->setFont(StudioTypography::mono(directiveTextSize, QFont::Normal));
+    m_content->setFont(StudioTypography::figure());
     m_content->setContentsMargins(directivePadding + directiveRingRoom, directivePadding, directivePadding,
                                   directivePadding);
     m_content->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);

@@ -276,6 +276,34 @@ SectionOutlineView::SectionOutlineView(SongWorkspaceModel& model, SongEditHistor
     backdrop.setColor(QPalette::Base, StudioPalette::scoreBlack());
     setPalette(backdrop);
 
+    QWidget* header = makeHeader();
+    QScrollArea* list = makeList();
+    auto* separator = new QFrame(this);
+    separator->setFixedHeight(StudioControlHeight::rule);
+    separator->setAutoFillBackground(true);
+    QPalette tint = separator->palette();
+    tint.setColor(QPalette::Window, StudioPalette::hairline());
+    separator->setPalette(tint);
+
+    QWidget* footer = makeFooter();
+
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(StudioInsets::none, StudioInsets::none, StudioInsets::none, StudioInsets::none);
+    column->setSpacing(StudioSpacing::none);
+    column->addWidget(header);
+    column->addWidget(list, 1);
+    column->addWidget(separator);
+    column->addWidget(footer);
+
+    bind(&m_model,
+         {&SongWorkspaceModel::songChanged, &SongWorkspaceModel::activeSectionIDChanged,
+          &SongWorkspaceModel::isLoadingChanged},
+         this, [this] { refresh(); });
+}
+
+// "SONG FORM" beside the button whose menu adds a section of each kind.
+QWidget* SectionOutlineView::makeHeader()
+{
     auto* header = new QWidget(this);
     auto* headerRow = new QHBoxLayout(header);
     headerRow->setContentsMargins(StudioInsets::panel, StudioInsets::panel, StudioInsets::panel, StudioInsets::panel);
@@ -300,7 +328,12 @@ SectionOutlineView::SectionOutlineView(SongWorkspaceModel& model, SongEditHistor
     headerRow->addWidget(title);
     headerRow->addStretch(1);
     headerRow->addWidget(m_add);
+    return header;
+}
 
+// The section rows, in a column that scrolls.
+QScrollArea* SectionOutlineView::makeList()
+{
     m_rows->setContentsMargins(StudioInsets::compact, StudioInsets::none, StudioInsets::compact, StudioInsets::compact);
     m_rows->setSpacing(StudioSpacing::caption);
     m_rows->addStretch(1);
@@ -315,14 +348,12 @@ SectionOutlineView::SectionOutlineView(SongWorkspaceModel& model, SongEditHistor
     scroll->setWidget(m_list);
     scroll->viewport()->setAutoFillBackground(false);
     m_list->setAutoFillBackground(false);
+    return scroll;
+}
 
-    auto* separator = new QFrame(this);
-    separator->setFixedHeight(StudioControlHeight::rule);
-    separator->setAutoFillBackground(true);
-    QPalette tint = separator->palette();
-    tint.setColor(QPalette::Window, StudioPalette::hairline());
-    separator->setPalette(tint);
-
+// The document's counts of sections and lines.
+QWidget* SectionOutlineView::makeFooter()
+{
     auto* footer = new QWidget(this);
     footer->setObjectName(QStringLiteral("section-outline-footer"));
     auto* footerColumn = new QVBoxLayout(footer);
@@ -343,19 +374,7 @@ SectionOutlineView::SectionOutlineView(SongWorkspaceModel& model, SongEditHistor
     counts->addWidget(m_sectionCount->parentWidget());
     counts->addWidget(m_lineCount->parentWidget());
     footerColumn->addWidget(m_counts);
-
-    auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(StudioInsets::none, StudioInsets::none, StudioInsets::none, StudioInsets::none);
-    column->setSpacing(StudioSpacing::none);
-    column->addWidget(header);
-    column->addWidget(scroll, 1);
-    column->addWidget(separator);
-    column->addWidget(footer);
-
-    bind(&m_model,
-         {&SongWorkspaceModel::songChanged, &SongWorkspaceModel::activeSectionIDChanged,
-          &SongWorkspaceModel::isLoadingChanged},
-         this, [this] { refresh(); });
+    return footer;
 }
 
 QList<SectionOutlineRow*> SectionOutlineView::rows() const

@@ -101,6 +101,10 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
+    // The sidebar's parts, top to bottom, with a rule between the list and the footer.
+    QWidget* makeHeader();
+    QScrollArea* makeList();
+    QWidget* makeFooter();
     void refresh();
     // Scrolls the list to the active section's row once for each section that becomes the active one.
     void revealActiveRow();

@@ -152,11 +152,13 @@ SongSearchSheet::SongSearchSheet(SongWorkspaceModel& model, QWidget* parent)
 {
     setFixedSize(searchSheetWidth, searchSheetHeight);
 
-    QLabel* title = makeLine(QStringLiteral("Find in Song"), StudioTypography::title(),
-                             StudioPalette::manuscriptIvory(), this, QStringLiteral("song-search-title"));
-    // The sheet's own text face, at the size it has everywhere else in the sheet.
-    QLabel* subtitle = makeLine(QStringLiteral("Search lyric text, chord symbols, and section names locally."), font(),
-                                StudioPalette::manuscriptMuted(), this, QStringLiteral("song-search-subtitle"));
+    // The sentence in the sheet's own text face, at the size it has everywhere else in the sheet.
+    const Frame frame = makeFrame(
+        {.title = QStringLiteral("Find in Song"),
+         .subtitle = QStringLiteral("Search lyric text, chord symbols, and section names locally."),
+         .subtitleFont = font(),
+         .titleName = QStringLiteral("song-search-title"),
+         .subtitleName = QStringLiteral("song-search-subtitle")});
     auto* done = new QPushButton(QStringLiteral("Done"), this);
     done->setObjectName(QStringLiteral("song-search-done"));
     StudioSecondaryButtonStyle::apply(done);
@@ -164,15 +166,7 @@ SongSearchSheet::SongSearchSheet(SongWorkspaceModel& model, QWidget* parent)
     done->setAutoDefault(false);
     done->setDefault(false);
     connect(done, &QPushButton::clicked, this, &QDialog::reject);
-
-    auto* heading = new QVBoxLayout;
-    heading->setSpacing(StudioSpacing::caption);
-    heading->addWidget(title);
-    heading->addWidget(subtitle);
-    auto* head = new QHBoxLayout;
-    head->addLayout(heading);
-    head->addStretch(1);
-    head->addWidget(done, 0, Qt::AlignTop);
+    frame.header->addWidget(done, 0, Qt::AlignTop);
 
     m_field->setObjectName(QStringLiteral("song-search-field"));
     m_field->setPlaceholderText(QStringLiteral("Find lyrics, chords, or sections"));
@@ -210,13 +204,8 @@ SongSearchSheet::SongSearchSheet(SongWorkspaceModel& model, QWidget* parent)
     // Tab goes as the sheet reads: Done in the header, the field, then the rows.
     setTabOrder(done, m_field);
 
-    auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(StudioInsets::wideSheet, StudioInsets::wideSheet, StudioInsets::wideSheet,
-                               StudioInsets::wideSheet);
-    column->setSpacing(StudioSpacing::block);
-    column->addLayout(head);
-    column->addWidget(m_field);
-    column->addWidget(bodies, 1);
+    frame.column->addWidget(m_field);
+    frame.column->addWidget(bodies, 1);
 
     // Another window of the song may edit it while the sheet is open: the matches follow.
     bind(&m_model, &SongWorkspaceModel::songChanged, this, [this] { refresh(); });

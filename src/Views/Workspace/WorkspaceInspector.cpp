@@ -79,7 +79,7 @@ FixedPanel fixedPanel(const SongWorkspaceModel& model)
     return {};
 }
 
-QWidget* makeHeading(QWidget* parent)
+QWidget* makeInspectorHeading(QWidget* parent)
 {
     auto* heading = new QWidget(parent);
     heading->setObjectName(QStringLiteral("workspace-inspector-heading"));
@@ -187,7 +187,7 @@ void WorkspaceInspector::refreshPanel()
     // The panel's parts stay while the rail shows one mode after another: only their words and symbols change.
     const bool made = m_panel.isEmpty();
     if (made)
-        m_panel = {makeHeading(content), makeLabel(QStringLiteral("workspace-inspector-first-label"), content),
+        m_panel = {makeInspectorHeading(content), makeLabel(QStringLiteral("workspace-inspector-first-label"), content),
                    makeLabel(QStringLiteral("workspace-inspector-second-label"), content)};
     const FixedPanel panel = fixedPanel(m_model);
     m_panel[0]->findChild<QLabel*>(QStringLiteral("workspace-inspector-title"))->setText(panel.title);

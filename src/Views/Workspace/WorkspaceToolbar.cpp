@@ -29,7 +29,6 @@ namespace {
 
 constexpr int toolbarSpacing = StudioSpacing::symbolText;
 constexpr int smallestTitleWidth = 32;
-constexpr int toolbarIconSize = 16;
 // Room around the items for the buttons' focus rings.
 constexpr int toolbarRingRoom = 2;
 
@@ -76,7 +75,7 @@ QToolButton* makeToolbarButton(const QString& objectName, QWidget* parent)
     auto* button = new QToolButton(parent);
     button->setObjectName(objectName);
     button->setAutoRaise(true);
-    button->setIconSize(QSize(toolbarIconSize, toolbarIconSize));
+    button->setIconSize(QSize(StudioSymbolSize::medium, StudioSymbolSize::medium));
     button->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     // A toolbar's buttons take no focus of their own; each of these is a stop for the keyboard.
     button->setFocusPolicy(Qt::TabFocus);

@@ -4,6 +4,7 @@
 #include "Views/Capture/IdeaAttachmentSheet.h"
 #include "Views/Capture/IdeaConversionSheet.h"
 #include "Views/Capture/RecordingRecoverySheet.h"
+#include "Views/Common/RecyclingList.h"
 
 #include "DesignSystem/StudioAppearance.h"
 #include "Domain/Projects/PendingRecording.h"
@@ -21,8 +22,10 @@
 #include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
-#include <QListWidget>
 #include <QPushButton>
+#include <QRadioButton>
+#include <QScrollBar>
+#include <QSet>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -228,18 +231,54 @@ TEST_F(CaptureSheetsTest, RecoveryListsOnlyTheRowsInViewOfAThousandRecordings)
     model().refreshRecoveryCandidates();
     ASSERT_EQ(model().pendingRecordings().size(), 1000);
     auto& recovery = show(std::make_unique<RecordingRecoverySheet>(model()));
-    EXPECT_EQ(recovery.list()->count(), 1000);
+    EXPECT_EQ(recovery.list()->keys().size(), 1000);
     const qsizetype made = recovery.findChildren<QWidget*>(QStringLiteral("recording-recovery-row")).size();
     EXPECT_GT(made, 2);
     EXPECT_LT(made, 40);
     // Scrolled to the end, the last rows are there to act on.
-    recovery.list()->scrollToBottom();
+    recovery.list()->verticalScrollBar()->setValue(recovery.list()->verticalScrollBar()->maximum());
     QApplication::processEvents();
     bool lastShown = false;
     for (QWidget* row : recovery.findChildren<QWidget*>(QStringLiteral("recording-recovery-row")))
         lastShown = lastShown || row->accessibleName() == u"Voice Sketch 0000.m4a"
             || row->accessibleName() == u"Voice Sketch 0999.m4a";
     EXPECT_TRUE(lastShown);
+}
+
+// A row shows whichever recording scrolls under it: one scrolled from a recording that can go back to its song
+// onto one that cannot carries no Recover button over, and the way back comes with the song's row.
+TEST_F(CaptureSheetsTest, RecoveryRowsShowTheRecordingUnderThemAsTheListScrolls)
+{
+    const SongRecord song = fixture.addSong(QStringLiteral("Harbour"));
+    fixture.run(model().refreshLibrary());
+    leave(RecordingContext::song(song.id), QStringLiteral("Voice Sketch 2026-03-01 09.15.02.m4a"));
+    for (int index = 0; index < 30; ++index)
+        leave(std::nullopt, QStringLiteral("Voice Sketch %1.m4a").arg(index, 2, 10, QLatin1Char('0')), false);
+    model().refreshRecoveryCandidates();
+    ASSERT_EQ(model().pendingRecordings().size(), 31);
+    auto& recovery = show(std::make_unique<RecordingRecoverySheet>(model()));
+    QScrollBar* bar = recovery.list()->verticalScrollBar();
+    ASSERT_GT(bar->maximum(), 0);
+    // Down the list a row at a time and back up, each row widget showing one recording after another.
+    QList<int> values;
+    for (int value = 0; value < bar->maximum(); value += bar->singleStep() * 3) values.append(value);
+    values.append(bar->maximum());
+    for (int index = int(values.size()) - 1; index >= 0; --index) values.append(values[index]);
+    QSet<QString> seen;
+    for (const int value : std::as_const(values)) {
+        bar->setValue(value);
+        QApplication::processEvents();
+        for (QWidget* row : recovery.findChildren<QWidget*>(QStringLiteral("recording-recovery-row"))) {
+            if (!row->isVisible()) continue;
+            const bool fromSong = row->accessibleName().endsWith(u"09.15.02.m4a");
+            SCOPED_TRACE(row->accessibleName().toStdString());
+            EXPECT_EQ(control<QLabel>(row, QStringLiteral("recording-recovery-name"))->accessibleName(),
+                      row->accessibleName());
+            EXPECT_EQ(row->findChild<QPushButton*>(QStringLiteral("recording-recovery-recover")) != nullptr, fromSong);
+            seen.insert(row->accessibleName());
+        }
+    }
+    EXPECT_EQ(seen.size(), 31) << "a recording was never shown";
 }
 
 TEST_F(CaptureSheetsTest, AttachmentAddsTheIdeaToTheSongAndCallsBackBeforeClosing)
@@ -262,11 +301,11 @@ TEST_F(CaptureSheetsTest, AttachmentAddsTheIdeaToTheSongAndCallsBackBeforeClosin
     auto& attachment = show(std::unique_ptr<IdeaAttachmentSheet>(made));
     EXPECT_EQ(control<QLabel>(&attachment, QStringLiteral("idea-attachment-footer"))->text(),
               QStringLiteral("1 original recording \u00B7 source Idea retained"));
-    QListWidget* songs = control<QListWidget>(&attachment, QStringLiteral("idea-attachment-songs"));
-    ASSERT_EQ(songs->count(), 1);
+    auto* songs = control<RecyclingList>(&attachment, QStringLiteral("idea-attachment-songs"));
+    ASSERT_EQ(songs->keys().size(), 1);
     QPushButton* attach = control<QPushButton>(&attachment, QStringLiteral("idea-attachment-attach"));
     EXPECT_FALSE(attach->isEnabled());
-    songs->item(0)->setSelected(true);
+    control<QRadioButton>(songs, QStringLiteral("idea-attachment-row"))->click();
     ASSERT_TRUE(attach->isEnabled());
     expectNamedControls(&attachment);
     saveScreenshot(&attachment, QStringLiteral("selected"));
@@ -305,17 +344,51 @@ TEST_F(CaptureSheetsTest, ARefusedAttachmentKeepsTheSheetOpenWithItsSelection)
     refuse = true;
     bool called = false;
     auto& attachment = show(std::make_unique<IdeaAttachmentSheet>(model(), idea, [&](QUuid) { called = true; }));
-    QListWidget* songs = control<QListWidget>(&attachment, QStringLiteral("idea-attachment-songs"));
-    ASSERT_EQ(songs->count(), 1);
-    songs->item(0)->setSelected(true);
+    auto* songs = control<RecyclingList>(&attachment, QStringLiteral("idea-attachment-songs"));
+    ASSERT_EQ(songs->keys().size(), 1);
+    auto* row = control<QRadioButton>(songs, QStringLiteral("idea-attachment-row"));
+    row->click();
     control<QPushButton>(&attachment, QStringLiteral("idea-attachment-attach"))->click();
     ASSERT_TRUE(fixture.waitFor([&] { return !attachment.isAttaching(); }));
     EXPECT_FALSE(called);
     EXPECT_TRUE(attachment.isVisible());
     EXPECT_TRUE(model().errorMessage().has_value());
-    EXPECT_TRUE(songs->item(0)->isSelected());
+    EXPECT_TRUE(row->isChecked());
     EXPECT_TRUE(control<QPushButton>(&attachment, QStringLiteral("idea-attachment-attach"))->isEnabled());
     EXPECT_TRUE(control<QPushButton>(&attachment, QStringLiteral("idea-attachment-cancel"))->isEnabled());
+}
+
+// The songs are one Tab stop; the arrow keys choose as they move, as a click does.
+TEST_F(CaptureSheetsTest, AttachmentSongsAreChosenByTheArrowKeys)
+{
+    const SongRecord first = fixture.addSong(QStringLiteral("Harbour"));
+    const SongRecord second = fixture.addSong(QStringLiteral("Lantern"));
+    fixture.run(model().refreshLibrary());
+    const IdeaRecordV1 idea = fixture.addIdea(QStringLiteral("Ferry"), QStringLiteral("engines"));
+    auto& attachment = show(std::make_unique<IdeaAttachmentSheet>(model(), idea, [](QUuid) {}));
+    attachment.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&attachment));
+    auto* songs = control<RecyclingList>(&attachment, QStringLiteral("idea-attachment-songs"));
+    ASSERT_EQ(songs->keys().size(), 2);
+    const auto chosen = [&] {
+        QStringList names;
+        for (QWidget* row : songs->rowWidgets())
+            if (static_cast<QRadioButton*>(row)->isChecked()) names.append(row->accessibleName());
+        return names;
+    };
+    const QUuid top = songs->keys().first();
+    songs->focusRow(top);
+    EXPECT_EQ(attachment.selectedSongID(), std::nullopt) << "the focus alone chose a song";
+    QTest::keyClick(songs->rowWidget(top), Qt::Key_Down);
+    const QUuid below = songs->keys().last();
+    EXPECT_EQ(attachment.selectedSongID(), below);
+    EXPECT_EQ(QApplication::focusWidget(), songs->rowWidget(below));
+    EXPECT_EQ(chosen(), QStringList{songs->rowWidget(below)->accessibleName()});
+    EXPECT_TRUE(control<QPushButton>(&attachment, QStringLiteral("idea-attachment-attach"))->isEnabled());
+    QTest::keyClick(songs->rowWidget(below), Qt::Key_Up);
+    EXPECT_EQ(attachment.selectedSongID(), top);
+    EXPECT_EQ(chosen(), QStringList{songs->rowWidget(top)->accessibleName()});
+    EXPECT_TRUE((QSet<QUuid>{top, below}) == (QSet<QUuid>{first.id, second.id}));
 }
 
 IdeaAudioAsset sketch(const QString& name, double seconds)

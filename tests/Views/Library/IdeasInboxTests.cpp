@@ -1,9 +1,9 @@
 #include "DesignSystem/ContentUnavailableView.h"
 #include "LibraryTesting.h"
 #include "Models/AppModel/StudioAppModel.h"
+#include "Views/Common/RecyclingList.h"
 #include "Views/Library/IdeaLibraryRow.h"
 #include "Views/Library/IdeasInbox.h"
-#include "Views/Library/RecyclingList.h"
 #include "common/Screenshot.h"
 
 #include <QCheckBox>

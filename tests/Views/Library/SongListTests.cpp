@@ -1,7 +1,7 @@
 #include "LibraryTesting.h"
 #include "Models/AppModel/StudioAppModel.h"
 #include "Persistence/LocalStudioRepository.h"
-#include "Views/Library/RecyclingList.h"
+#include "Views/Common/RecyclingList.h"
 #include "Views/Library/SongLibraryRow.h"
 #include "common/Screenshot.h"
 #include "common/ScriptedFilePanel.h"

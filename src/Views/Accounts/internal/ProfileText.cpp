@@ -40,19 +40,6 @@ QWidget* profileErrorLabel(LocalProfileDraft& draft, QWidget* parent)
     return row;
 }
 
-QWidget* profileHeader(const QString& eyebrow, const QString& title, const QFont& titleFont, const QString& text,
-                       const QFont& textFont, int spacing, QWidget* parent)
-{
-    auto* header = new QWidget(parent);
-    auto* layout = new QVBoxLayout(header);
-    layout->setContentsMargins(StudioInsets::none, StudioInsets::none, StudioInsets::none, StudioInsets::none);
-    layout->setSpacing(spacing);
-    layout->addWidget(makeEyebrow(eyebrow, header));
-    layout->addWidget(makeLine(title, titleFont, StudioPalette::manuscriptIvory(), header));
-    layout->addWidget(makeText(text, textFont, StudioPalette::manuscriptMuted(), header));
-    return header;
-}
-
 void saveProfileDraft(QObject* view, StudioAppModel& appModel, LocalProfileDraft& draft, std::function<void()> onSaved,
                       std::function<void(bool)> busy)
 {

@@ -27,9 +27,6 @@ namespace zoduze::internal {
 
 // The draft's error message beside a warning symbol in red; hidden while there is none.
 QWidget* profileErrorLabel(LocalProfileDraft& draft, QWidget* parent);
-// An eyebrow, a manuscript title and a muted text, stacked `spacing` apart.
-QWidget* profileHeader(const QString& eyebrow, const QString& title, const QFont& titleFont, const QString& text,
-                       const QFont& textFont, int spacing, QWidget* parent);
 // What a failed save shows when the model names no reason.
 inline const QString profileSaveFailedMessage = QStringLiteral("The local profile could not be saved.");
 // Saves the draft of `view` (which owns it) as the local profile: `onSaved` follows a save, and a failed one

@@ -53,6 +53,13 @@ ElidedLabel::ElidedLabel(const QString& text, const QFont& font, const QColor& c
     elide();
 }
 
+void ElidedLabel::setFullText(const QString& text)
+{
+    m_text = text;
+    setAccessibleName(text);
+    elide();
+}
+
 void ElidedLabel::resizeEvent(QResizeEvent* event)
 {
     QLabel::resizeEvent(event);

@@ -24,6 +24,8 @@ QPushButton* primaryButton(const QString& text, const QString& objectName, QWidg
 class ElidedLabel final : public QLabel {
 public:
     ElidedLabel(const QString& text, const QFont& font, const QColor& color, QWidget* parent);
+    // Shows `text` in place of the text it has, elided as it is.
+    void setFullText(const QString& text);
 
 protected:
     void resizeEvent(QResizeEvent* event) override;

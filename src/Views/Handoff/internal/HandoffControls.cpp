@@ -22,9 +22,6 @@ namespace zoduze::internal {
 namespace {
 
 constexpr int panelRadius = StudioRadius::panel;
-// The symbol in a card's corner.
-constexpr int trailingSymbolSize = 15;
-
 }  // namespace
 
 // ---- HandoffCard ----
@@ -54,7 +51,7 @@ HandoffCard::HandoffCard(const Content& content, QWidget* parent)
     symbols->addStretch(1);
     if (content.trailingSymbol)
         symbols->addWidget(
-            makeSymbol(*content.trailingSymbol, trailingSymbolSize, StudioPalette::manuscriptMuted(), m_panel));
+            makeSymbol(*content.trailingSymbol, StudioSymbolSize::regular, StudioPalette::manuscriptMuted(), m_panel));
 
     QVBoxLayout* column = m_panel->contentLayout();
     column->setSpacing(content.spacing);

@@ -22,7 +22,7 @@ constexpr int borderedButtonMinimumHeight = 24;
 QPushButton* borderedButton(const QString& title, QWidget* parent)
 {
     auto* button = new QPushButton(title, parent);
-    button->setFont(StudioTypography::text(StudioTypography::caption().pixelSize(), QFont::Medium));
+    button->setFont(StudioTypography::caption(QFont::Medium));
     button->setFocusPolicy(Qt::StrongFocus);
     button->setMinimumHeight(borderedButtonMinimumHeight);
     button->setStyleSheet(StudioStyleSheets::borderedButton(InspectorStyle::tertiary()));

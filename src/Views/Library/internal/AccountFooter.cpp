@@ -24,7 +24,6 @@ namespace {
 // The footer's own measures: its height, the avatar, the status symbol and the workspace line's size.
 constexpr int footerHeight = 62;
 constexpr int footerAvatarSize = 32;
-constexpr int footerStatusSymbolSize = 13;
 constexpr int footerWorkspaceSize = 8;
 
 }  // namespace
@@ -60,7 +59,7 @@ AccountFooter::AccountFooter(StudioAppModel& appModel, std::function<void()> ope
     m_workspace->setFont(workspaceFont);
 
     m_status->setObjectName(QStringLiteral("account-footer-status"));
-    m_status->setFixedSize(footerStatusSymbolSize, footerStatusSymbolSize);
+    m_status->setFixedSize(StudioSymbolSize::small, StudioSymbolSize::small);
 
     for (QWidget* child : {static_cast<QWidget*>(m_avatar), static_cast<QWidget*>(m_name),
                            static_cast<QWidget*>(m_workspace), static_cast<QWidget*>(m_status)})
@@ -107,7 +106,7 @@ void AccountFooter::refresh()
     setTextColour(m_workspace, cloud ? StudioPalette::signalMoss() : muted);
     m_statusSymbol = cloud ? QStringLiteral("checkmark.circle.fill") : QStringLiteral("internaldrive");
     const QColor statusColor = cloud ? StudioPalette::signalMoss() : StudioPalette::patinaBronze();
-    m_status->setPixmap(StudioSymbols::pixmap(m_statusSymbol, QSize(footerStatusSymbolSize, footerStatusSymbolSize),
+    m_status->setPixmap(StudioSymbols::pixmap(m_statusSymbol, QSize(StudioSymbolSize::small, StudioSymbolSize::small),
                                               statusColor, devicePixelRatioF()));
     m_status->setProperty("symbol", m_statusSymbol);
     setAccessibleName(name

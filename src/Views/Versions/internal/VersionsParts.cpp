@@ -22,20 +22,6 @@ void prepareSheet(QDialog* sheet, const QSize& size)
     sheet->setStyleSheet(darkFieldStyleSheet());
 }
 
-QHBoxLayout* sheetHeader(QDialog* sheet, const QString& title, const QString& sentence, QWidget* button,
-                         Qt::Alignment buttonAlignment)
-{
-    auto* heading = new QVBoxLayout;
-    heading->setSpacing(StudioSpacing::caption);
-    heading->addWidget(makeLine(title, StudioTypography::title(), StudioPalette::manuscriptIvory(), sheet));
-    heading->addWidget(makeText(sentence, StudioTypography::body(), StudioPalette::manuscriptMuted(), sheet));
-    auto* header = new QHBoxLayout;
-    header->addLayout(heading, 1);
-    header->addSpacing(StudioSpacing::block);
-    header->addWidget(button, 0, buttonAlignment);
-    return header;
-}
-
 ElidedLabel::ElidedLabel(const QFont& font, const QColor& colour, QWidget* parent)
     : QWidget(parent)
     , m_colour(colour)

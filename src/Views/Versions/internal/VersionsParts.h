@@ -32,13 +32,9 @@ private:
 
 // Sizes a sheet of the page and gives it the page's control styles.
 void prepareSheet(QDialog* sheet, const QSize& size);
-// A sheet's heading: `title` in the manuscript face over `sentence`, and `button` on the right, placed by
-// `buttonAlignment`.
-QHBoxLayout* sheetHeader(QDialog* sheet, const QString& title, const QString& sentence, QWidget* button,
-                         Qt::Alignment buttonAlignment);
 
 // A box filled and stroked along a continuous rounded rectangle, holding whatever layout it is given.
-class RoundedBox final : public QWidget {
+class RoundedBox : public QWidget {
 public:
     RoundedBox(QColor fill, QColor stroke, qreal radius, QWidget* parent);
 

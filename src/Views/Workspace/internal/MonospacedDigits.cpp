@@ -12,8 +12,8 @@ QFont withMonospacedDigits(const QFont& font)
     const qreal zero = metrics.horizontalAdvance(QLatin1Char('0'));
     for (char digit = '1'; digit <= '9'; ++digit) {
         if (metrics.horizontalAdvance(QLatin1Char(digit)) != zero)
-            return StudioTypography::mono(
-                font.pixelSize() > 0 ? font.pixelSize() : StudioTypography::figure().pixelSize(), font.weight());
+            return font.pixelSize() > 0 ? StudioTypography::mono(font.pixelSize(), font.weight())
+                                        : StudioTypography::figure(font.weight());
     }
     return font;
 }

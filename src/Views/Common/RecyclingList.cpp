@@ -1,4 +1,4 @@
-#include "Views/Library/RecyclingList.h"
+#include "Views/Common/RecyclingList.h"
 
 #include <QFocusEvent>
 #include <QKeyEvent>

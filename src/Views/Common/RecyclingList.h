@@ -15,8 +15,8 @@ namespace zoduze {
 // it scrolls, so a list of ten thousand records costs a screenful of widgets. Rows are identified by a key
 // (the record's id): a key that stays in the list keeps its widget, and with it the keyboard focus.
 //
-// The list is one Tab stop: its current row, or the first row in view while none is current. That row always has a widget, placed just out of view when it is
-// scrolled away, so Tab reaches it and the list scrolls it back. The arrow keys, Page Up, Page Down, Home and
+// The list is one Tab stop: its current row, or the first row in view while none is current. That row always
+// has a widget, placed just out of view when it is scrolled away, so Tab reaches it and the list scrolls it back. The arrow keys, Page Up, Page Down, Home and
 // End move the focus from row to row and announce the move (`keyboardMoved`).
 class RecyclingList final : public QAbstractScrollArea {
     Q_OBJECT

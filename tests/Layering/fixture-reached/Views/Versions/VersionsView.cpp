@@ -1,0 +1,1 @@
+#include "Models/Workspace/WorkspaceModel.h"

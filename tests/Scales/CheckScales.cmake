@@ -1,0 +1,141 @@
+# Checks that the views and the shell keep to the design system's scales, so that a one-off does not creep
+# back in:
+#   - type: a size handed to StudioTypography::manuscript, mono or text (a number, or a constant given as one)
+#     is never a pixel from a named style of the same family, which it should then be; and no call takes a
+#     named style's pixel size to make another font (a named style takes a weight of its own);
+#   - symbols: a symbol's size (makeSymbol, StudioSymbols::pixmap, setIconSize, a constant named for a symbol)
+#     comes from StudioSymbolSize, never a number;
+#   - counts: a count's word is chosen by countOf or countedWord, never by hand (`n == 1 ? "take" : "takes"`).
+# Run by ctest:
+#   cmake -DSOURCE_DIR=<repository>/src -P CheckScales.cmake
+cmake_minimum_required(VERSION 3.25)
+
+if(NOT IS_DIRECTORY "${SOURCE_DIR}")
+  message(FATAL_ERROR "No source folder at \"${SOURCE_DIR}\"; pass -DSOURCE_DIR=<repository>/src.")
+endif()
+
+# The named styles' sizes, by family, as StudioTypography.cpp makes them.
+set(typography "${SOURCE_DIR}/DesignSystem/StudioTypography.cpp")
+if(NOT EXISTS "${typography}")
+  message(FATAL_ERROR "No \"${typography}\" to read the named styles from.")
+endif()
+file(STRINGS "${typography}" styles REGEX "return (manuscript|text|mono)\\([0-9]+")
+foreach(family manuscript text mono)
+  set("named_${family}" "")
+endforeach()
+foreach(style IN LISTS styles)
+  string(REGEX MATCH "return (manuscript|text|mono)\\(([0-9]+)" found "${style}")
+  list(APPEND "named_${CMAKE_MATCH_1}" "${CMAKE_MATCH_2}")
+endforeach()
+
+# A file's text on one line, statements ending in " @ ": CMake reads ";" as a list separator.
+function(flattened file result)
+  file(READ "${SOURCE_DIR}/${file}" content)
+  string(REPLACE ";" " @ " content "${content}")
+  string(REPLACE "[" " ( " content "${content}")
+  string(REPLACE "]" " ) " content "${content}")
+  string(REGEX REPLACE "[ \t\r\n]+" " " content "${content}")
+  set("${result}" "${content}" PARENT_SCOPE)
+endfunction()
+
+file(GLOB_RECURSE files RELATIVE "${SOURCE_DIR}" "${SOURCE_DIR}/Views/*.h" "${SOURCE_DIR}/Views/*.cpp"
+     "${SOURCE_DIR}/Shell/*.h" "${SOURCE_DIR}/Shell/*.cpp")
+list(SORT files)
+
+# Every constant given as a whole number, by name: a size named in one file may be read in another.
+set(constants "")
+foreach(file IN LISTS files)
+  flattened("${file}" content)
+  set("content_${file}" "${content}")
+  string(REGEX MATCHALL "constexpr int [A-Za-z_][A-Za-z0-9_]* = [0-9]+ @" defined "${content}")
+  foreach(definition IN LISTS defined)
+    string(REGEX MATCH "constexpr int ([A-Za-z_][A-Za-z0-9_]*) = ([0-9]+) @" found "${definition}")
+    set("value_${file}_${CMAKE_MATCH_1}" "${CMAKE_MATCH_2}")
+    if(NOT DEFINED "value_${CMAKE_MATCH_1}")
+      set("value_${CMAKE_MATCH_1}" "${CMAKE_MATCH_2}")
+    endif()
+  endforeach()
+endforeach()
+
+# The number a size token stands for in `file`, or nothing when it is no number.
+function(number_of file token result)
+  set(number "")
+  if(token MATCHES "^[0-9]+$")
+    set(number "${token}")
+  else()
+    string(REGEX REPLACE "^.*::" "" name "${token}")
+    if(DEFINED "value_${file}_${name}")
+      set(number "${value_${file}_${name}}")
+    elseif(DEFINED "value_${name}")
+      set(number "${value_${name}}")
+    endif()
+  endif()
+  set("${result}" "${number}" PARENT_SCOPE)
+endfunction()
+
+set(violations "")
+foreach(file IN LISTS files)
+  set(content "${content_${file}}")
+  # A file's findings, each once: a constant is found where it is named and again where it is used.
+  set(found_here "")
+
+  string(REGEX MATCHALL "StudioTypography::(manuscript|mono|text)\\( ?[A-Za-z0-9_:]+ ?[,)]" calls "${content}")
+  foreach(call IN LISTS calls)
+    string(REGEX MATCH "StudioTypography::(manuscript|mono|text)\\( ?([A-Za-z0-9_:]+)" found "${call}")
+    set(family "${CMAKE_MATCH_1}")
+    set(token "${CMAKE_MATCH_2}")
+    number_of("${file}" "${token}" size)
+    if(size STREQUAL "")
+      continue()
+    endif()
+    if(size IN_LIST "named_${family}")
+      continue()
+    endif()
+    foreach(named IN LISTS "named_${family}")
+      math(EXPR below "${named} - 1")
+      math(EXPR above "${named} + 1")
+      if(size EQUAL below OR size EQUAL above)
+        string(APPEND found_here
+          "src/${file}: ${family} at ${size} (${token}) is a pixel from a named style at ${named}.\n")
+        break()
+      endif()
+    endforeach()
+  endforeach()
+  string(REGEX MATCHALL "StudioTypography::[A-Za-z0-9]+\\(\\)\\.pixelSize\\(\\)" borrowed "${content}")
+  foreach(call IN LISTS borrowed)
+    string(APPEND found_here "src/${file}: ${call} makes another font at a named style's size.\n")
+  endforeach()
+
+  string(REGEX MATCHALL "makeSymbol\\([^,]*, ?[A-Za-z0-9_:]+ ?," symbolCalls "${content}")
+  string(REGEX MATCHALL "(setIconSize\\(|StudioSymbols::pixmap\\([^,]*,) ?QSize\\( ?[A-Za-z0-9_:]+" sizeCalls "${content}")
+  string(REGEX MATCHALL "QSize (symbol|glyph|mark|icon)[A-Za-z]*\\( ?[A-Za-z0-9_:]+" sizeCalls2 "${content}")
+  foreach(call IN LISTS symbolCalls sizeCalls sizeCalls2)
+    string(REGEX MATCH "([A-Za-z0-9_:]+) ?,?$" found "${call}")
+    set(token "${CMAKE_MATCH_1}")
+    number_of("${file}" "${token}" size)
+    if(NOT size STREQUAL "")
+      string(APPEND found_here "src/${file}: a symbol at ${size} (${token}) is off the symbol scale.\n")
+    endif()
+  endforeach()
+  string(REGEX MATCHALL "constexpr int [A-Za-z_]*(Symbol|Icon|Glyph)[A-Za-z_]*(Size|Side) = [0-9]+ @" named "${content}")
+  foreach(definition IN LISTS named)
+    string(REGEX MATCH "constexpr int ([A-Za-z_0-9]+) = ([0-9]+)" found "${definition}")
+    string(APPEND found_here
+      "src/${file}: a symbol at ${CMAKE_MATCH_2} (${CMAKE_MATCH_1}) is off the symbol scale.\n")
+  endforeach()
+
+  string(REGEX MATCHALL "[!=]= ?1 ?\\? ?(QStringLiteral|QLatin1String|QString|u?\")[^:]*:" plurals "${content}")
+  foreach(plural IN LISTS plurals)
+    string(APPEND found_here "src/${file}: a plural made by hand: ${plural} (countOf or countedWord).\n")
+  endforeach()
+  if(found_here)
+    string(REGEX REPLACE "\n$" "" found_here "${found_here}")
+    string(REPLACE "\n" ";" found_here "${found_here}")
+    list(REMOVE_DUPLICATES found_here)
+    list(JOIN found_here "\n" found_here)
+    string(APPEND violations "${found_here}\n")
+  endif()
+endforeach()
+
+include("${CMAKE_CURRENT_LIST_DIR}/../common/ReportFindings.cmake")
+report_findings("${violations}" "scales")
