@@ -495,6 +495,38 @@ TEST(AppModelNewSongs, ASongPackageThatDoesNotReadIsNamedWithWhatIsWrong)
     }
 }
 
+// A song text past one of the song's limits is refused as a package is: the file named, then the limit it passed.
+TEST(AppModelNewSongs, ASongTextPastTheSongsLimitsIsNamedWithTheLimit)
+{
+    const struct {
+        const char* name;
+        QByteArray text;
+        QString refusal;
+    } rows[] = {
+        {"too many blocks", QByteArray("{sov}\nla\n{eov}\n").repeated(501),
+         QStringLiteral("“Song.cho” could not be imported: The song document is invalid: A song can contain at most "
+                        "500 blocks.")},
+        {"a section too long", "{sov}\n" + QByteArray("la\n").repeated(2'001),
+         QStringLiteral("“Song.cho” could not be imported: The song document is invalid: Every section needs 1–2,000 "
+                        "lines.")},
+        {"a word too long", "{sov}\n" + QByteArray("la").repeated(100'000) + '\n',
+         QStringLiteral("“Song.cho” could not be imported: The song document is invalid: A lyric or chord token "
+                        "exceeds its size limit.")},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        StudioTestFixture fixture;
+        StudioAppModel& model = fixture.loadedAppModel();
+        const QString source = StudioTestFixture::placeFile(fixture.home.filePath(QStringLiteral("Song.cho")),
+                                                            row.text);
+        const QString package = fixture.home.filePath(QStringLiteral("Song.vtr"));
+
+        EXPECT_EQ(StudioTestFixture::run(model.importSong(source, package)), std::nullopt);
+        EXPECT_EQ(model.errorMessage(), row.refusal);
+        EXPECT_FALSE(QFileInfo::exists(package));
+    }
+}
+
 TEST(AppModelNewSongs, ImportsASongPackageUnderItsOwnIdWithItsOriginals)
 {
     for (const char* name : {"Harbour.zoduzesong", "SONG.ZODUZESONG"}) {
