@@ -13,14 +13,14 @@
 //                                 `plainReadMs`: the same rows' payloads read from the same file with plain
 //                                 SQLite, decoding nothing. `documentsMs` is the mean time to read every listed
 //                                 document afterwards, as opening the song's Versions page does.
-// Each song lives in its own temporary HOME (Qt's test locations below it), built once per process; the
-// first open of it, untimed, registers its package as opening it from a folder does.
+// Each song lives in its own temporary HOME (bench/SongHomes.h), built once per process.
 #include "Domain/Coding/Text.h"
 #include "Domain/Projects/ZoduzeProject.h"
 #include "Models/AppModel/StudioAppEnvironment.h"
 #include "Models/AppModel/StudioAppModel.h"
 #include "Persistence/LocalStudioRepository.h"
 #include "ProjectFiles/ZoduzeProjectPackageStore.h"
+#include "SongHomes.h"
 #include "Views/Workspace/SongWindowRoot.h"
 #include "WorkspaceDevices.h"
 
@@ -47,86 +47,8 @@ using namespace zoduze;
 namespace {
 
 using OpenClock = std::chrono::steady_clock;
-constexpr qsizetype bytesFor50Takes = 26 << 20;
-
-// One song kept in a package, in a HOME of its own for as long as the process runs.
-class SongHome {
-public:
-    static SongHome& shared(int versions, int takes)
-    {
-        static std::map<std::pair<int, int>, std::unique_ptr<SongHome>> homes;
-        auto& home = homes[{versions, takes}];
-        if (!home) home.reset(new SongHome(versions, takes));
-        home->enter();
-        return *home;
-    }
-
-    QUuid songID() const { return m_songID; }
-    const QString& failure() const { return m_failure; }
-
-private:
-    SongHome(int versions, int takes)
-    {
-        enter();
-        const QDateTime now = QDateTime::currentDateTimeUtc();
-        const SongRecord song = SongRecord::make(Text::newUuid(), Text::newUuid(), QStringLiteral("Harbour Lights"),
-                                                 SongStatus::writing, {}, SongRole::owner, now, now, now,
-                                                 bench::harbourDocument(100), 1);
-        m_songID = song.id;
-        const QString sources = m_home.filePath(QStringLiteral("Sources"));
-        QList<SongTake> takeList;
-        for (int n = 1; n <= takes; ++n) takeList.append(bench::takeWithAudio(song, n, bytesFor50Takes / 50, sources));
-        const QString package = m_home.filePath(QStringLiteral("Projects/Harbour Lights.vtr"));
-        QDir().mkpath(m_home.filePath(QStringLiteral("Projects")));
-        ZoduzeProjectPackageStore()
-            .write(ZoduzeProjectV1::make(zoduzeProjectSchemaVersion, song.id, song, bench::versionsOf(song, versions),
-                                         takeList),
-                   sources, package)
-            .waitForFinished();
-        QDir(sources).removeRecursively();  // the package alone carries the originals
-        // The first open takes the package in, as opening it from its folder does.
-        testing::FakeCaptureDevice::Controls microphone;
-        auto model = startedModel(microphone);
-        if (QCoro::waitFor(model->openProject(package)) != song.id)
-            m_failure = model->errorMessage().value_or(QStringLiteral("the first open failed"));
-        const auto workspace = model->makeWorkspaceModel(song.id);
-        QCoro::waitFor(workspace->load());
-        // A start does not trust the stamp of a package changed in the last tenth of a second; the next run of
-        // the program comes later than that.
-        QThread::msleep(250);
-    }
-
-    void enter()
-    {
-        qputenv("HOME", QFile::encodeName(m_home.path()));
-        QStandardPaths::setTestModeEnabled(true);
-    }
-
-public:
-    // A new run of the program: the application model made and its start-up ended.
-    static std::unique_ptr<StudioAppModel> startedModel(testing::FakeCaptureDevice::Controls& microphone)
-    {
-        auto model = std::make_unique<StudioAppModel>(StudioAppModel::Environment{
-            .makeCaptureDevice = [&] { return std::make_unique<testing::FakeCaptureDevice>(microphone); },
-            .makeToneOutput = [] { return std::make_unique<testing::FakeToneOutput>(); },
-        });
-        QEventLoop loop;
-        const auto check = [&] {
-            if (!model->isLoading() && !model->isReconcilingProjects()) loop.quit();
-        };
-        QObject::connect(model.get(), &StudioAppModel::isLoadingChanged, &loop, check);
-        QObject::connect(model.get(), &StudioAppModel::isReconcilingProjectsChanged, &loop, check);
-        QTimer::singleShot(0, &loop, check);
-        QTimer::singleShot(600'000, &loop, &QEventLoop::quit);
-        loop.exec();
-        return model;
-    }
-
-private:
-    QTemporaryDir m_home;
-    QUuid m_songID;
-    QString m_failure;
-};
+using bench::SongHome;
+constexpr int songLines = 100;
 
 // From the open command to the song's window painted with the song loaded, as opening a song into a window of
 // its own runs; the window is closed afterwards, untimed. Gives the seconds, or a negative number on failure.
@@ -159,7 +81,8 @@ void BM_SongOpenAfterRestart(benchmark::State& state)
     const int versions = int(state.range(0));
     const int takes = int(state.range(1));
     testing::FakeCaptureDevice::Controls microphone;
-    if (const QString failure = SongHome::shared(versions, takes).failure() + SongHome::shared(0, 0).failure();
+    if (const QString failure = SongHome::shared(songLines, versions, takes).failure()
+            + SongHome::shared(songLines, 0, 0).failure();
         !failure.isEmpty()) {
         state.SkipWithError(qPrintable(failure));
         return;
@@ -168,7 +91,7 @@ void BM_SongOpenAfterRestart(benchmark::State& state)
     // the process warmed by the other (fonts, glyphs, the allocator's memory), which is no part of either.
     const auto openOnce = [&](int versionCount, int takeCount, benchmark::State* timing) {
         if (timing) timing->PauseTiming();
-        SongHome& home = SongHome::shared(versionCount, takeCount);
+        SongHome& home = SongHome::shared(songLines, versionCount, takeCount);
         auto model = SongHome::startedModel(microphone);
         if (timing) timing->ResumeTiming();
         const double seconds = openAndPaint(*model, home.songID(), timing);

@@ -1,34 +1,42 @@
 // What the writer waits for in a 2,000-line song, measured as the program runs: the real application model
-// over its own catalogue and project packages in a temporary HOME, the real primary window, keys delivered
-// through the window system's path to the focused control, the event loop running with the song's deferred
-// saves, and each time ending with the end of the next painted frame that shows what was asked for. Each
-// beside a floor that runs none of the project's code: a stock QTextEdit in a window of the same size,
-// holding the same inline-chord text.
+// over its own catalogue and project packages in a temporary HOME, the real primary window, keys sent through
+// the X server (XTest, from a connection beside the program's own; handed to the window only on the offscreen
+// platform, `xtest` 0), the event loop running with the song's deferred saves, and each time ending with the end
+// of the next painted frame that shows what was asked for. Each beside a floor that runs none of the project's
+// code: a stock QTextEdit in a window of the same size, holding the same inline-chord text.
 //   BM_SongWindowOpenFromLibrary   the library's open command for the song, through the package read, the
 //                                  catalogue, the workspace's load and the song's route, to the first frame that
-//                                  paints a lyric line; by turns with TextEditShowFloorProcess, a whole process
-//                                  that shows the same text in a stock editor and ends at its first painted
-//                                  frame (`floor_ms`, `ratio` ours over it). Target: at most 1.5x that process.
-//                                  That floor pays a process's start, which ours, timed in a program already
-//                                  running, does not: beside it, `page_floor_ms` and `page_ratio` compare ours
-//                                  with the same text read from its file into a stock editor that a shown window
-//                                  of the same size takes in as its page, to the editor's first painted frame,
-//                                  as the song comes into the window that showed the library.
+//                                  paints a lyric line, in a program already running (the first open of a freshly
+//                                  started one is BM_SongFirstOpen); by turns with TextEditShowFloorProcess, a
+//                                  whole process that shows the same text in a stock editor (`floor_ms`, `ratio`),
+//                                  and beside `page_floor_ms` and `page_ratio`: the same text read from its file
+//                                  into a stock editor that a shown window of the same size takes in as its page.
+//                                  `longest_event_ms`: the longest event on the window's thread from the click to
+//                                  that frame. Target: at most 50 ms.
 //   BM_TextEditWindowOpenFloor     the text read from a file into a stock editor made in a new window, shown, to
-//                                  its first painted frame, inside this process: the editor's own share of the
-//                                  floor process.
-//   BM_SongWindowKeyToFrame        a key typed into line 1,000 at a writer's pace (eight keys a second, so each
-//                                  pause runs the deferred save), from the key to the frame that paints the line.
-//                                  median_ms, p90_ms and worst_ms. Target: median at most 2x the floor's, p90 at
-//                                  most 16 ms, worst at most 33 ms. ui_cpu_ms and cpu_ms: the processor time per
-//                                  key with its pause, on the window's thread and on all threads, and
-//                                  package_cpu_ms and catalogue_cpu_ms on the deferred save's two; paints and
-//                                  paint_px: the paint events and the area they repainted per key.
-//   BM_TextEditWindowKeyToFrameFloor the same keys into the stock editor's middle line, at the same pace.
-//   BM_SongWindowKeyToFrameBursts  the same, typed in bursts: eight keys 35 ms apart, pauses of 90 to 400 ms.
-//   BM_TextEditWindowKeyToFrameBurstsFloor the stock editor's, in the same bursts.
-//   BM_SongWindowBackToWrite       the song going back to Write from Credits, from the command to the frame that
-//                                  paints the manuscript. worst_ms. Target: at most 100 ms.
+//                                  its first painted frame, inside this process.
+//   BM_SongWindowKeyToFrame        a sentence typed at the end of line 1,000 and taken back with Backspace, key by
+//                                  key, at a writer's pace (eight keys a second, so each pause runs the deferred
+//                                  save; the words, the counts and the line's rhyme change as it goes), each from
+//                                  the key to the frame that paints the line. median_ms, p90_ms and worst_ms.
+//                                  Target: median at most 2x the floor's, p90 at most 16 ms, worst at most 33 ms.
+//                                  ui_cpu_ms and cpu_ms: the processor time per key with its pause, on the
+//                                  window's thread and on all threads, and package_cpu_ms and catalogue_cpu_ms on
+//                                  the deferred save's two. Target: cpu_ms at most 2x the saving floor's. paints
+//                                  and paint_px: the paint events and the area they repainted per key;
+//                                  longest_event_ms: the longest event on the window's thread while typing.
+//   BM_TextEditWindowKeyToFrameFloor the same keys into the stock editor's line 1,000, at the same pace: the floor
+//                                  of the times and of the processor time of an editor that saves nothing.
+//   BM_SavingTextEditKeyToFrameFloor the same, the editor writing its whole text with QSaveFile, flushed to the
+//                                  disk, 75 ms after each change: the floor of the processor time of saving.
+//   BM_SongWindowKeyToFrameBursts  the same, typed in bursts: eight keys 35 ms apart, pauses of 90 to 400 ms, and
+//                                  the two floors' in the same bursts.
+//   BM_SongWindowPageDown          Page Down and Page Up through the manuscript from line 1,000, each from the key
+//                                  to the frame that paints the page. Target: median at most 2x the floor's, p90 at
+//                                  most 16 ms, worst at most 33 ms.
+//   BM_TextEditWindowPageDownFloor the stock editor's page steps over the same text.
+//   BM_SongWindowBackToWrite       the song going back to Write from Takes, from the command to the frame that
+//                                  paints the manuscript. Target: median under 50 ms, worst at most 100 ms.
 //   BM_TextEditPageBackFloor       a stack of a blank page and the stock editor going back to the editor.
 // The song's mode, the keys and the frames all pass through the event loop, so these take the machine's load:
 // read them beside their floors, run in the same process, and with the load average.
@@ -37,6 +45,7 @@
 #include "Domain/Song/SongRecord.h"
 #include "Foundation/AppInfo.h"
 #include "Foundation/UserDefaults.h"
+#include "LongestEvent.h"
 #include "Models/AppModel/StudioAppEnvironment.h"
 #include "Models/AppModel/StudioAppModel.h"
 #include "Navigation/AppNavigationModel.h"
@@ -47,6 +56,7 @@
 #include "Views/Workspace/ManuscriptEditorView.h"
 #include "Views/Workspace/SongWorkspaceView.h"
 #include "WorkspaceDevices.h"
+#include "XTestKeyboard.h"
 #include "common/MemoryNavigationStore.h"
 #include "common/PaintCounter.h"
 
@@ -56,7 +66,9 @@
 #include <QEventLoop>
 #include <QFile>
 #include <QMainWindow>
+#include <QMap>
 #include <QProcess>
+#include <QSaveFile>
 #include <QStackedWidget>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -69,11 +81,14 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <ctime>
 #include <functional>
 #include <iterator>
 #include <memory>
 #include <vector>
+
+#include <unistd.h>
 
 using namespace zoduze;
 
@@ -100,7 +115,9 @@ bool within(const QWidget* widget, const std::function<bool(const QWidget*)>& wa
 // Runs `action`, then the event loop until a widget `wanted` takes (or one inside it) is painted and that frame
 // has ended: the paint happens inside the window's update, and the zero timer it starts runs once that update,
 // with the flush of the window's surface, has returned. The action may run events itself, a frame among them.
-// False when no such frame came within the limit.
+// With `afterKey`, only a paint after the program has received a key press counts: a key sent through the X
+// server arrives later, and a caret's blink must not pass for its frame. False when no such frame came within
+// the limit.
 class FrameWatch final : public QObject {
 public:
     FrameWatch() { qApp->installEventFilter(this); }
@@ -109,11 +126,12 @@ public:
     FrameWatch& operator=(const FrameWatch&) = delete;
 
     bool waitForFrame(std::function<bool(const QWidget*)> wanted, const std::function<void()>& action,
-                      int limitMs = 60000)
+                      int limitMs = 60000, bool afterKey = false)
     {
         m_wanted = std::move(wanted);
         m_painted = false;
         m_ended = false;
+        m_keyArrived = !afterKey;
         action();
         if (!m_ended) {
             QEventLoop loop;
@@ -129,7 +147,8 @@ public:
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override
     {
-        if (event->type() == QEvent::Paint && m_wanted && !m_painted && watched->isWidgetType()
+        if (event->type() == QEvent::KeyPress) m_keyArrived = true;
+        if (event->type() == QEvent::Paint && m_wanted && m_keyArrived && !m_painted && watched->isWidgetType()
             && within(static_cast<QWidget*>(watched), m_wanted)) {
             m_painted = true;
             QTimer::singleShot(0, this, [this] {
@@ -145,6 +164,7 @@ private:
     QEventLoop* m_loop = nullptr;
     bool m_painted = false;
     bool m_ended = false;
+    bool m_keyArrived = true;
 };
 
 // Runs the event loop for `milliseconds`: timers, saves and paints take their turns as they would.
@@ -312,6 +332,7 @@ void BM_SongWindowOpenFromLibrary(benchmark::State& state)
     double oursSeconds = 0;
     double floorSeconds = 0;
     double pageSeconds = 0;
+    double longestMs = 0;
     int runs = 0;
     for (auto _ : state) {
         state.PauseTiming();
@@ -323,12 +344,17 @@ void BM_SongWindowOpenFromLibrary(benchmark::State& state)
         studio.restart();
         state.ResumeTiming();
         const SteadyClock::time_point start = SteadyClock::now();
+        bench::TimedApplication::resetLongestEvent();
         if (!frames.waitForFrame(isLyricLine, [&studio] { studio.shell().openIndexedSong(studio.songID()); })) {
             state.SkipWithError("no lyric line was painted");
             return;
         }
         const double seconds = millisecondsSince(start) / 1e3;
         state.PauseTiming();
+        if (bench::TimedApplication::longestEventMs() > longestMs) {
+            longestMs = bench::TimedApplication::longestEventMs();
+            state.SetLabel(bench::TimedApplication::longestEvent().toStdString());
+        }
         oursSeconds += seconds;
         state.SetIterationTime(seconds);
         if (!floorFirst) {
@@ -344,6 +370,7 @@ void BM_SongWindowOpenFromLibrary(benchmark::State& state)
     state.counters["ratio"] = oursSeconds / floorSeconds;
     state.counters["page_floor_ms"] = pageSeconds / runs * 1e3;
     state.counters["page_ratio"] = oursSeconds / pageSeconds;
+    state.counters["longest_event_ms"] = longestMs;
 }
 
 void BM_TextEditWindowOpenFloor(benchmark::State& state)
@@ -415,6 +442,20 @@ double threadsCpuMilliseconds(const QByteArray& name)
 const QByteArray packageThread = QByteArrayLiteral("project packages");
 const QByteArray catalogueThread = QByteArray(AppInfo::displayName);
 
+// With ZV_BENCH_PAINTS set, what was repainted per key, by widget, on the error stream: paint events and pixels.
+void printPaints(const testing::PaintCounter& paints, double keys)
+{
+    QMap<QString, std::pair<double, double>> byName;
+    for (const testing::PaintCounter::Painted& each : paints.painted()) {
+        if (!each.widget) continue;
+        auto& [events, pixels] = byName[testing::PaintCounter::nameOf(*each.widget)];
+        events += each.events / keys;
+        pixels += double(each.pixels) / keys;
+    }
+    for (auto each = byName.cbegin(); each != byName.cend(); ++each)
+        std::fprintf(stderr, "%8.2f %10.0f  %s\n", each->first, each->second, qPrintable(each.key()));
+}
+
 // When each key of a run comes, counted from the previous key's press: a steady writer's eight keys a second,
 // or bursts of eight keys 35 ms apart between pauses of 90 to 400 ms. Either way the save's delay runs out
 // between keys often enough that the deferred saves run beside the typing.
@@ -430,16 +471,28 @@ int gapBeforeKey(Pace pace, int key)
     return pausesMs[(key / burstKeys) % std::size(pausesMs)];
 }
 
-// Types a letter and takes it back by turns at `pace`, each timed from the key to the end of the frame that
-// paints `painted`. Beside the times, per key with the pause after it (where the deferred save runs): the
-// processor time, `ui_cpu_ms` on the window's thread, `package_cpu_ms` and `catalogue_cpu_ms` on the package
-// store's and the catalogue's, and `cpu_ms` on every thread of the process, and what was repainted, `paints` (paint events of any widget) and `paint_px` (the area of their regions, in pixels).
+// What the writer types at the end of the line and then takes back, one Backspace a letter: whole words, so
+// that the line's words, its syllable count and its last word (its rhyme) change as it goes.
+constexpr char typedSentence[] = " and the harbour lights are calling me home";
+constexpr int sentenceLength = int(sizeof(typedSentence)) - 1;
+// Three sentences typed and taken back: 258 keys.
+constexpr int typedKeys = 3 * 2 * sentenceLength;
+
+// Types the sentence and takes it back, again and again, at `pace`, each key sent through the X server and timed
+// from its sending to the end of the frame that paints `painted`. Beside the times, per key with the pause after
+// it (where the deferred save runs): the processor time, `ui_cpu_ms` on the window's thread, `package_cpu_ms`
+// and `catalogue_cpu_ms` on the package store's and the catalogue's, and `cpu_ms` on every thread of the
+// process; what was repainted, `paints` (paint events of any widget) and `paint_px` (the area of their regions,
+// in pixels); and the longest event on the window's thread, `longest_event_ms`.
 void typeAtPace(benchmark::State& state, QWindow* window, const std::function<bool(const QWidget*)>& painted, Pace pace)
 {
+    bench::XTestKeyboard keyboard;
+    keyboard.focus(window);
+    idle(200);
     FrameWatch frames;
     testing::PaintCounter paints;
     std::vector<double> times;
-    bool typing = true;
+    bench::TimedApplication::resetLongestEvent();
     const double threadStart = cpuMilliseconds(CLOCK_THREAD_CPUTIME_ID);
     const double processStart = cpuMilliseconds(CLOCK_PROCESS_CPUTIME_ID);
     const double packageStart = threadsCpuMilliseconds(packageThread);
@@ -454,14 +507,22 @@ void typeAtPace(benchmark::State& state, QWindow* window, const std::function<bo
         state.ResumeTiming();
         const SteadyClock::time_point start = SteadyClock::now();
         previous = start;
-        const Qt::Key key = typing ? Qt::Key_A : Qt::Key_Backspace;
-        if (!frames.waitForFrame(
-                painted, [window, key] { QTest::keyClick(window, key); }, 5000)) {
+        const int place = int(times.size()) % (2 * sentenceLength);
+        const auto key = [&] {
+            if (place < sentenceLength) keyboard.type(window, typedSentence[place]);
+            else keyboard.press(window, Qt::Key_Backspace);
+        };
+        if (!frames.waitForFrame(painted, key, 5000, true)) {
             state.SkipWithError("the key painted nothing");
             return;
         }
         times.push_back(millisecondsSince(start));
-        typing = !typing;
+        if (qEnvironmentVariableIntValue("ZV_BENCH_PAINTS") == 2) {
+            idle(100);
+            std::fprintf(stderr, "key %d '%c': %s\n", int(times.size()),
+                         place < sentenceLength ? typedSentence[place] : '<', qPrintable(paints.names().join(u' ')));
+            paints.reset();
+        }
     }
     // The last key's pause, so that its save is counted as every other key's is.
     idle(steadyGapMs);
@@ -473,7 +534,11 @@ void typeAtPace(benchmark::State& state, QWindow* window, const std::function<bo
         state.counters["catalogue_cpu_ms"] = (threadsCpuMilliseconds(catalogueThread) - catalogueStart) / keys;
         state.counters["paints"] = double(paints.events()) / keys;
         state.counters["paint_px"] = double(paints.pixels()) / keys;
+        if (qEnvironmentVariableIsSet("ZV_BENCH_PAINTS")) printPaints(paints, keys);
     }
+    state.counters["longest_event_ms"] = bench::TimedApplication::longestEventMs();
+    state.counters["xtest"] = keyboard.throughServer() ? 1 : 0;
+    state.SetLabel(bench::TimedApplication::longestEvent().toStdString());
     reportTimes(state, std::move(times));
 }
 
@@ -486,53 +551,99 @@ bool openSong(Studio& studio)
         && studio.showsSong();
 }
 
-void songWindowKeyToFrame(benchmark::State& state, Pace pace)
+// The song open in the primary window with the caret at the end of line 1,000, reached as a person reaches it:
+// the caret is sent there and the page follows it. The focused line, or null with the benchmark skipped.
+QWidget* openAtLine1000(benchmark::State& state, Studio& studio)
 {
-    Studio studio;
     if (!openSong(studio)) {
         state.SkipWithError("the song did not open");
-        return;
+        return nullptr;
     }
     auto* workspace = studio.primary().findChild<SongWorkspaceView*>();
     if (!workspace || !workspace->model().song()) {
         state.SkipWithError("the song window shows no song");
-        return;
+        return nullptr;
     }
     const SongSection section = workspace->model().song()->document.sections().at(songLines / 20);
-    // The writer reaches line 1,000 as a person does: the caret is sent there and the page follows it.
-    if (!workspace->editingSession().focus(section.lines.first().id, LyricTextSelection{10, 0})) {
+    const SongLine& first = section.lines.first();
+    if (!workspace->editingSession().focus(first.id, LyricTextSelection{first.inlineChordText().size(), 0})) {
         state.SkipWithError("the page shows no line 1,000");
-        return;
+        return nullptr;
     }
     idle(300);
     QWidget* line = QApplication::focusWidget();
     if (!line || !within(line, isLyricLine)) {
         state.SkipWithError("line 1,000 has no caret");
-        return;
+        return nullptr;
     }
+    return line;
+}
+
+void songWindowKeyToFrame(benchmark::State& state, Pace pace)
+{
+    Studio studio;
+    QWidget* line = openAtLine1000(state, studio);
+    if (!line) return;
     typeAtPace(
         state, studio.primary().windowHandle(),
         [line](const QWidget* widget) { return widget == line || line->isAncestorOf(widget); }, pace);
     state.counters["lines"] = songLines;
 }
 
-void textEditWindowKeyToFrame(benchmark::State& state, Pace pace)
+// The stock editor holding the song's text in a window of the song window's size, the caret at the end of the
+// line a key at line 1,000 of the song reaches. `saving`: the editor writes its whole text to a file with
+// QSaveFile, flushed to the disk, 75 ms after the last change, as the song's deferred save is timed.
+class StockEditorWindow {
+public:
+    explicit StockEditorWindow(bool saving)
+    {
+        m_editor = new QTextEdit(&m_window);
+        m_editor->setPlainText(bench::plainTextOf(bench::keyedHarbourDocument(songLines)));
+        m_window.setCentralWidget(m_editor);
+        m_window.resize(songWindowSize);
+        m_window.show();
+        QApplication::setActiveWindow(&m_window);
+        m_editor->setFocus();
+        QTextCursor cursor(m_editor->document()->findBlockByNumber(songLines / 2 + songLines / 20));
+        cursor.movePosition(QTextCursor::EndOfBlock);
+        m_editor->setTextCursor(cursor);
+        m_editor->ensureCursorVisible();
+        if (!saving) return;
+        m_save.setSingleShot(true);
+        m_save.setInterval(75);
+        QObject::connect(m_editor, &QTextEdit::textChanged, &m_save, qOverload<>(&QTimer::start));
+        QObject::connect(&m_save, &QTimer::timeout, &m_save, [this] { save(); });
+    }
+
+    QWindow* window() const { return m_window.windowHandle(); }
+    QTextEdit* editor() const { return m_editor; }
+    bool failed() const { return m_failed; }
+
+private:
+    void save()
+    {
+        QSaveFile file(m_folder.filePath(QStringLiteral("song.txt")));
+        const QByteArray bytes = m_editor->toPlainText().toUtf8();
+        if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.flush()
+            || ::fsync(file.handle()) != 0 || !file.commit())
+            m_failed = true;
+    }
+
+    QTemporaryDir m_folder;
+    QMainWindow m_window;
+    QTextEdit* m_editor = nullptr;
+    QTimer m_save;
+    bool m_failed = false;
+};
+
+void textEditWindowKeyToFrame(benchmark::State& state, Pace pace, bool saving)
 {
-    QMainWindow window;
-    auto* editor = new QTextEdit(&window);
-    editor->setPlainText(bench::plainTextOf(bench::keyedHarbourDocument(songLines)));
-    window.setCentralWidget(editor);
-    window.resize(songWindowSize);
-    window.show();
-    QApplication::setActiveWindow(&window);
-    editor->setFocus();
-    QTextCursor cursor(editor->document()->findBlockByNumber(songLines / 2 + songLines / 20));
-    cursor.movePosition(QTextCursor::Right, QTextCursor::MoveAnchor, 10);
-    editor->setTextCursor(cursor);
-    editor->ensureCursorVisible();
+    StockEditorWindow stock(saving);
     idle(300);
+    QTextEdit* editor = stock.editor();
     typeAtPace(
-        state, window.windowHandle(), [editor](const QWidget* widget) { return widget == editor->viewport(); }, pace);
+        state, stock.window(), [editor](const QWidget* widget) { return widget == editor->viewport(); }, pace);
+    if (stock.failed()) state.SkipWithError("the stock editor could not save");
     state.counters["lines"] = songLines;
 }
 
@@ -543,7 +654,12 @@ void BM_SongWindowKeyToFrame(benchmark::State& state)
 
 void BM_TextEditWindowKeyToFrameFloor(benchmark::State& state)
 {
-    textEditWindowKeyToFrame(state, Pace::steady);
+    textEditWindowKeyToFrame(state, Pace::steady, false);
+}
+
+void BM_SavingTextEditKeyToFrameFloor(benchmark::State& state)
+{
+    textEditWindowKeyToFrame(state, Pace::steady, true);
 }
 
 void BM_SongWindowKeyToFrameBursts(benchmark::State& state)
@@ -553,7 +669,57 @@ void BM_SongWindowKeyToFrameBursts(benchmark::State& state)
 
 void BM_TextEditWindowKeyToFrameBurstsFloor(benchmark::State& state)
 {
-    textEditWindowKeyToFrame(state, Pace::bursts);
+    textEditWindowKeyToFrame(state, Pace::bursts, false);
+}
+
+void BM_SavingTextEditKeyToFrameBurstsFloor(benchmark::State& state)
+{
+    textEditWindowKeyToFrame(state, Pace::bursts, true);
+}
+
+// Page Down ten times and Page Up ten times, by turns, each key through the X server and timed to the end of
+// the frame that paints inside `page`, at a reader's pace of four steps a second.
+void pageThrough(benchmark::State& state, QWindow* window, const std::function<bool(const QWidget*)>& page)
+{
+    bench::XTestKeyboard keyboard;
+    keyboard.focus(window);
+    idle(200);
+    FrameWatch frames;
+    std::vector<double> times;
+    bench::TimedApplication::resetLongestEvent();
+    for (auto _ : state) {
+        state.PauseTiming();
+        idle(250);
+        state.ResumeTiming();
+        const Qt::Key key = (times.size() / 10) % 2 == 0 ? Qt::Key_PageDown : Qt::Key_PageUp;
+        const SteadyClock::time_point start = SteadyClock::now();
+        if (!frames.waitForFrame(
+                page, [&] { keyboard.press(window, key); }, 5000, true)) {
+            state.SkipWithError("the page step painted nothing");
+            return;
+        }
+        times.push_back(millisecondsSince(start));
+    }
+    state.counters["longest_event_ms"] = bench::TimedApplication::longestEventMs();
+    state.counters["xtest"] = keyboard.throughServer() ? 1 : 0;
+    reportTimes(state, std::move(times));
+}
+
+void BM_SongWindowPageDown(benchmark::State& state)
+{
+    Studio studio;
+    if (!openAtLine1000(state, studio)) return;
+    pageThrough(state, studio.primary().windowHandle(), isManuscript);
+    state.counters["lines"] = songLines;
+}
+
+void BM_TextEditWindowPageDownFloor(benchmark::State& state)
+{
+    StockEditorWindow stock(false);
+    idle(300);
+    QTextEdit* editor = stock.editor();
+    pageThrough(state, stock.window(), [editor](const QWidget* widget) { return widget == editor->viewport(); });
+    state.counters["lines"] = songLines;
 }
 
 void BM_SongWindowBackToWrite(benchmark::State& state)
@@ -567,7 +733,7 @@ void BM_SongWindowBackToWrite(benchmark::State& state)
     std::vector<double> times;
     for (auto _ : state) {
         state.PauseTiming();
-        studio.shell().selectProjectRoute(ProjectRoute::credits);
+        studio.shell().selectProjectRoute(ProjectRoute::takes);
         idle(200);
         state.ResumeTiming();
         const SteadyClock::time_point start = SteadyClock::now();
@@ -615,9 +781,13 @@ void BM_TextEditPageBackFloor(benchmark::State& state)
 
 BENCHMARK(BM_SongWindowOpenFromLibrary)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(8);
 BENCHMARK(BM_TextEditWindowOpenFloor)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(8);
-BENCHMARK(BM_SongWindowKeyToFrame)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(80);
-BENCHMARK(BM_TextEditWindowKeyToFrameFloor)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(80);
-BENCHMARK(BM_SongWindowKeyToFrameBursts)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(80);
-BENCHMARK(BM_TextEditWindowKeyToFrameBurstsFloor)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(80);
+BENCHMARK(BM_SongWindowKeyToFrame)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(typedKeys);
+BENCHMARK(BM_TextEditWindowKeyToFrameFloor)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(typedKeys);
+BENCHMARK(BM_SavingTextEditKeyToFrameFloor)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(typedKeys);
+BENCHMARK(BM_SongWindowKeyToFrameBursts)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(typedKeys);
+BENCHMARK(BM_TextEditWindowKeyToFrameBurstsFloor)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(typedKeys);
+BENCHMARK(BM_SavingTextEditKeyToFrameBurstsFloor)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(typedKeys);
+BENCHMARK(BM_SongWindowPageDown)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(80);
+BENCHMARK(BM_TextEditWindowPageDownFloor)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(80);
 BENCHMARK(BM_SongWindowBackToWrite)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(20);
 BENCHMARK(BM_TextEditPageBackFloor)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(20);

@@ -1,11 +1,16 @@
 // The floor of opening a long song as a whole process, running none of the program's code: a stock QTextEdit
 // in a window as large as a song window, holding the text of the file given as the argument, shown, and the
-// process ended once the frame that paints the editor has ended. Exits with 0 on success.
+// process ended once the frame that paints the editor has ended. It prints the steady clock's time at the end of
+// that frame in nanoseconds (the same clock as its parent's), so that its parent can time it from launch to
+// first frame, as it times the program's own open. Exits with 0 on success.
 #include <QApplication>
 #include <QFile>
 #include <QMainWindow>
 #include <QTextEdit>
 #include <QTimer>
+
+#include <chrono>
+#include <cstdio>
 
 namespace {
 
@@ -23,7 +28,12 @@ protected:
     {
         if (watched == m_watched && event->type() == QEvent::Paint && !m_painted) {
             m_painted = true;
-            QTimer::singleShot(0, qApp, &QCoreApplication::quit);
+            QTimer::singleShot(0, qApp, [] {
+                const auto now = std::chrono::steady_clock::now().time_since_epoch();
+                std::printf("%lld\n", static_cast<long long>(std::chrono::nanoseconds(now).count()));
+                std::fflush(stdout);
+                QCoreApplication::quit();
+            });
         }
         return false;
     }

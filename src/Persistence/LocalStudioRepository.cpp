@@ -4,6 +4,7 @@
 #include "Domain/Coding/Text.h"
 #include "Foundation/AppInfo.h"
 #include "Foundation/AppPaths.h"
+#include "Foundation/ThreadPriority.h"
 #include "Persistence/CatalogueFileError.h"
 #include "Persistence/internal/Catalogue.h"
 #include "Persistence/internal/CatalogueAttachments.h"
@@ -147,6 +148,8 @@ LocalStudioRepository::LocalStudioRepository(const QString& databasePath, std::c
     };
     m_executor
         .run([&] {
+            // The catalogue writes each deferred save of an open song beside the writer's typing.
+            ThreadPriority::giveWayToWindow();
             m_catalogue->database = DatabaseConnection::open(databasePath, configuration);
             migrator().migrate(*m_catalogue->database);
             m_catalogue->database->access([](SQLite::Database& db) { setPersistentLog(db, false); });

@@ -5,6 +5,7 @@
 #include "Foundation/FolderReplacement.h"
 #include "Foundation/RelativePath.h"
 #include "Foundation/StudioError.h"
+#include "Foundation/ThreadPriority.h"
 #include "ProjectFiles/ZoduzeProjectManifest.h"
 #include "ProjectFiles/ZoduzeProjectPackageError.h"
 #include "ProjectFiles/internal/PackageDigestRecord.h"
@@ -156,6 +157,8 @@ ZoduzeProjectPackageStore::ZoduzeProjectPackageStore(WriteCheckpoint writeCheckp
     , m_digests(std::make_unique<PackageFolder::VerifiedDigests>())
     , m_writtenVersions(std::make_unique<WrittenVersions>())
 {
+    // Every save of an open song runs here beside the writer's typing.
+    m_executor.run([] { ThreadPriority::giveWayToWindow(); });
 }
 
 ZoduzeProjectPackageStore::~ZoduzeProjectPackageStore() = default;

@@ -27,6 +27,8 @@
 #include <QToolBar>
 #include <QVBoxLayout>
 
+#include <utility>
+
 namespace zoduze {
 
 AppShellView::AppShellView(StudioAppModel& appModel, std::shared_ptr<AppNavigationStateStoring> store, QWidget* parent)
@@ -56,7 +58,10 @@ AppShellView::AppShellView(StudioAppModel& appModel, std::shared_ptr<AppNavigati
         [this](const QString& suggestedTitle) { return chooseProjectDestination(this, suggestedTitle); });
     connect(m_controller, &ShellController::stateChanged, this, &AppShellView::stateChanged);
     connect(m_controller, &ShellController::workspaceModelChanged, this, &AppShellView::workspaceModelChanged);
-    connect(this, &AppShellView::workspaceModelChanged, this, &AppShellView::refreshContent);
+    connect(this, &AppShellView::workspaceModelChanged, this, [this] {
+        prepareSongWorkspace();
+        refreshContent();
+    });
     connect(m_controller, &ShellController::convertedSongEntered, this, &AppShellView::placeCaretInFirstLine);
 
     const auto showContent = [this] { refreshContent(); };
@@ -230,10 +235,28 @@ QWidget* AppShellView::makeLibrary()
     return library;
 }
 
+void AppShellView::prepareSongWorkspace()
+{
+    if (m_preparedWorkspace && &m_preparedWorkspace->model() == workspaceModel().get()) return;
+    delete m_preparedWorkspace;
+    // Made with the content when the route names the song already.
+    if (!workspaceModel() || wantedContent() == Content::song) return;
+    m_preparedWorkspace = new SongWorkspaceView(*workspaceModel(), false, m_navigation->projectSidebarVisible(),
+                                                m_navigation->projectInspectorVisible(), m_contentArea);
+    m_preparedWorkspace->hide();
+}
+
 QWidget* AppShellView::makeSongWorkspace()
 {
-    auto* workspace = new SongWorkspaceView(*workspaceModel(), false, m_navigation->projectSidebarVisible(),
-                                            m_navigation->projectInspectorVisible(), m_contentArea);
+    SongWorkspaceView* workspace = nullptr;
+    if (m_preparedWorkspace && &m_preparedWorkspace->model() == workspaceModel().get()) {
+        workspace = std::exchange(m_preparedWorkspace, nullptr);
+        workspace->setShowsSidebar(m_navigation->projectSidebarVisible());
+        workspace->setShowsInspector(m_navigation->projectInspectorVisible());
+    } else {
+        workspace = new SongWorkspaceView(*workspaceModel(), false, m_navigation->projectSidebarVisible(),
+                                          m_navigation->projectInspectorVisible(), m_contentArea);
+    }
     workspace->setObjectName(QStringLiteral("song-workspace-content"));
     // Tied to the view: a model shown no longer changes the route.
     bindEvent(workspaceModel().get(), &SongWorkspaceModel::modeChanged, workspace, [this] { workspaceModeChanged(); });

@@ -248,6 +248,9 @@ private:
     QWidget* makeLoadingScreen();
     QWidget* makeLibrary();
     QWidget* makeSongWorkspace();
+    // A song's model comes in a turn before the route that shows it: its view is made then, hidden, and the
+    // route's turn only shows it, so that neither turn holds the window for both.
+    void prepareSongWorkspace();
     QString storageBlockedDescription() const;
     void refreshOverlay();
     // Remembers a mode chosen on the shown song as the route's, unless the route already names it.
@@ -273,6 +276,7 @@ private:
     QPointer<ContentUnavailableView> m_storageBlocked;
     QPointer<LibraryView> m_library;
     QPointer<SongWorkspaceView> m_workspace;
+    QPointer<SongWorkspaceView> m_preparedWorkspace;
     internal::ProjectOpeningOverlay* m_overlay;  // objectName "project-open-loading"
     QPointer<ShellPresentation> m_capturePresentation;
     QPointer<ShellPresentation> m_collaboratorsPresentation;

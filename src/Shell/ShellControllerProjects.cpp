@@ -11,6 +11,10 @@
 #include <QFileInfo>
 #include <QPointer>
 
+#include <qcoro/qcorotimer.h>
+
+#include <chrono>
+
 // The actions that take the primary window from the library to a song or an idea. Every wait may outlive
 // the window and its controller, so each coroutine checks afterwards that the controller is still there and
 // otherwise ends quietly.
@@ -180,14 +184,21 @@ QCoro::Task<std::shared_ptr<SongWorkspaceModel>> ShellController::loadWorkspace(
 
 QCoro::Task<> ShellController::enterProject(QUuid songID)
 {
+    QPointer<ShellController> self(this);
     QCoro::Task<std::shared_ptr<SongWorkspaceModel>> loading = loadWorkspace(songID);
     const std::shared_ptr<SongWorkspaceModel> model = co_await loading;
     // Null also when the window has gone: nothing here is touched then.
     if (!model) co_return;
+    // The song's view is made in a turn of its own and shown in the next, not in the one that published what
+    // the load read: a key or a click that came meanwhile waits for one of the three, never for all.
+    co_await QCoro::sleepFor(std::chrono::milliseconds(0));
+    if (!self) co_return;
     const ProjectRoute route = m_navigation.lastProjectRoute(songID);
     model->setMode(enumFromRaw<WorkspaceMode>(rawValue(route)).value_or(WorkspaceMode::write));
     // The model is in place before the route names its song.
     setWorkspaceModel(model);
+    co_await QCoro::sleepFor(std::chrono::milliseconds(0));
+    if (!self) co_return;
     m_navigation.completeOpeningProject(songID);
 }
 

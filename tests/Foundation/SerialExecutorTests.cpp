@@ -1,7 +1,9 @@
 #include "Foundation/SerialExecutor.h"
+#include "Foundation/ThreadPriority.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <memory>
 #include <thread>
@@ -96,4 +98,22 @@ TEST(SerialExecutor, AcceptsMoveOnlyJobsAndFinishesQueuedWorkWhenDestroyed)
     }
     EXPECT_EQ(counter->load(), 20);
     for (int i = 0; i < 20; ++i) EXPECT_EQ(futures[i].result(), i);
+}
+
+// A thread that gives way to the window's is lowered alone: an actor's worker below the thread that made it, the
+// caller as it was.
+TEST(SerialExecutor, AWorkerThatGivesWayRunsBelowItsMakerAlone)
+{
+    const int caller = ThreadPriority::niceness();
+    SerialExecutor worker(QStringLiteral("gives way"));
+    const int lowered = worker
+                            .run([] {
+                                ThreadPriority::giveWayToWindow();
+                                return ThreadPriority::niceness();
+                            })
+                            .result();
+    EXPECT_EQ(lowered, std::min(19, caller + 10));
+    EXPECT_EQ(ThreadPriority::niceness(), caller);
+    SerialExecutor other(QStringLiteral("other"));
+    EXPECT_EQ(other.run([] { return ThreadPriority::niceness(); }).result(), caller);
 }

@@ -23,6 +23,19 @@ namespace {
 
 class KeyRepaintTest : public DarkAppearanceTest {
 protected:
+    // Waits until a tenth of a second passes with nothing drawn.
+    static bool waitUntilNothingPaints()
+    {
+        PaintCounter paints;
+        return QTest::qWaitFor(
+            [&paints] {
+                paints.reset();
+                QTest::qWait(100);
+                return paints.events() == 0;
+            },
+            30000);
+    }
+
     void SetUp() override
     {
         DarkAppearanceTest::SetUp();
@@ -33,67 +46,134 @@ protected:
     std::unique_ptr<ZazaduVodoroApp> app;
 };
 
-// A letter typed into the middle of a long song and taken back, with the saves they schedule: what shows the line
-// and the save state repaints, nothing else and nothing behind them.
+// How a key in the window is drawn: what the keys typed into line 1 of section 21 of a 400-line song, and
+// taken back with Backspace, repainted, with the saves they schedule.
+struct TypedAndTakenBack {
+    const char* name;
+    QString typed;           // typed at the caret, then taken back one Backspace a character
+    QString lineEnd;         // added to the line's last segment before the song opens
+    long long caret;         // where the caret stands in the line; -1 for its end
+    bool changesWordCounts;  // the words, syllables and rhyme ending change on the way
+};
+
+const TypedAndTakenBack typedCases[] = {
+    {"a letter and Backspace in the middle of a line", QStringLiteral("a"), QString(), 10, false},
+    {"words at the end of a line", QStringLiteral(" and the harbour"), QString(), -1, true},
+    {"words at the end of a line that wraps", QStringLiteral(" and the harbour"),
+     QStringLiteral(" while the sailors sing of the long way home and the lanterns swing above the water where the "
+                    "gulls cry out over the quay"),
+     -1, true},
+};
+
+// The key's own paints: the line and its caret, the save state (edited, saving, saved), and in the inspector the
+// focused line's lyric and its row of the section's pattern; where the words change, each label or count that
+// shows them: the line's syllable and rhyme badges on the page, the inspector's counts and rhyme ending, the
+// section's rhyme scheme and the pattern's rows. Nothing behind them (a card, a section, the page), no row of
+// the line's section but its own, and no label or count drawn more than once for one key.
 TEST_F(KeyRepaintTest, ATypedKeyRepaintsOnlyWhatItChanged)
 {
-    SongRecord song = StudioTestFixture::makeSong(QStringLiteral("Harbour Lights"));
-    song.document = harbourDocument(400);
-    fixture.writeSongPackage(song);
-    StudioTestFixture::run(fixture.loadedAppModel().refreshLibrary());
-    app = std::make_unique<ZazaduVodoroApp>(fixture.loadedAppModel(), QVariantMap{},
-                                            std::make_shared<MemoryNavigationStore>());
-    PrimaryWindow& window = app->primaryWindow();
-    window.resize(1440, 900);
-    window.show();
-    QApplication::setActiveWindow(&window);
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
-    StudioTestFixture::run(window.shell().openIndexedSong(song.id));
-    SongWorkspaceView* workspace = nullptr;
-    ASSERT_TRUE(QTest::qWaitFor([&] {
-        workspace = window.findChild<SongWorkspaceView*>();
-        return workspace && workspace->model().song() && !workspace->model().isLoading();
-    }));
-    const SongSection section = workspace->model().song()->document.sections().at(20);
-    ASSERT_TRUE(workspace->editingSession().focus(section.lines.first().id, LyricTextSelection{10, 0}));
-    QWidget* line = QApplication::focusWidget();
-    ASSERT_NE(line, nullptr);
-    ASSERT_NE(qobject_cast<LyricLineTextView*>(line->parentWidget()), nullptr);
-    // The page settles: the caret's line shown, the song saved, every frame drawn.
-    ASSERT_TRUE(waitForIdle(workspace->model()));
-    QTest::qWait(100);
-
-    PaintCounter paints;
-    for (int key = 0; key < 2; ++key) {
-        QTest::keyClick(window.windowHandle(), key == 0 ? Qt::Key_A : Qt::Key_Backspace);
+    for (const TypedAndTakenBack& typing : typedCases) {
+        SCOPED_TRACE(typing.name);
+        SongRecord song = StudioTestFixture::makeSong(QStringLiteral("Harbour Lights"));
+        song.document = harbourDocument(400);
+        SongSection& section20 = *song.document.blocks[20].section();
+        section20.lines.first().segments.last().lyric += typing.lineEnd;
+        const SongLine typedLine = section20.lines.first();
+        const long long caret = typing.caret >= 0 ? typing.caret : typedLine.inlineChordText().size();
+        fixture.writeSongPackage(song);
+        StudioTestFixture::run(fixture.loadedAppModel().refreshLibrary());
+        app = std::make_unique<ZazaduVodoroApp>(fixture.loadedAppModel(), QVariantMap{},
+                                                std::make_shared<MemoryNavigationStore>());
+        PrimaryWindow& window = app->primaryWindow();
+        window.resize(1440, 900);
+        window.show();
+        QApplication::setActiveWindow(&window);
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+        StudioTestFixture::run(window.shell().openIndexedSong(song.id));
+        SongWorkspaceView* workspace = nullptr;
+        ASSERT_TRUE(QTest::qWaitFor([&] {
+            workspace = window.findChild<SongWorkspaceView*>();
+            return workspace && workspace->model().song() && !workspace->model().isLoading();
+        }));
+        ASSERT_TRUE(workspace->editingSession().focus(typedLine.id, LyricTextSelection{caret, 0}));
+        QWidget* line = QApplication::focusWidget();
+        ASSERT_NE(line, nullptr);
+        auto* lineView = qobject_cast<LyricLineTextView*>(line->parentWidget());
+        ASSERT_NE(lineView, nullptr);
+        // The page settles: the caret's line shown, the song saved, the sections near the view made, every frame
+        // drawn.
         ASSERT_TRUE(waitForIdle(workspace->model()));
-        QTest::qWait(100);
+        ASSERT_TRUE(waitUntilNothingPaints());
+        const int wrappedHeight = lineView->height();
+        if (!typing.lineEnd.isEmpty()) {
+            ASSERT_GT(wrappedHeight, 2 * lineView->fontMetrics().height()) << "the line does not wrap";
+        }
+
+        auto* saveState = window.findChild<QWidget*>(QStringLiteral("save-state-label"));
+        auto* inspector = window.findChild<QWidget*>(QStringLiteral("song-workspace-inspector-rail"));
+        auto* lyric = window.findChild<QWidget*>(QStringLiteral("focused-line-lyric"));
+        ASSERT_TRUE(saveState && inspector && lyric);
+        static const QStringList wordLabels{
+            QStringLiteral("focused-line-words"),    QStringLiteral("focused-line-syllables"),
+            QStringLiteral("focused-line-rhyme"),    QStringLiteral("focused-line-rhyme-ending-value"),
+            QStringLiteral("rhyme-scheme"),          QStringLiteral("manuscript-line-syllables"),
+            QStringLiteral("manuscript-line-rhyme"),
+        };
+        // A key whose lyric takes another row in the inspector moves what lies under it there, which is drawn
+        // again; a key whose line takes another row on the page moves the lines under it. Neither is asked here.
+        const auto changed = [&](QWidget* widget, bool inspectorMoved) {
+            if (lineView->isAncestorOf(widget) || widget == saveState || saveState->isAncestorOf(widget)) return true;
+            if (inspectorMoved && (widget == inspector || inspector->isAncestorOf(widget))) return true;
+            if (widget == lyric) return true;
+            if (auto* row = qobject_cast<RhymePatternRow*>(widget))
+                return row->isFocusedLine() || typing.changesWordCounts;
+            if (!typing.changesWordCounts || !wordLabels.contains(widget->objectName())) return false;
+            // The page's syllable badge of the typed line only; a rhyme letter of any line may change with it.
+            return widget->objectName() != u"manuscript-line-syllables"
+                || lineView->parentWidget()->isAncestorOf(widget);
+        };
+        QList<Qt::Key> keys;
+        for (const QChar character : typing.typed) keys.append(Qt::Key(character.toUpper().unicode()));
+        for (qsizetype count = 0; count < typing.typed.size(); ++count) keys.append(Qt::Key_Backspace);
+        QStringList unexpected;
+        bool linePainted = false;
+        int rowChanges = 0;
+        PaintCounter paints;
+        for (qsizetype index = 0; index < keys.size(); ++index) {
+            const Qt::Key key = keys.at(index);
+            paints.reset();
+            const int lyricHeight = lyric->height();
+            const int lineHeight = lineView->height();
+            if (key == Qt::Key_Backspace) QTest::keyClick(window.windowHandle(), key);
+            else QTest::keyClick(window.windowHandle(), char(QChar(key).toLower().unicode()));
+            ASSERT_TRUE(waitForIdle(workspace->model()));
+            QTest::qWait(100);
+            const bool inspectorMoved = lyric->height() != lyricHeight;
+            if (lineView->height() != lineHeight) {
+                ++rowChanges;
+                continue;
+            }
+            for (const PaintCounter::Painted& each : paints.painted()) {
+                if (!each.widget) continue;
+                linePainted = linePainted || lineView->isAncestorOf(each.widget);
+                // The save state shows three texts for each key: edited, saving, saved.
+                const bool once = each.events == 1 || inspectorMoved || lineView->isAncestorOf(each.widget)
+                    || each.widget == saveState || saveState->isAncestorOf(each.widget);
+                if (!changed(each.widget, inspectorMoved) || !once)
+                    unexpected.append(QStringLiteral("key %1: ").arg(index + 1) + PaintCounter::nameOf(*each.widget)
+                                      + QStringLiteral(" x%1 (%2 px)").arg(each.events).arg(each.pixels));
+            }
+        }
+        EXPECT_EQ(workspace->model().song()->document.sections().at(20).lines.first().inlineChordText(),
+                  typedLine.inlineChordText());
+        EXPECT_TRUE(unexpected.isEmpty()) << keys.size() << " keys; drawn and not asked for, or more than once:\n"
+                                          << unexpected.join(u'\n').toStdString();
+        // The typed words take the line onto one more row and back at most once each way.
+        EXPECT_LE(rowChanges, 2);
+        EXPECT_TRUE(linePainted);
+        EXPECT_EQ(lineView->height(), wrappedHeight);
+        app.reset();
     }
-    // What these keys really change: the line's text and caret, the save state (edited, saving, saved), and in
-    // the inspector the focused line's lyric and its row of the section's pattern. Nothing behind them.
-    QWidget* lineView = line->parentWidget();
-    auto* saveState = window.findChild<QWidget*>(QStringLiteral("save-state-label"));
-    ASSERT_NE(saveState, nullptr);
-    const auto changed = [&](QWidget* widget) {
-        if (lineView->isAncestorOf(widget) || widget == saveState || saveState->isAncestorOf(widget)) return true;
-        if (widget->objectName() == u"focused-line-lyric") return true;
-        auto* row = qobject_cast<RhymePatternRow*>(widget);
-        return row && row->isFocusedLine();
-    };
-    QStringList unexpected;
-    bool linePainted = false;
-    for (const PaintCounter::Painted& each : paints.painted()) {
-        if (!each.widget) continue;
-        linePainted = linePainted || lineView->isAncestorOf(each.widget);
-        if (!changed(each.widget))
-            unexpected.append(PaintCounter::nameOf(*each.widget)
-                              + QStringLiteral(" x%1 (%2 px)").arg(each.events).arg(each.pixels));
-    }
-    unexpected.sort();
-    EXPECT_TRUE(unexpected.isEmpty()) << paints.events() << " paints, " << paints.pixels() << " px; unexpected:\n"
-                                      << unexpected.join(u'\n').toStdString();
-    EXPECT_TRUE(linePainted);
-    app.reset();
 }
 
 }  // namespace

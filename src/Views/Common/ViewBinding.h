@@ -102,6 +102,11 @@ public:
         std::function<Row*(const Item&)> make;
         // Shows the record's new state in its row; none when a row never changes.
         std::function<void(Row&, const Item&)> update;
+        // With an `update` that shows a whole record: a row whose record left the list shows, through `update`,
+        // a record that came in, in place of being deleted while a new row is made. A list whose records all
+        // change at once (another section's lines) then neither makes nor lays out any row again. The row keeps
+        // the keyboard focus it holds.
+        bool recycles = false;
     };
 
     // A list with no place yet: `place` gives it one before its first sync.
@@ -189,10 +194,25 @@ private:
         QList<QPointer<Row>> ordered;
         ordered.reserve(items.size());
         m_byKey.reserve(items.size());
+        // The rows of the records that left, in their order, for the records that came in.
+        QList<QPointer<Row>> spare;
+        if (m_rows.recycles && m_rows.update) {
+            QSet<Key> coming;
+            for (const Item& item : items) coming.insert(m_rows.key(item));
+            QHash<const Row*, Key> keyOf;
+            for (auto it = previousByKey.cbegin(); it != previousByKey.cend(); ++it)
+                if (it.value()) keyOf.insert(it.value().data(), it.key());
+            for (const QPointer<Row>& row : std::as_const(m_ordered)) {
+                if (!row || !keyOf.contains(row.data())) continue;
+                const Key key = keyOf.value(row.data());
+                if (!coming.contains(key)) spare.append(previousByKey.take(key));
+            }
+        }
         for (const Item& item : items) {
             const Key key = m_rows.key(item);
             if (m_byKey.contains(key)) continue;
             Row* row = previousByKey.take(key).data();
+            if (!row && !spare.isEmpty()) row = spare.takeFirst().data();
             if (row) {
                 if (m_rows.update) m_rows.update(*row, item);
             } else if (makeMore && !makeMore()) {
@@ -206,6 +226,8 @@ private:
         }
         QList<QWidget*> gone;
         for (const QPointer<Row>& row : std::as_const(previousByKey))
+            if (row) gone.append(row.data());
+        for (const QPointer<Row>& row : std::as_const(spare))
             if (row) gone.append(row.data());
         QList<QWidget*> rows;
         rows.reserve(ordered.size());

@@ -106,7 +106,11 @@ QWidget* LineGuideView::makeFocusedLineCard()
     m_syllables->setObjectName(QStringLiteral("focused-line-syllables"));
     m_rhyme = new WritingMetric(QStringLiteral("RHYME"), QString(), false, m_metrics);
     m_rhyme->setObjectName(QStringLiteral("focused-line-rhyme"));
-    for (WritingMetric* metric : {m_words, m_syllables, m_rhyme}) metrics->addWidget(metric, 1, Qt::AlignVCenter);
+    for (WritingMetric* metric : {m_words, m_syllables, m_rhyme}) {
+        // A word typed or taken back changes the counts: each is drawn again alone.
+        InspectorStyle::fillWithCardColour(metric);
+        metrics->addWidget(metric, 1, Qt::AlignVCenter);
+    }
     card->addWidget(m_metrics);
 
     m_unsupported = new InspectorNotice(QStringLiteral("globe"),
@@ -119,12 +123,8 @@ QWidget* LineGuideView::makeFocusedLineCard()
     m_lyric = InspectorStyle::lyricLabel(QString(), StudioTypography::manuscript(focusedLyricSize, QFont::Normal),
                                          StudioPalette::manuscriptMuted(), m_card);
     m_lyric->setObjectName(QStringLiteral("focused-line-lyric"));
-    // Filled with the card's own colour: each key typed into the line redraws the lyric alone, without the card
-    // and the inspector behind it.
-    QPalette cardColour = m_lyric->palette();
-    cardColour.setColor(QPalette::Window, StudioPalette::tapeBrown());
-    m_lyric->setPalette(cardColour);
-    m_lyric->setAutoFillBackground(true);
+    // Each key typed into the line changes the lyric: it is drawn again alone.
+    InspectorStyle::fillWithCardColour(m_lyric);
     // At most four lines of a long lyric; the page holds the rest.
     m_lyric->setMaximumHeight(lyricLineLimit * m_lyric->fontMetrics().lineSpacing() + 2);
     // Each key typed into the line changes the lyric, and often its rhyme ending: a change that keeps their
@@ -140,6 +140,8 @@ QWidget* LineGuideView::makeFocusedLineCard()
     m_rhymeEnding = makeText(QString(), StudioTypography::caption(), InspectorStyle::secondary(), m_card,
                              QStringLiteral("focused-line-rhyme-ending-value"));
     m_rhymeEnding->setAlignment(Qt::AlignTrailing | Qt::AlignTop);
+    // Nearly every letter typed at the end of the line changes the ending: it is drawn again alone.
+    InspectorStyle::fillWithCardColour(m_rhymeEnding);
     ending->addWidget(new InspectorStyle::LabelRoom(m_rhymeEnding), 1);
     card->addWidget(m_rhymeEndingRow);
     return m_card;

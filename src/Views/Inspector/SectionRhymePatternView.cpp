@@ -113,20 +113,21 @@ SectionRhymePatternView::SectionRhymePatternView(LyricEditingSession& session, Q
     : QWidget(parent)
     , m_session(session)
     , m_rowLayout(new QVBoxLayout)
-    // Rows are kept by line, so the one holding the keyboard focus stays as the caret moves.
+    // Rows are kept by line, so the one holding the keyboard focus stays as the caret moves; the caret moving to
+    // another section's line shows that section's lines in the rows already made.
     , m_rows(m_rowLayout, 0,
-             {[](const SongLineAnalysis& line) { return line.lineID; },
-              [this](const SongLineAnalysis& line) {
-                  auto* row = new RhymePatternRow(this);
-                  const QUuid lineID = line.lineID;
-                  connect(row, &QAbstractButton::clicked, this,
-                          [this, lineID] { m_session.focus(lineID, std::nullopt); });
-                  row->setLine(line, m_focusedLineID == lineID);
-                  return row;
-              },
-              [this](RhymePatternRow& row, const SongLineAnalysis& line) {
-                  row.setLine(line, m_focusedLineID == line.lineID);
-              }})
+             {.key = [](const SongLineAnalysis& line) { return line.lineID; },
+              .make =
+                  [this](const SongLineAnalysis& line) {
+                      auto* row = new RhymePatternRow(this);
+                      connect(row, &QAbstractButton::clicked, this,
+                              [this, row] { m_session.focus(row->lineID(), std::nullopt); });
+                      row->setLine(line, m_focusedLineID == line.lineID);
+                      return row;
+                  },
+              .update = [this](RhymePatternRow& row,
+                               const SongLineAnalysis& line) { row.setLine(line, m_focusedLineID == line.lineID); },
+              .recycles = true})
 {
     m_rowLayout->setSpacing(StudioSpacing::hairline);
     setObjectName(QStringLiteral("section-rhyme-pattern"));
@@ -139,6 +140,10 @@ SectionRhymePatternView::SectionRhymePatternView(LyricEditingSession& session, Q
     header->addStretch(1);
     m_scheme = makeLine(QString(), StudioTypography::tag(), StudioPalette::patinaBronzeBright(), this,
                         QStringLiteral("rhyme-scheme"));
+    // Filled with the rail's backdrop, as the rows are: a word that changes the line's rhyme draws the scheme again
+    // alone, without the inspector behind it.
+    m_scheme->setBackgroundRole(QPalette::Window);
+    m_scheme->setAutoFillBackground(true);
     header->addWidget(m_scheme, 0, Qt::AlignVCenter);
     layout->addLayout(header);
 

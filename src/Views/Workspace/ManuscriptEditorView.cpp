@@ -34,6 +34,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <utility>
 
 namespace zoduze {
@@ -242,6 +243,10 @@ ManuscriptEditorView::ManuscriptEditorView(SongWorkspaceModel& model, LyricEditi
     bind(&m_model, &SongWorkspaceModel::songChanged, this, [this] { songChanged(); });
     m_page->installEventFilter(this);
     connect(verticalScrollBar(), &QScrollBar::valueChanged, this, &ManuscriptEditorView::realiseVisibleSections);
+    // Long enough after a step for its frame to have been drawn first.
+    m_readAhead.setSingleShot(true);
+    m_readAhead.setInterval(20);
+    connect(&m_readAhead, &QTimer::timeout, this, &ManuscriptEditorView::readAhead);
     m_editingSession.setLineRealiser([page = QPointer<ManuscriptEditorView>(this)](const QUuid& lineID) {
         if (page) page->realiseLine(lineID);
     });
@@ -335,17 +340,29 @@ void ManuscriptEditorView::settleLayout()
 
 void ManuscriptEditorView::realiseVisibleSections()
 {
-    if (m_realising || !isVisible() || !m_model.song()) return;
-    m_realising = true;
     // A little beyond the visible part, so a short scroll finds its lines made.
-    const int nearby = viewport()->height() / 4;
+    realiseSections(viewport()->height() / 4, std::numeric_limits<int>::max());
+    if (isVisible() && m_model.song()) m_readAhead.start();
+}
+
+void ManuscriptEditorView::readAhead()
+{
+    if (realiseSections(viewport()->height() + viewport()->height() / 4, 1)) m_readAhead.start();
+}
+
+bool ManuscriptEditorView::realiseSections(int nearby, int limit)
+{
+    if (m_realising || !isVisible() || !m_model.song()) return false;
+    m_realising = true;
+    int madeCount = 0;
+    bool more = false;
     const QList<SongBlock>& blocks = m_model.song()->document.blocks;
     QScrollBar* bar = verticalScrollBar();
     // A page scrolled to its end stays at its end: the sections there grow or shrink to their real heights
     // above it, so a thumb dragged to the bottom, or End, shows the song's last line and what follows it.
     const bool atEnd = bar->maximum() > 0 && bar->value() == bar->maximum();
     // Made sections take their real height, which may bring others into view: a few rounds settle it. The first
-    // block that starts in view stays where the writer sees it, whatever the sections above it measure now.
+    // block in view stays where the writer sees it, whatever the sections above it measure now.
     for (int round = 0; round < 4; ++round) {
         settleLayout();
         // Not laid out yet: the blocks have no places to compare. The page's resize brings this back.
@@ -359,14 +376,21 @@ void ManuscriptEditorView::realiseVisibleSections()
             QWidget* view = m_blockViews.value(block.id());
             if (!view) continue;
             const QRect at(view->mapTo(m_page, QPoint()), view->size());
-            if (!anchor && at.top() >= top) {
+            // The first block in view; one that starts above the view but reaches into it counts, so that a page
+            // showing the middle of a long section holds it too.
+            if (!anchor && at.bottom() >= top) {
                 anchor = view;
                 anchorTop = at.top();
             }
             if (at.top() > wanted.bottom()) break;
             auto* section = qobject_cast<ManuscriptSectionView*>(view);
             if (!section || section->isRealised() || !at.intersects(wanted)) continue;
+            if (madeCount >= limit) {
+                more = true;
+                break;
+            }
             section->realise();
+            ++madeCount;
             made = true;
         }
         // Sections the writer scrolled well past go back to estimates, so the page holds about what it shows.
@@ -381,13 +405,16 @@ void ManuscriptEditorView::realiseVisibleSections()
         settleLayout();
         if (atEnd) {
             bar->setValue(bar->maximum());
+            if (more) break;
             continue;
         }
         if (!anchor) continue;
         const int moved = anchor->mapTo(m_page, QPoint()).y() - anchorTop;
         if (moved != 0) bar->setValue(bar->value() + moved);
+        if (more) break;
     }
     m_realising = false;
+    return more;
 }
 
 void ManuscriptEditorView::realiseLine(const QUuid& lineID)

@@ -5,6 +5,7 @@
 #include <QHash>
 #include <QPointer>
 #include <QScrollArea>
+#include <QTimer>
 #include <QUuid>
 
 class QLineEdit;
@@ -72,6 +73,12 @@ private:
     int sectionTop(const QUuid& sectionID);
     // Runs the page's pending layouts, so every block has its place.
     void settleLayout();
+    // Makes the sections within `nearby` pixels of the visible part, at most `limit` of them, and lets those
+    // scrolled far past go back to estimates. True when sections within reach are left to make.
+    bool realiseSections(int nearby, int limit);
+    // Makes, one a turn of the event loop once the page has been drawn, the sections within a page above and
+    // below what shows: a step of a page (Page Down, a scroll) then finds its lines made and only draws them.
+    void readAhead();
 
     SongWorkspaceModel& m_model;
     LyricEditingSession& m_editingSession;
@@ -90,6 +97,7 @@ private:
     ShownSong m_shownBlocks;
     QPointer<QPropertyAnimation> m_scrollAnimation;
     bool m_realising = false;
+    QTimer m_readAhead;
 };
 
 }  // namespace zoduze

@@ -124,6 +124,9 @@ ManuscriptSectionLineRow::ManuscriptSectionLineRow(LyricEditingSession& session,
     m_badge->setFont(aidFont);
     m_badge->setAlignment(Qt::AlignRight | Qt::AlignTop);
     setInk(m_badge, manuscriptInk(badgeInk));
+    // Filled with the page's ivory, as the row has nothing else behind it: a word typed or taken back changes the
+    // count, which is drawn again alone, without the row, the section and the page behind it.
+    m_badge->setAutoFillBackground(true);
     aidLayout->addWidget(m_badge);
     auto* rhymeRow = new QHBoxLayout;
     rhymeRow->setContentsMargins(StudioInsets::none, StudioInsets::none, StudioInsets::none, StudioInsets::none);
@@ -137,6 +140,7 @@ ManuscriptSectionLineRow::ManuscriptSectionLineRow(LyricEditingSession& session,
     m_rhyme->setFont(aidFont);
     m_rhyme->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     setInk(m_rhyme, manuscriptInk(rhymeInk));
+    m_rhyme->setAutoFillBackground(true);
     rhymeRow->addWidget(m_rhyme);
     aidLayout->addLayout(rhymeRow);
     aidLayout->addStretch(1);

@@ -123,6 +123,16 @@ QLabel* wrappingLabel(const QString& text, const QFont& font, const QColor& colo
     return label;
 }
 
+void fillWithCardColour(QWidget* widget)
+{
+    QPalette palette = widget->palette();
+    for (const QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled})
+        palette.setColor(group, QPalette::Window, StudioPalette::tapeBrown());
+    widget->setPalette(palette);
+    widget->setBackgroundRole(QPalette::Window);
+    widget->setAutoFillBackground(true);
+}
+
 QLabel* lyricLabel(const QString& text, const QFont& font, const QColor& colour, QWidget* parent)
 {
     auto* label = new LyricLabel(text, parent);

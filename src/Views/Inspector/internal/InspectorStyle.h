@@ -27,6 +27,10 @@ QLabel* wrappingLabel(const QString& text, const QFont& font, const QColor& colo
 // `colour`: a word wider than the rail breaks where the rail ends instead of widening the whole inspector past it.
 QLabel* lyricLabel(const QString& text, const QFont& font, const QColor& colour, QWidget* parent);
 
+// Fills `widget` with the colour of the card it lies on, so that a change of what it shows redraws it alone,
+// without the card and the inspector behind it.
+void fillWithCardColour(QWidget* widget);
+
 // The room a label takes in a layout: the label lies inside it, sized to it, and the room stands in the layout
 // with the label's measures. New words ask for a new layout only when they change what the layout reads from
 // them: the label's height at its width, its smallest size, or a preferred width past the width it has. A key
