@@ -170,6 +170,22 @@ TEST(AppModelNewSongs, AFailedCreationWritesNothing)
          [](StudioAppModel& model, const QString& from, const QString& to) { return model.importSong(from, to); },
          "{title: Caf\xe9}\n[C]Hello \xc3\x28\n",
          QStringLiteral("The file “Song.cho” couldn’t be imported because it isn’t UTF-8 text.")},
+        // A song text past one of the song's limits is refused as a package is: the file named, then the limit.
+        {"too many blocks", "a.vtr",
+         [](StudioAppModel& model, const QString& from, const QString& to) { return model.importSong(from, to); },
+         QByteArray("{sov}\nla\n{eov}\n").repeated(501),
+         QStringLiteral("“Song.cho” could not be imported: The song document is invalid: A song can contain at most "
+                        "500 blocks.")},
+        {"a section too long", "a.vtr",
+         [](StudioAppModel& model, const QString& from, const QString& to) { return model.importSong(from, to); },
+         "{sov}\n" + QByteArray("la\n").repeated(2'001),
+         QStringLiteral("“Song.cho” could not be imported: The song document is invalid: Every section needs 1–2,000 "
+                        "lines.")},
+        {"a word too long", "a.vtr",
+         [](StudioAppModel& model, const QString& from, const QString& to) { return model.importSong(from, to); },
+         "{sov}\n" + QByteArray("la").repeated(100'000) + '\n',
+         QStringLiteral("“Song.cho” could not be imported: The song document is invalid: A lyric or chord token "
+                        "exceeds its size limit.")},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -488,38 +504,6 @@ TEST(AppModelNewSongs, ASongPackageThatDoesNotReadIsNamedWithWhatIsWrong)
         if (row.bytes.isEmpty()) ASSERT_TRUE(QFile::remove(damaged));
         else StudioTestFixture::placeFile(damaged, row.bytes);
         const QString package = fixture.home.filePath(QStringLiteral("Harbour.vtr"));
-
-        EXPECT_EQ(StudioTestFixture::run(model.importSong(source, package)), std::nullopt);
-        EXPECT_EQ(model.errorMessage(), row.refusal);
-        EXPECT_FALSE(QFileInfo::exists(package));
-    }
-}
-
-// A song text past one of the song's limits is refused as a package is: the file named, then the limit it passed.
-TEST(AppModelNewSongs, ASongTextPastTheSongsLimitsIsNamedWithTheLimit)
-{
-    const struct {
-        const char* name;
-        QByteArray text;
-        QString refusal;
-    } rows[] = {
-        {"too many blocks", QByteArray("{sov}\nla\n{eov}\n").repeated(501),
-         QStringLiteral("“Song.cho” could not be imported: The song document is invalid: A song can contain at most "
-                        "500 blocks.")},
-        {"a section too long", "{sov}\n" + QByteArray("la\n").repeated(2'001),
-         QStringLiteral("“Song.cho” could not be imported: The song document is invalid: Every section needs 1–2,000 "
-                        "lines.")},
-        {"a word too long", "{sov}\n" + QByteArray("la").repeated(100'000) + '\n',
-         QStringLiteral("“Song.cho” could not be imported: The song document is invalid: A lyric or chord token "
-                        "exceeds its size limit.")},
-    };
-    for (const auto& row : rows) {
-        SCOPED_TRACE(row.name);
-        StudioTestFixture fixture;
-        StudioAppModel& model = fixture.loadedAppModel();
-        const QString source = StudioTestFixture::placeFile(fixture.home.filePath(QStringLiteral("Song.cho")),
-                                                            row.text);
-        const QString package = fixture.home.filePath(QStringLiteral("Song.vtr"));
 
         EXPECT_EQ(StudioTestFixture::run(model.importSong(source, package)), std::nullopt);
         EXPECT_EQ(model.errorMessage(), row.refusal);
