@@ -454,14 +454,19 @@ TEST_F(LocalProfileEditorTest, CancelKeepsTheProfileAndASaveStoresTrimmedValues)
     EXPECT_EQ(model.localProfile()->id, before->id);
 }
 
+// The sheet opens on the name, as the onboarding does: the first keys typed are the writer's name, and Return
+// saves it, instead of Space choosing a photo.
 TEST_F(LocalProfileEditorTest, AFirstProfileTakesTheLocalWriterID)
 {
     auto sheet = open();
     auto* save = control<QPushButton>(sheet.get(), "profile-editor-save");
     EXPECT_FALSE(save->isEnabled());
     saveScreenshot(sheet.get(), QStringLiteral("withoutPhoto"));
-    type(control<QLineEdit>(sheet.get(), "profile-name"), QStringLiteral("Ada"));
-    QTest::mouseClick(save, Qt::LeftButton);
+    sheet->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(sheet.get()));
+    ASSERT_EQ(QApplication::focusWidget(), control<QLineEdit>(sheet.get(), "profile-name"));
+    QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("Ada"));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
     ASSERT_TRUE(StudioTestFixture::waitFor([&] { return !sheet->isVisible(); }));
     StudioAppModel& model = fixture.appModel();
     ASSERT_TRUE(model.localProfile());
