@@ -57,6 +57,9 @@ TEST(SongTitle, ShownByOneRule)
     }
     EXPECT_EQ(SongTitle::shown(QString()), SongTitle::untitled);
     EXPECT_EQ(SongTitle::shown(QStringLiteral("e\u0301t\u00E9")), QStringLiteral("e\u0301t\u00E9"));
+    // Among right-to-left letters a mark keeps its place: it sets where the punctuation beside it goes.
+    EXPECT_EQ(SongTitle::shown(QStringLiteral("\u05E9\u05D9\u05E8 2\u200F!")),
+              QStringLiteral("\u2068\u05E9\u05D9\u05E8 2\u200F!\u2069"));
     EXPECT_EQ(SongTitle::fileName(QStringLiteral("Demo \u202Eevil.exe\u202C/2"), QStringLiteral("x")),
               QStringLiteral("Demo evil.exe-2"));
     EXPECT_EQ(SongTitle::fileName(QStringLiteral("\u200B"), QStringLiteral("Untitled")), QStringLiteral("Untitled"));

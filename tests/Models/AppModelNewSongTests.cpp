@@ -170,6 +170,22 @@ TEST(AppModelNewSongs, AFailedCreationWritesNothing)
          [](StudioAppModel& model, const QString& from, const QString& to) { return model.importSong(from, to); },
          "{title: Caf\xe9}\n[C]Hello \xc3\x28\n",
          QStringLiteral("The file “Song.cho” couldn’t be imported because it isn’t UTF-8 text.")},
+        // A song text past one of the song's limits is refused as a package is: the file named, then the limit.
+        {"too many blocks", "a.vtr",
+         [](StudioAppModel& model, const QString& from, const QString& to) { return model.importSong(from, to); },
+         QByteArray("{sov}\nla\n{eov}\n").repeated(501),
+         QStringLiteral("“Song.cho” could not be imported: The song document is invalid: A song can contain at most "
+                        "500 blocks.")},
+        {"a section too long", "a.vtr",
+         [](StudioAppModel& model, const QString& from, const QString& to) { return model.importSong(from, to); },
+         "{sov}\n" + QByteArray("la\n").repeated(2'001),
+         QStringLiteral("“Song.cho” could not be imported: The song document is invalid: Every section needs 1–2,000 "
+                        "lines.")},
+        {"a word too long", "a.vtr",
+         [](StudioAppModel& model, const QString& from, const QString& to) { return model.importSong(from, to); },
+         "{sov}\n" + QByteArray("la").repeated(100'000) + '\n',
+         QStringLiteral("“Song.cho” could not be imported: The song document is invalid: A lyric or chord token "
+                        "exceeds its size limit.")},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);

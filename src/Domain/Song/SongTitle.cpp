@@ -55,6 +55,12 @@ bool isDirectionalFormatting(char32_t c)
     return (c >= 0x202A && c <= 0x202E) || (c >= 0x2066 && c <= 0x2069);
 }
 
+// The right-to-left and Arabic letter marks: invisible, yet read as right-to-left letters.
+bool isRightToLeftMark(char32_t c)
+{
+    return c == 0x200F || c == 0x061C;
+}
+
 // Code points that are never characters, which no document format carries (XML refuses U+FFFE and U+FFFF).
 bool isNoncharacter(char32_t c)
 {
@@ -94,10 +100,14 @@ PlainTitle plainTitle(const QString& title)
         }
         if (isDirectionalFormatting(c) || isNoncharacter(c) || QChar::category(c) == QChar::Other_Control) continue;
         const QChar::Direction direction = QChar::direction(c);
-        plain.rightToLeft = plain.rightToLeft || direction == QChar::DirR || direction == QChar::DirAL;
+        plain.rightToLeft = plain.rightToLeft
+            || (!isRightToLeftMark(c) && (direction == QChar::DirR || direction == QChar::DirAL));
         plain.visible = plain.visible || isVisible(c);
         plain.text += QString::fromUcs4(&c, 1);
     }
+    // Without right-to-left letters such a mark has nothing to set in place: all it can do is turn the
+    // numbers and spaces after it round ("exe 2" showing as "exe2 ").
+    if (!plain.rightToLeft) plain.text.removeIf([](QChar c) { return isRightToLeftMark(c.unicode()); });
     return plain;
 }
 

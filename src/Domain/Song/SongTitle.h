@@ -25,8 +25,8 @@ QString orUntitled(const QString& title);
 // The one rule for a title that is shown or written anywhere: the window's title, a toolbar, the library,
 // menus and messages, every sheet an export writes, both packs and the review page. A line break or a tab
 // reads as a space, so the title stays one line; control characters and explicit embeddings, overrides and
-// isolates are dropped, so that none of them shows letters in reverse, draws a box or turns the text after
-// the title around; a title holding right-to-left letters is set in a first-strong isolate, so that the text
+// isolates are dropped, and so is a right-to-left mark in a title without right-to-left letters, so that none
+// of them shows letters in reverse, draws a box or turns the text after the title around; a title holding right-to-left letters is set in a first-strong isolate, so that the text
 // around it keeps its own order; and a title with nothing visible (blank, or only invisible characters or
 // marks without a letter) reads as `untitled`.
 QString shown(const QString& title);

@@ -6,6 +6,7 @@
 #include "Domain/Projects/ZoduzeProjectDuplicator.h"
 #include "Domain/Song/ChordPro.h"
 #include "Domain/Song/SongTitle.h"
+#include "Domain/StudioDomainError.h"
 #include "Exports/StudioExportFormat.h"
 #include "Exports/StudioExportService.h"
 #include "Foundation/Files.h"
@@ -57,28 +58,6 @@ SongRecord newSong(QUuid ownerID, QString title, ZoduzeSongDocumentV1 document)
                             QDateTime::currentDateTimeUtc(), std::move(document), 1);
 }
 
-// Runs on the export worker: the whole file, strictly decoded, then parsed.
-ChordProParseResult parseSongText(const QString& sourcePath)
-{
-    // The writer picked the file, so a link they picked is followed to the file it names.
-    const QByteArray bytes = readChosenFile(sourcePath, maximumSongTextBytes);
-    std::optional<QString> text = Text::strictUtf8(bytes);
-    if (!text) throw SongTextEncodingError(QFileInfo(sourcePath).fileName());
-    return ChordPro::parseWithinLimits(*text);
-}
-
-// The title directive's text, else the file's name without its last extension, cut to what the catalogue
-// keeps. A blank title directive names nothing.
-QString importedTitle(const std::optional<QString>& parsedTitle, const QString& sourcePath)
-{
-    if (parsedTitle && !Text::isBlank(*parsedTitle)) return SongTitle::fitted(*parsedTitle);
-    return SongTitle::fitted(QFileInfo(sourcePath).completeBaseName());
-}
-
-// What an import reads from its source: a song package, or the song text parsed.
-using ImportSource = std::variant<StudioHandoff, ChordProParseResult>;
-
-// Runs on the export worker. The extension decides, in any letter case.
 // A song file or package that did not read, named: the writer learns which file it was and what is wrong in it.
 class UnreadableSongFileError final : public StudioError {
 public:
@@ -97,6 +76,33 @@ private:
     QString m_reason;
 };
 
+// Runs on the export worker: the whole file, strictly decoded, then parsed.
+ChordProParseResult parseSongText(const QString& sourcePath)
+{
+    // The writer picked the file, so a link they picked is followed to the file it names.
+    const QByteArray bytes = readChosenFile(sourcePath, maximumSongTextBytes);
+    std::optional<QString> text = Text::strictUtf8(bytes);
+    if (!text) throw SongTextEncodingError(QFileInfo(sourcePath).fileName());
+    // A limit of the song says what it refuses, not in which file: the file is named too.
+    try {
+        return ChordPro::parseWithinLimits(*text);
+    } catch (const StudioDomainError& error) {
+        throw UnreadableSongFileError(sourcePath, error.message());
+    }
+}
+
+// The title directive's text, else the file's name without its last extension, cut to what the catalogue
+// keeps. A blank title directive names nothing.
+QString importedTitle(const std::optional<QString>& parsedTitle, const QString& sourcePath)
+{
+    if (parsedTitle && !Text::isBlank(*parsedTitle)) return SongTitle::fitted(*parsedTitle);
+    return SongTitle::fitted(QFileInfo(sourcePath).completeBaseName());
+}
+
+// What an import reads from its source: a song package, or the song text parsed.
+using ImportSource = std::variant<StudioHandoff, ChordProParseResult>;
+
+// Runs on the export worker. The extension decides, in any letter case.
 ImportSource readImportSource(const QString& sourcePath)
 {
     const QString packageExtension = ExportFormat::fileExtension(StudioExportFormat::zoduzeSong);

@@ -10,6 +10,7 @@
 #include "Views/Common/ViewBinding.h"
 
 #include <QHBoxLayout>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -69,6 +70,8 @@ LocalProfileEditorSheet::LocalProfileEditorSheet(StudioAppModel& appModel, std::
     column->addLayout(buttons);
 
     bind(m_draft, &LocalProfileDraft::changed, this, [this] { refresh(); });
+    // The sheet opens on the name, the one field it needs, not on the photo button that comes before it.
+    if (auto* name = findChild<QLineEdit*>(QStringLiteral("profile-name"))) name->setFocus(Qt::OtherFocusReason);
 }
 
 void LocalProfileEditorSheet::refresh()

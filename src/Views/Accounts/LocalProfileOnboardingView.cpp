@@ -167,9 +167,6 @@ LocalProfileOnboardingView::LocalProfileOnboardingView(StudioAppModel& appModel,
 
     bind(m_draft, &LocalProfileDraft::changed, this, [this] { refresh(); });
     setStep(1);
-    // The sheet opens on the one field it needs, not on the photo button that comes before it.
-    if (auto* name = m_steps->widget(0)->findChild<QLineEdit*>(QStringLiteral("profile-name")))
-        name->setFocus(Qt::OtherFocusReason);
 }
 
 QWidget* LocalProfileOnboardingView::progressRail()
@@ -382,6 +379,12 @@ void LocalProfileOnboardingView::setStep(int step)
     m_step = step;
     m_steps->setCurrentIndex(step == 1 ? 0 : 1);
     refresh();
+    // Each step takes the keyboard as it shows, or it would fall to the next button in line ("Back" after
+    // "Continue", so that a second Return went back). The first step opens on the one field it needs, not on the
+    // photo button that comes before it; the second on the button that ends the onboarding.
+    QWidget* first = step == 1 ? m_steps->widget(0)->findChild<QLineEdit*>(QStringLiteral("profile-name"))
+                               : static_cast<QWidget*>(m_enter);
+    if (first) first->setFocus(Qt::OtherFocusReason);
 }
 
 void LocalProfileOnboardingView::refresh()

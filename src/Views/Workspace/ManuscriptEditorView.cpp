@@ -7,6 +7,7 @@
 #include "DesignSystem/StudioTypography.h"
 #include "Domain/Coding/Text.h"
 #include "Domain/Song/SongDocumentLogic.h"
+#include "Domain/Song/SongTitle.h"
 #include "Models/Workspace/SongWorkspaceModel.h"
 #include "Views/Common/StackWhenNarrow.h"
 #include "Views/Common/StudioLabels.h"
@@ -471,7 +472,9 @@ void ManuscriptEditorView::refreshHeader()
         return;
     }
     const SongProperties& properties = song->document.properties;
-    show(m_title, song->title);
+    // The field shows what the toolbar shows, so an override the stored title holds does not turn its letters
+    // round here; an edit then stores the title as shown. A title with nothing visible leaves the placeholder.
+    show(m_title, SongTitle::plain(song->title));
     show(m_key, properties.key.value_or(QString()));
     show(m_capo, properties.capo ? QString::number(*properties.capo) : QString());
     show(m_tempo,

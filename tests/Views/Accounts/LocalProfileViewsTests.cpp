@@ -342,6 +342,31 @@ TEST_F(LocalProfileOnboardingTest, SavesANormalisedProfileAndEndsTheOnboarding)
     EXPECT_TRUE(UserDefaults().boolean(StudioAppModel::profileOnboardingSeenKey).value_or(false));
 }
 
+// Each step takes the keyboard as it shows: Return from the name goes on to the second step with the keyboard on
+// "Enter Studio", not on "Back", so that a second Return enters the studio; going back puts it on the name.
+TEST_F(LocalProfileOnboardingTest, TheKeyboardGoesOnWithTheSteps)
+{
+    LocalProfileOnboardingView& view = makeOnboarding();
+    view.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&view));
+    auto* name = control<QLineEdit>(&view, "profile-name");
+    ASSERT_EQ(QApplication::focusWidget(), name);
+    QTest::keyClicks(name, QStringLiteral("Ada"));
+    QTest::keyClick(name, Qt::Key_Return);
+    ASSERT_TRUE(button("profile-onboarding-enter")->isVisible());
+    EXPECT_EQ(QApplication::focusWidget(), button("profile-onboarding-enter"));
+
+    button("profile-onboarding-back")->setFocus();
+    QTest::keyClick(button("profile-onboarding-back"), Qt::Key_Space);
+    ASSERT_TRUE(name->isVisible());
+    EXPECT_EQ(QApplication::focusWidget(), name);
+
+    QTest::keyClick(name, Qt::Key_Return);
+    StudioAppModel& model = fixture.appModel();
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    ASSERT_TRUE(StudioTestFixture::waitFor([&] { return !model.shouldPresentProfileOnboarding(); }));
+}
+
 TEST_F(LocalProfileOnboardingTest, SetUpLaterStoresNothingAndAFailedSaveStaysShown)
 {
     LocalProfileOnboardingView& view = makeOnboarding();
@@ -429,14 +454,19 @@ TEST_F(LocalProfileEditorTest, CancelKeepsTheProfileAndASaveStoresTrimmedValues)
     EXPECT_EQ(model.localProfile()->id, before->id);
 }
 
+// The sheet opens on the name, as the onboarding does: the first keys typed are the writer's name, and Return
+// saves it, instead of Space choosing a photo.
 TEST_F(LocalProfileEditorTest, AFirstProfileTakesTheLocalWriterID)
 {
     auto sheet = open();
     auto* save = control<QPushButton>(sheet.get(), "profile-editor-save");
     EXPECT_FALSE(save->isEnabled());
     saveScreenshot(sheet.get(), QStringLiteral("withoutPhoto"));
-    type(control<QLineEdit>(sheet.get(), "profile-name"), QStringLiteral("Ada"));
-    QTest::mouseClick(save, Qt::LeftButton);
+    sheet->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(sheet.get()));
+    ASSERT_EQ(QApplication::focusWidget(), control<QLineEdit>(sheet.get(), "profile-name"));
+    QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("Ada"));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
     ASSERT_TRUE(StudioTestFixture::waitFor([&] { return !sheet->isVisible(); }));
     StudioAppModel& model = fixture.appModel();
     ASSERT_TRUE(model.localProfile());

@@ -1,5 +1,6 @@
 #include "DesignSystem/StudioAccessibility.h"
 #include "DesignSystem/StudioAppearance.h"
+#include "Domain/Song/SongTitle.h"
 #include "Models/Workspace/SongWorkspaceModel.h"
 #include "Persistence/LocalStudioRepository.h"
 #include "Views/Workspace/LyricEditingSession.h"
@@ -11,6 +12,7 @@
 #include "common/ModelIdle.h"
 #include "common/Screenshot.h"
 #include "common/StudioTestFixture.h"
+#include "common/TitleCases.h"
 #include "common/ViewTesting.h"
 
 #include <QAccessible>
@@ -337,6 +339,37 @@ TEST_F(ManuscriptEditorViewTest, ALineTypedCharacterByCharacterStandsAsTypedAfte
         EXPECT_EQ(view->lineView(section.id, lineID), line);
         EXPECT_EQ(storedLine(), sample);
     }
+}
+
+// The title on the page shows by the title rule as the toolbar does: an override that the stored title holds
+// does not turn its letters round here either, and a title with nothing visible leaves the field to its
+// placeholder. Editing it stores what the field shows with the edit.
+TEST_F(ManuscriptEditorViewTest, TheTitleShowsEveryStoredTitleByTheTitleRule)
+{
+    open(chordProSong(QStringLiteral("Harbour Lights"), inD));
+    auto* title = qobject_cast<ManuscriptTitleField*>(field("manuscript-title"));
+    ASSERT_NE(title, nullptr);
+    field("manuscript-key")->setFocus();
+    for (const ShownTitleCase& row : shownTitleCases()) {
+        SCOPED_TRACE(row.name);
+        workspace->updateSongTitle(row.title);
+        if (row.shown == SongTitle::untitled) {
+            // A blank title is stored as the untitled name; one of invisible characters alone leaves the field
+            // empty.
+            EXPECT_TRUE(title->text().isEmpty() || title->text() == SongTitle::untitled) << title->text().toStdString();
+            continue;
+        }
+        QString expected = row.shown;
+        expected.remove(u'\u2068').remove(u'\u2069');
+        EXPECT_EQ(title->text(), expected);
+        EXPECT_EQ(title->shownText(), expected);
+    }
+    workspace->updateSongTitle(shownTitleCases().front().title);
+    title->setFocus();
+    title->end(false);
+    QTest::keyClicks(title, QStringLiteral("!"));
+    EXPECT_EQ(workspace->song()->title, shownTitleCases().front().shown + u'!');
+    saveScreenshot(view.get(), QStringLiteral("override-title"));
 }
 
 TEST_F(ManuscriptEditorViewTest, ALongTitleShowsItsStartAndIsCutAtTheEnd)
