@@ -67,7 +67,8 @@ public:
     void openQuickCapture();
     void createSong();
     void createDemoSong();
-    // The song importer's result: the chosen files, or nothing when the importer failed.
+    // The song importer's result: the chosen files, or nothing when the importer failed. Every route that
+    // imports a song text or package (the importer, the command line, a later launch) comes through here.
     void handleSongImportResult(const std::optional<QStringList>& paths);
     void beginIdeaConversion(const IdeaRecordV1& idea, const IdeaConversionOptions& options);
     QCoro::Task<> openProjectURL(QUrl url);
@@ -125,6 +126,8 @@ private:
     bool refusesWhileRecording(const QString& refusal);
     // A failed operation of the application model: its own message, else `fallback`.
     void reportFailure(const QString& fallback);
+    // Imports `source` into a project placed where the writer chooses, once the file is known to import.
+    QCoro::Task<> importSongFile(QString source);
     // Announces the opening, runs `operation` and enters the song it gives, or reports `fallback`. Gives the
     // song shown at the end, if it is the one the operation gave.
     QCoro::Task<std::optional<QUuid>> openThrough(std::function<QCoro::Task<std::optional<QUuid>>()> operation,

@@ -1,5 +1,6 @@
 #include "Domain/Coding/JsonCoding.h"
 #include "Domain/Coding/Text.h"
+#include "Models/AppModel/SongImportSource.h"
 #include "Models/AppModel/StudioAppModel.h"
 #include "Models/Workspace/SongWorkspaceModel.h"
 #include "Models/Workspace/WorkspaceMode.h"
@@ -11,6 +12,7 @@
 #include <QFileInfo>
 #include <QPointer>
 
+#include <qcoro/qcorofuture.h>
 #include <qcoro/qcorotimer.h>
 
 #include <chrono>
@@ -93,13 +95,30 @@ void ShellController::createDemoSong()
 void ShellController::handleSongImportResult(const std::optional<QStringList>& paths)
 {
     if (!paths || paths->isEmpty()) return;
+    importSongFile(paths->constFirst());
+}
+
+QCoro::Task<> ShellController::importSongFile(QString source)
+{
     // A new project would leave the recording song behind with no way back to it while it records.
-    if (refusesWhileRecording(createRefusal)) return;
-    const QString source = paths->constFirst();
+    if (refusesWhileRecording(createRefusal)) co_return;
+    QPointer<ShellController> self(this);
+    // The file is read and checked before the writer is asked where to save it: one that will not import is
+    // refused with its reason, and no save panel is shown for it.
+    QFuture<std::optional<QString>> checking = m_appModel.exportWorker().run(
+        [source] { return SongImportSource::refusal(source); });
+    const std::optional<QString> refused = co_await checking;
+    if (!self) co_return;
+    if (refused) {
+        m_navigation.failOpeningProject(*refused);
+        co_return;
+    }
     const std::optional<QString> destination = chooseDestination(nameWithoutLastExtension(source));
-    if (!destination) return;
-    openThrough([&model = m_appModel, source, path = *destination] { return model.importSong(source, path); },
-                QStringLiteral("The song could not be imported."));
+    if (!destination) co_return;
+    QCoro::Task<std::optional<QUuid>> opening = openThrough(
+        [&model = m_appModel, source, path = *destination] { return model.importSong(source, path); },
+        QStringLiteral("The song could not be imported."));
+    co_await opening;
 }
 
 void ShellController::beginIdeaConversion(const IdeaRecordV1& idea, const IdeaConversionOptions& options)

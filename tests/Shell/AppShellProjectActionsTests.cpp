@@ -363,7 +363,10 @@ TEST_F(AppShellProjectActionsTest, CancellingAPanelOrDecliningToReplaceLeavesNoT
     for (const bool replaceAsked : {false, true}) {
         if (replaceAsked) panel.saveTo(existing);  // and "No"
         for (const auto& act : creatingActions) {
+            const qsizetype asked = panel.saveRequests.size();
             act();
+            // An import reads its file before it asks where to save it.
+            ASSERT_TRUE(StudioTestFixture::waitFor([&] { return panel.saveRequests.size() == asked + 1; }));
             ASSERT_TRUE(waitForIdle(model()));
         }
     }

@@ -146,26 +146,45 @@ TEST_F(ShellControllerTest, ASongImportIsNamedAfterItsFileAndEntersTheSongOrSays
     controller.handleSongImportResult(QStringList{});
     EXPECT_TRUE(asked.isEmpty());
     controller.handleSongImportResult(QStringList{source});
+    ASSERT_TRUE(StudioTestFixture::waitFor([&] { return !asked.isEmpty(); }));
     EXPECT_EQ(asked, QStringList{QStringLiteral("Set List.final")});
     EXPECT_FALSE(navigation.isOpeningProject());
 
     // While a take records nobody is even asked.
     startRecording(RecordingContext::idea(QUuid::createUuid()));
     controller.handleSongImportResult(QStringList{source});
-    EXPECT_EQ(asked.size(), 1);
     EXPECT_EQ(navigation.openError(), u"Stop or discard the active recording before creating another project.");
     model().recorder().cancel();
     navigation.clearOpenError();
+    EXPECT_EQ(asked.size(), 1);
 
-    // A source that cannot be read: the model's own sentence, and the library stays.
-    chosen = fixture.home.filePath(QStringLiteral("Gone.vtr"));
-    controller.handleSongImportResult(QStringList{fixture.home.filePath(QStringLiteral("Gone.cho"))});
-    ASSERT_TRUE(StudioTestFixture::waitFor([&] { return navigation.openError().has_value(); }));
-    EXPECT_EQ(navigation.openError(), model().errorMessage());
-    EXPECT_FALSE(navigation.openError()->isEmpty());
-    EXPECT_TRUE(navigation.route().isLibrary());
-    EXPECT_FALSE(navigation.isOpeningProject());
-    navigation.clearOpenError();
+    // A file that will not import is refused with its reason, naming it, before the writer is asked where to
+    // save it: no save panel, no package, and the library stays.
+    struct Refused {
+        const char* name;
+        QByteArray bytes;  // none: the file is not there
+    };
+    const Refused refusedFiles[] = {
+        {"Gone.cho", {}},
+        {"Binary.cho", QByteArray("{title: X}\n\xff\xfe\x00\x01\x89PNG", 19)},
+        {"Huge.cho", QByteArray(16 * 1024 * 1024 + 1, 'a')},
+        {"Broken.zoduzesong", QByteArray("not a package")},
+    };
+    chosen = fixture.home.filePath(QStringLiteral("Refused.vtr"));
+    for (const Refused& refused : refusedFiles) {
+        SCOPED_TRACE(refused.name);
+        const QString path = fixture.home.filePath(QString::fromUtf8(refused.name));
+        if (!refused.bytes.isNull()) StudioTestFixture::placeFile(path, refused.bytes);
+        controller.handleSongImportResult(QStringList{path});
+        ASSERT_TRUE(StudioTestFixture::waitFor([&] { return navigation.openError().has_value(); }));
+        EXPECT_TRUE(navigation.openError()->contains(QString::fromUtf8(refused.name)))
+            << navigation.openError()->toStdString();
+        EXPECT_EQ(asked.size(), 1) << "asked where to save a file that is refused";
+        EXPECT_FALSE(QFileInfo::exists(*chosen));
+        EXPECT_TRUE(navigation.route().isLibrary());
+        EXPECT_FALSE(navigation.isOpeningProject());
+        navigation.clearOpenError();
+    }
 
     chosen = fixture.home.filePath(QStringLiteral("Harbour.vtr"));
     controller.handleSongImportResult(QStringList{source});

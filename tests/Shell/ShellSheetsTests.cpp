@@ -1,5 +1,7 @@
 #include "Domain/Coding/Text.h"
+#include "Foundation/UserDefaults.h"
 #include "Models/AppModel/StudioAppEnvironment.h"
+#include "Models/AppModel/StudioAppModel.h"
 #include "Navigation/AppNavigationModel.h"
 #include "Shell/AppShellView.h"
 #include "Shell/ShellPresentationTest.h"
@@ -413,6 +415,34 @@ TEST(FirstStart, TheProfileSheetTakesTheKeyboardOnceTheSavePanelOfACommandLineSo
         if (windowManager) saveScreenshot(sheet, QStringLiteral("profile-sheet-after-save-panel"));
         app.reset();
     }
+}
+
+// A song file handed to the program (on the command line, or by a later launch) that will not import: its
+// refusal shows, naming it, and no save panel asks first where to put the project it will not make. One that
+// will import asks where to save it.
+TEST(OpenedFiles, ASongFileThatWillNotImportShowsItsRefusalBeforeAnySavePanel)
+{
+    StudioTestFixture fixture;
+    UserDefaults().setBoolean(StudioAppModel::profileOnboardingSeenKey, true);
+    ScriptedFilePanel panels;
+    const QString refused = StudioTestFixture::placeFile(fixture.home.filePath(QStringLiteral("Photo.cho")),
+                                                         QByteArray("\x89PNG\r\n\x1a\n\x00\x00", 10));
+    const QString accepted = StudioTestFixture::placeFile(fixture.home.filePath(QStringLiteral("Harbour.cho")),
+                                                          "{title: Harbour}\n[G]Salt on the window\n");
+    ZazaduVodoroApp app(fixture.appModel(), QVariantMap{}, std::make_shared<MemoryNavigationStore>());
+    app.openURLs({QUrl::fromLocalFile(refused)});
+    QMessageBox* alert = nullptr;
+    ASSERT_TRUE(StudioTestFixture::waitFor([&] {
+        alert = app.primaryWindow().findChild<QMessageBox*>(QStringLiteral("error-alert"));
+        return alert && alert->isVisible();
+    }));
+    EXPECT_TRUE(alert->text().contains(QStringLiteral("Photo.cho"))) << alert->text().toStdString();
+    EXPECT_TRUE(panels.saveRequests.isEmpty()) << "a save panel showed for a file that will not import";
+    QTest::mouseClick(alert->findChild<QPushButton*>(QStringLiteral("error-alert-ok")), Qt::LeftButton);
+
+    app.openURLs({QUrl::fromLocalFile(accepted)});
+    ASSERT_TRUE(StudioTestFixture::waitFor([&] { return !panels.saveRequests.isEmpty(); }));
+    EXPECT_EQ(panels.saveRequests.constFirst().proposedName.left(7), u"Harbour");
 }
 
 }  // namespace

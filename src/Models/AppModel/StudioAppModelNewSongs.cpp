@@ -11,6 +11,7 @@
 #include "Exports/StudioExportService.h"
 #include "Foundation/Files.h"
 #include "Foundation/StudioError.h"
+#include "Models/AppModel/SongImportSource.h"
 #include "Models/AppModel/StudioAppModel.h"
 #include "Models/AppModel/StudioDemoProject.h"
 #include "Models/AppModel/internal/ContextAwait.h"
@@ -31,64 +32,11 @@
 namespace zoduze {
 namespace {
 
-// A song text larger than this is no song sheet; reading it whole would only tie up memory.
-constexpr qint64 maximumSongTextBytes = 16 * 1024 * 1024;
-
-// A text to import that is not UTF-8. Decoding it anyway would put replacement characters into the
-// song, so the import stops before anything is written.
-class SongTextEncodingError final : public StudioError {
-public:
-    explicit SongTextEncodingError(QString fileName)
-        : m_fileName(std::move(fileName))
-    {
-    }
-    QString message() const override
-    {
-        return QStringLiteral("The file “%1” couldn’t be imported because it isn’t UTF-8 text.").arg(m_fileName);
-    }
-
-private:
-    QString m_fileName;
-};
-
 SongRecord newSong(QUuid ownerID, QString title, ZoduzeSongDocumentV1 document)
 {
     return SongRecord::make(Text::newUuid(), ownerID, std::move(title), SongStatus::writing, {}, SongRole::owner,
                             QDateTime::currentDateTimeUtc(), QDateTime::currentDateTimeUtc(),
                             QDateTime::currentDateTimeUtc(), std::move(document), 1);
-}
-
-// A song file or package that did not read, named: the writer learns which file it was and what is wrong in it.
-class UnreadableSongFileError final : public StudioError {
-public:
-    UnreadableSongFileError(QString path, QString reason)
-        : m_path(std::move(path))
-        , m_reason(std::move(reason))
-    {
-    }
-    QString message() const override
-    {
-        return QStringLiteral("“%1” could not be imported: %2").arg(QFileInfo(m_path).fileName(), m_reason);
-    }
-
-private:
-    QString m_path;
-    QString m_reason;
-};
-
-// Runs on the export worker: the whole file, strictly decoded, then parsed.
-ChordProParseResult parseSongText(const QString& sourcePath)
-{
-    // The writer picked the file, so a link they picked is followed to the file it names.
-    const QByteArray bytes = readChosenFile(sourcePath, maximumSongTextBytes);
-    std::optional<QString> text = Text::strictUtf8(bytes);
-    if (!text) throw SongTextEncodingError(QFileInfo(sourcePath).fileName());
-    // A limit of the song says what it refuses, not in which file: the file is named too.
-    try {
-        return ChordPro::parseWithinLimits(*text);
-    } catch (const StudioDomainError& error) {
-        throw UnreadableSongFileError(sourcePath, error.message());
-    }
 }
 
 // The title directive's text, else the file's name without its last extension, cut to what the catalogue
@@ -97,27 +45,6 @@ QString importedTitle(const std::optional<QString>& parsedTitle, const QString& 
 {
     if (parsedTitle && !Text::isBlank(*parsedTitle)) return SongTitle::fitted(*parsedTitle);
     return SongTitle::fitted(QFileInfo(sourcePath).completeBaseName());
-}
-
-// What an import reads from its source: a song package, or the song text parsed.
-using ImportSource = std::variant<StudioHandoff, ChordProParseResult>;
-
-// Runs on the export worker. The extension decides, in any letter case.
-ImportSource readImportSource(const QString& sourcePath)
-{
-    const QString packageExtension = ExportFormat::fileExtension(StudioExportFormat::zoduzeSong);
-    if (QFileInfo(sourcePath).suffix().compare(packageExtension, Qt::CaseInsensitive) != 0)
-        return parseSongText(sourcePath);
-    // What goes wrong inside a package names a file in it at most, or nothing at all: the package is named too.
-    try {
-        return StudioExportService::readZoduzeSongPackage(sourcePath);
-    } catch (const Json::DecodingError& error) {
-        // Its own sentence says only that something was not in the right form.
-        const QString& detail = error.detail();
-        throw UnreadableSongFileError(sourcePath, detail + (detail.endsWith(u'.') ? QString() : QStringLiteral(".")));
-    } catch (const StudioError& error) {
-        throw UnreadableSongFileError(sourcePath, error.message());
-    }
 }
 
 // A song package's project as this writer's own: the song keeps its id, so importing a package again
@@ -199,8 +126,9 @@ QCoro::Task<std::optional<QUuid>> StudioAppModel::importSong(QString sourcePath,
     auto importing = guarded([&]() -> QCoro::Task<std::optional<QUuid>> {
         // Named, not made inside the awaited expression: GCC 12 destroys a temporary there that holds a
         // string (the lambda) in the wrong place of the coroutine frame.
-        QFuture<ImportSource> reading = d->m_exportWorker.run([source] { return readImportSource(source); });
-        ImportSource read = co_await internal::awaitWhileAlive(this, reading);
+        QFuture<SongImportSource::Read> reading = d->m_exportWorker.run(
+            [source] { return SongImportSource::read(source); });
+        SongImportSource::Read read = co_await internal::awaitWhileAlive(this, reading);
         internal::NewSongLeftovers leftovers(packagePath);
         ZoduzeProjectV1 project;
         QList<SongTake> restoredTakes;

@@ -6,8 +6,17 @@
 #include <QApplication>
 #include <QDialog>
 #include <QEvent>
+#include <QGuiApplication>
 #include <QPointer>
 #include <QTimer>
+
+#if QT_CONFIG(xcb)
+#include <QtGui/qguiapplication_platform.h>
+
+#include <xcb/xcb.h>
+
+#include <cstdlib>
+#endif
 
 namespace zoduze::DialogPlacement {
 
@@ -42,6 +51,66 @@ void handKeyboardTo(QWidget* dialog)
     });
 }
 
+#if QT_CONFIG(xcb)
+// The program's shown top-level window whose X window is `id`.
+QWidget* windowWithId(xcb_window_t id)
+{
+    for (QWidget* window : QApplication::topLevelWidgets()) {
+        if (window->isVisible() && window->internalWinId() == id) return window;
+    }
+    return nullptr;
+}
+#endif
+
+// Under X, the program's window that holds the server's input focus (or holds the window that does); none when
+// the focus is with another program or the program runs elsewhere.
+QWidget* xKeyboardWindow()
+{
+#if QT_CONFIG(xcb)
+    auto* x11 = qApp->nativeInterface<QNativeInterface::QX11Application>();
+    xcb_connection_t* connection = x11 ? x11->connection() : nullptr;
+    if (!connection) return nullptr;
+    xcb_get_input_focus_reply_t* focus = xcb_get_input_focus_reply(connection, xcb_get_input_focus(connection),
+                                                                   nullptr);
+    if (!focus) return nullptr;
+    xcb_window_t window = focus->focus;
+    std::free(focus);
+    // A few levels up at most: the program's windows have no native children of their own but a container's.
+    for (int level = 0; level < 4 && window != XCB_NONE && window != XCB_INPUT_FOCUS_POINTER_ROOT; ++level) {
+        if (QWidget* ours = windowWithId(window)) return ours;
+        xcb_query_tree_reply_t* tree = xcb_query_tree_reply(connection, xcb_query_tree(connection, window), nullptr);
+        if (!tree) return nullptr;
+        window = tree->parent == tree->root ? XCB_NONE : tree->parent;
+        std::free(tree);
+    }
+#endif
+    return nullptr;
+}
+
+KeyboardWindowSource& keyboardWindowSource()
+{
+    static KeyboardWindowSource source = xKeyboardWindow;
+    return source;
+}
+
+// Qt drops its active window when a window loses the focus and no other one is reported to gain it soon after;
+// under a window manager that counted the program's window active all along (it gave the keyboard back to it as
+// a dialog closed, before Qt stopped counting that window blocked), no new focus comes, and a request to
+// activate the window is ignored as already done. So where the window system still has the keyboard on one of
+// the program's windows, Qt is told that window is active, which puts its keyboard back on the control that
+// last had it; a dialog that blocks it takes the keyboard instead.
+void agreeWithWindowSystem()
+{
+    if (QApplication::activeWindow()) return;
+    QWidget* held = keyboardWindowSource()();
+    if (!held || !held->isVisible()) return;
+    // A blocked window takes no keys: the dialog over it has them, and the window system is asked to move
+    // them there too, which it does for a window it does not count active.
+    QWidget* dialog = blockingDialog(held);
+    QApplication::setActiveWindow(dialog ? dialog : held);
+    if (dialog) handKeyboardTo(dialog);
+}
+
 class DialogFollower final : public QObject {
 public:
     using QObject::QObject;
@@ -52,6 +121,8 @@ protected:
         if (!watched->isWidgetType()) return false;
         auto* widget = static_cast<QWidget*>(watched);
         if (!widget->isWindow()) return false;
+        // Once the events of the change are done: another window may be taking the keyboard.
+        if (event->type() == QEvent::WindowDeactivate) QTimer::singleShot(0, this, agreeWithWindowSystem);
         if (event->type() == QEvent::Show) {
             if (auto* dialog = qobject_cast<QDialog*>(widget)) {
                 const bool needsRoom = StudioWindowFit::fitDialog(*dialog);
@@ -68,7 +139,8 @@ protected:
                 if (modal && modal->isVisible()) {
                     if (QApplication::activeWindow() != modal) handKeyboardTo(modal);
                 } else if (under && under->isVisible() && !QApplication::activeWindow()) {
-                    handKeyboardTo(under);
+                    agreeWithWindowSystem();
+                    if (!QApplication::activeWindow()) handKeyboardTo(under);
                 }
             });
         } else if (event->type() == QEvent::WindowActivate) {
@@ -79,6 +151,11 @@ protected:
 };
 
 }  // namespace
+
+void setKeyboardWindowSource(KeyboardWindowSource source)
+{
+    keyboardWindowSource() = source ? source : xKeyboardWindow;
+}
 
 void follow()
 {
