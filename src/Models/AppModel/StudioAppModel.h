@@ -155,6 +155,10 @@ public:
     // `recordingChanged` announces every change of the recording, its meter included.
     bool isRecording() const;
     std::optional<QUuid> recordingContextID() const;
+    // The running recording's length in seconds and its input level, 0 to 1 (not always finite), as its meter
+    // shows them.
+    double recordingElapsed() const;
+    float recordingLevel() const;
     // Ends the running recording and deletes its audio and its recovery journal; nothing while none runs.
     void discardRecording();
     // Stops the take that plays, whichever song it is of.
@@ -162,6 +166,9 @@ public:
     // Starts a voice sketch of the idea into the audio store's "Incoming" folder; false, with the reason in
     // `errorMessage`, when the folder is unavailable or the recorder cannot start.
     bool startIdeaRecording(QUuid ideaID);
+    // Ends the idea's recording and gives its file in "Incoming", whose journal stays until the file is taken in;
+    // none, and nothing changes, while no recording of the idea runs.
+    std::optional<QString> stopIdeaRecording(QUuid ideaID);
     // Deletes a staged recording and its journal from "Incoming". Throws what the file system throws.
     static void removeStagedRecording(const QString& path);
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Domain/Music/MusicalSketchLogic.h"
 #include "Domain/Review/Credits.h"
 #include "Domain/Review/ReviewRecords.h"
 #include "Domain/Song/SongAdoption.h"
@@ -110,6 +111,21 @@ public:
     bool isRecording() const;
     bool isRecordingThisSong() const;
     bool hasTakeInPlayer() const;
+    // This workspace's chord and pulse player, as the session console plays through it: one sound at a time,
+    // each ending whatever ran. `sketchPlaybackChanged` announces every change.
+    struct SketchPlayback {
+        bool isPulsePlaying = false;
+        // The beat of the bar last clicked, 1 to beats per bar; 0 when stopped or before the first click.
+        int pulseBeat = 0;
+        bool isChordLoopPlaying = false;
+        std::optional<int> currentChordIndex;
+    };
+    SketchPlayback sketchPlayback() const;
+    void auditionChord(const ChordVoicing& voicing);
+    // A count-in of one bar or more clicks only the count-in and stops.
+    void startPulse(double bpm, int beatsPerBar, int countInBars);
+    // The chords one bar each; an empty list changes nothing.
+    void startChordLoop(const QList<ChordVoicing>& chords, double bpm, int beatsPerBar);
     // Stops this workspace's chord and pulse player.
     void stopSketchPlayback();
 
@@ -214,6 +230,7 @@ signals:
     void idle();
     void recordingChanged();
     void playbackChanged();
+    void sketchPlaybackChanged();
     // The song was deleted; every window of it closes.
     void ended();
     // An operation that needs a cloud account was asked for without one, or a view of the workspace offers

@@ -55,7 +55,7 @@ protected:
     QuickCaptureView& show(std::optional<IdeaRecordV1> idea = std::nullopt)
     {
         view = std::make_unique<QuickCaptureView>(
-            model(), std::move(idea), model().recorder(),
+            model(), std::move(idea),
             [this](const IdeaRecordV1& idea) {
                 converted.append(idea.id);
                 convertedWhileShown.append(view->isVisible());

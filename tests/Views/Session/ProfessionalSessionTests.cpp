@@ -186,14 +186,14 @@ protected:
 TEST_F(ProfessionalSession, LoopsOnlyVoicedChordsAndLabelsThemByWhatPlays)
 {
     auto workspace = open(QStringLiteral("{start_of_verse}\n[C]One [G]two [C]three [F]four\n{end_of_verse}\n"));
-    ProfessionalSessionConsole console(*workspace, workspace->musicalSketch());
+    ProfessionalSessionConsole console(*workspace);
     EXPECT_EQ(menuTexts(console),
               (QStringList{"Piano", "Guitar", "One-bar Count-in", "Start Metronome", "Audition C", "Audition G",
                            "Audition F", "Loop Section Chords"}));
 
     auto skipping = open(QStringLiteral("{start_of_verse}\n[C]One [Cm7b5]two [G]three\n{end_of_verse}\n"),
                          QStringLiteral("Skipping"));
-    ProfessionalSessionConsole loop(*skipping, skipping->musicalSketch());
+    ProfessionalSessionConsole loop(*skipping);
     menuItem(loop, QStringLiteral("Loop Section Chords"))->trigger();
     FakeToneOutput* output = fixture.toneOutputs.last();
     auto* status = control<QLabel>(&loop, QStringLiteral("session-status-text"));
@@ -210,7 +210,7 @@ TEST_F(ProfessionalSession, LoopsOnlyVoicedChordsAndLabelsThemByWhatPlays)
 TEST_F(ProfessionalSession, CountInSoundsOneBarThenTheStatusRowGoes)
 {
     auto workspace = open(QStringLiteral("{start_of_verse}\n[C]One\n{end_of_verse}\n"));
-    ProfessionalSessionConsole console(*workspace, workspace->musicalSketch());
+    ProfessionalSessionConsole console(*workspace);
     console.show();
     menuItem(console, QStringLiteral("One-bar Count-in"))->trigger();
     FakeToneOutput* output = fixture.toneOutputs.last();
@@ -294,7 +294,7 @@ TEST_F(ProfessionalSession, AnotherSongsRecordingLocksTheToolsAndKeepsRunning)
 {
     auto workspace = open(QStringLiteral("{start_of_verse}\n[C]One\n{end_of_verse}\n"));
     auto other = open(QStringLiteral("{start_of_verse}\nTwo\n{end_of_verse}\n"), QStringLiteral("Other"));
-    ProfessionalSessionConsole console(*workspace, workspace->musicalSketch());
+    ProfessionalSessionConsole console(*workspace);
     fixture.run(other->startRecording());
     ASSERT_TRUE(workspace->recorder().isRecording());
     auto* record = control<QPushButton>(&console, QStringLiteral("session-record"));
@@ -391,7 +391,7 @@ TEST_F(ProfessionalSession, EveryControlIsNamedReachedByTabAndShowsItsFocus)
     importToneTake(*workspace, fixture.home.path(), QStringLiteral("one.wav"), 0.2);
     importToneTake(*workspace, fixture.home.path(), QStringLiteral("two.wav"), 0.2);
 
-    ProfessionalSessionConsole console(*workspace, workspace->musicalSketch());
+    ProfessionalSessionConsole console(*workspace);
     console.resize(900, 80);
     console.show();
     console.activateWindow();
@@ -416,7 +416,7 @@ TEST_F(ProfessionalSession, TextTakesPaletteColoursThatReadOnTheirBackground)
     auto workspace = open(QStringLiteral("{start_of_verse}\n[C]One\n{end_of_verse}\n"));
     fixture.run(workspace->beginProfessionalSession());
     fixture.run(workspace->startRecording());
-    ProfessionalSessionConsole console(*workspace, workspace->musicalSketch());
+    ProfessionalSessionConsole console(*workspace);
     console.show();
     // The console's graphite; the chips, and the status row but for a recording, lay a faint white over it.
     QWidget* statusRow = control(&console, QStringLiteral("session-status-row"));
@@ -452,7 +452,7 @@ TEST_F(ProfessionalSession, AViewerMayUseTheReferenceToolsAndReadTheSummaryButNo
     ASSERT_FALSE(workspace->canEdit());
     ASSERT_TRUE(workspace->activeSongwritingSession().has_value());
 
-    ProfessionalSessionConsole console(*workspace, workspace->musicalSketch());
+    ProfessionalSessionConsole console(*workspace);
     console.show();
     EXPECT_TRUE(control<QLabel>(&console, QStringLiteral("session-console-clock"))->text().startsWith(u"0:01:0"));
     EXPECT_FALSE(control(&console, QStringLiteral("session-record"))->isEnabled());

@@ -132,8 +132,9 @@ TEST_F(PersistentTakeTransportTest, TheBarFollowsTheLoadedTakeBetweenWindowsAndT
 
 TEST_F(PersistentTakeTransportTest, WithNothingLoadedItReadsTakeAndZeroOverTheShortestRange)
 {
-    TakePlaybackController playback(fixture.players.factory());
-    PersistentTakeTransport transport(playback);
+    const std::shared_ptr<SongWorkspaceModel> model = fixture.workspaceModel(
+        fixture.addSong(QStringLiteral("Idle")).id);
+    PersistentTakeTransport transport(*model);
     EXPECT_EQ(control<QLabel>(&transport, QStringLiteral("take-transport-name"))->text(), u"Take");
     EXPECT_EQ(transport.readout(), u"0:00 / 0:00");
     EXPECT_EQ(control<QSlider>(&transport, QStringLiteral("take-transport-position"))->maximum(), 10);
