@@ -41,6 +41,7 @@ class ContextAwait;
 template <typename T>
 class ResultsAwait;
 class NextTurnAwait;
+class NewSongLeftovers;
 }  // namespace internal
 
 // Hands a running model a new session, as a completed cloud sign-in would, so that tests can watch what
@@ -172,22 +173,8 @@ public:
     // Deletes a staged recording and its journal from "Incoming". Throws what the file system throws.
     static void removeStagedRecording(const QString& path);
 
-    // ---- Stores and devices ----
-    // For the composition root and tests, and the recorder for the capture sheet, which records through it: their
-    // types are only declared here, so a view that does not include audio itself cannot use them.
-    // Null only when not even the sandbox could be set up; the model then does nothing at all.
-    const std::shared_ptr<LocalStudioRepository>& repository() const;
-    const std::shared_ptr<AudioFileStore>& audioStore() const;
-    // The only recorder and the only take player of the process.
-    StudioAudioRecorder& recorder();
-    TakePlaybackController& playback();
-    const std::shared_ptr<ZoduzeProjectPackageStore>& projectStore() const;
-    const std::shared_ptr<ZoduzeIdeaPackageStore>& ideaStore() const;
-    const std::shared_ptr<ArchiveIntakeStore>& archiveIntakeStore() const;
-    const std::shared_ptr<LocalWriterProfileStore>& profileStore() const;
+    // ---- Cloud ----
     const std::optional<StudioCloudConfiguration>& cloudConfiguration() const;
-    const std::shared_ptr<StudioAuthService>& authService() const;
-    const std::shared_ptr<StudioSyncEngine>& syncEngine() const;
     bool isCloudConfigured() const;
     // Whether a URL handed to the program is the cloud sign-in's redirect back to it.
     static bool isSignInRedirect(const QUrl& url);
@@ -387,6 +374,22 @@ signals:
 
 private:
     friend class StudioAppModelTestAccess;
+    // Tests and benchmarks set up and check through the stores and devices what no view may reach.
+    friend struct TestAccess;
+    friend class internal::NewSongLeftovers;
+
+    // The stores and devices. Null only when not even the sandbox could be set up; the model then does nothing
+    // at all. The recorder and the take player are the only ones of the process.
+    const std::shared_ptr<LocalStudioRepository>& repository() const;
+    const std::shared_ptr<AudioFileStore>& audioStore() const;
+    StudioAudioRecorder& recorder();
+    TakePlaybackController& playback();
+    const std::shared_ptr<ZoduzeProjectPackageStore>& projectStore() const;
+    const std::shared_ptr<ZoduzeIdeaPackageStore>& ideaStore() const;
+    const std::shared_ptr<ArchiveIntakeStore>& archiveIntakeStore() const;
+    const std::shared_ptr<LocalWriterProfileStore>& profileStore() const;
+    const std::shared_ptr<StudioAuthService>& authService() const;
+    const std::shared_ptr<StudioSyncEngine>& syncEngine() const;
 
     // Assigns a published value; its observers hear of it only when it changed.
     template <typename T, typename U>

@@ -131,20 +131,11 @@ public:
 
     // Constant.
     QUuid songID() const;
-    // The stores and devices, for tests, and the take player and sketch player for the take transport and the
-    // session console, which play through them: their types are only declared here.
-    LocalStudioRepository& repository() const;
-    AudioFileStore& audioStore() const;
-    StudioAudioRecorder& recorder() const;
-    TakePlaybackController& playback() const;
-    MusicalSketchPlayer& musicalSketch();
-    ZoduzeProjectPackageStore& projectStore() const;
     const std::optional<StudioSession>& session() const;
     const std::optional<QUuid>& localProfileID() const;
     const QString& localCreditName() const;
     const QString& localCreditRole() const;
     const std::optional<StudioCloudConfiguration>& cloudConfiguration() const;
-    const std::shared_ptr<StudioSyncEngine>& syncEngine() const;
 
     // True until a song is loaded; then unless the writer is only a viewer of it.
     bool canEdit() const;
@@ -490,6 +481,16 @@ private:
     // ---- The workspace's machinery: the queue, loading, the package write-through, saves and syncs, state ----
 
     friend class SongWorkspaceModelTestAccess;
+    // Tests and benchmarks set up and check through the stores and devices what no view may reach.
+    friend struct TestAccess;
+
+    LocalStudioRepository& repository() const;
+    AudioFileStore& audioStore() const;
+    StudioAudioRecorder& recorder() const;
+    TakePlaybackController& playback() const;
+    MusicalSketchPlayer& musicalSketch();
+    ZoduzeProjectPackageStore& projectStore() const;
+    const std::shared_ptr<StudioSyncEngine>& syncEngine() const;
 
     // The records an operation has changed, written through to the package in place of the published ones.
     struct ProjectPackageChanges {
