@@ -8,6 +8,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
 #include <gtest/gtest.h>
 
@@ -201,6 +202,26 @@ TEST(AppModelIdeaCommit, LoadingReindexesThePackageAndAMissingOneKeepsTheRow)
     EXPECT_EQ(StudioTestFixture::run(model.loadIdea(stored.id)), std::nullopt);
     EXPECT_EQ(model.errorMessage(), expected);
     EXPECT_EQ(testing::indexedIdea(model, stored.id), stored);
+}
+
+// A capture sheet stops the recording of its own idea only: another idea's goes on, and a second stop finds none.
+TEST(AppModelIdeaCapture, OnlyTheIdeaBeingRecordedStopsItsRecording)
+{
+    StudioTestFixture fixture;
+    StudioAppModel& model = fixture.loadedAppModel();
+    const QUuid recorded = Text::newUuid();
+    ASSERT_TRUE(model.startIdeaRecording(recorded));
+
+    EXPECT_EQ(model.stopIdeaRecording(Text::newUuid()), std::nullopt);
+    EXPECT_TRUE(model.isRecording());
+    EXPECT_EQ(model.recordingContextID(), recorded);
+
+    const std::optional<QString> path = model.stopIdeaRecording(recorded);
+    ASSERT_TRUE(path);
+    EXPECT_TRUE(QFile::exists(*path));
+    EXPECT_EQ(QFileInfo(*path).absolutePath(), QFileInfo(incomingPath(model)).absoluteFilePath());
+    EXPECT_FALSE(model.isRecording());
+    EXPECT_EQ(model.stopIdeaRecording(recorded), std::nullopt);
 }
 
 // The road of one captured idea: a voice sketch recorded for the idea and an imported file, committed
