@@ -12,6 +12,7 @@
 #include "Views/Capture/RecordingRecoverySheet.h"
 #include "common/FakeCaptureDevice.h"
 #include "common/FakeToneOutput.h"
+#include "common/ModelTestAccess.h"
 
 #include <benchmark/benchmark.h>
 
@@ -56,7 +57,7 @@ void BM_RecordingRecoverySheetFirstFrame(benchmark::State& state)
         state.SkipWithError("start-up did not end");
         return;
     }
-    const QString folder = model.audioStore()->incomingPath();
+    const QString folder = TestAccess::audioStore(model)->incomingPath();
     QDir().mkpath(folder);
     const int count = int(state.range(0));
     if (QDir(folder).entryList({QStringLiteral("*.m4a")}, QDir::Files).size() != count) {

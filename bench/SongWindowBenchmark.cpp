@@ -58,6 +58,7 @@
 #include "WorkspaceDevices.h"
 #include "XTestKeyboard.h"
 #include "common/MemoryNavigationStore.h"
+#include "common/ModelTestAccess.h"
 #include "common/PaintCounter.h"
 
 #include <QApplication>
@@ -216,12 +217,12 @@ public:
         m_songID = song.id;
         QDir().mkpath(m_home.filePath(QStringLiteral("Projects")));
         const QString path = m_home.filePath(QStringLiteral("Projects/Harbour Lights.vtr"));
-        m_model->projectStore()
+        TestAccess::projectStore(*m_model)
             ->write(ZoduzeProjectV1::make(zoduzeProjectSchemaVersion, song.id, song, {}, {}),
-                    m_model->audioStore()->rootPath(), path)
+                    TestAccess::audioStore(*m_model)->rootPath(), path)
             .waitForFinished();
-        m_model->repository()->saveSong(song, false).waitForFinished();
-        m_model->repository()->registerProjectLocation(song.id, path, std::nullopt).waitForFinished();
+        TestAccess::repository(*m_model)->saveSong(song, false).waitForFinished();
+        TestAccess::repository(*m_model)->registerProjectLocation(song.id, path, std::nullopt).waitForFinished();
     }
 
     ~Studio()

@@ -106,7 +106,7 @@ void AppShellView::presentationShell()
         {[this] { return itemKey(state().captureRequest); },
          [this](QWidget* host) {
              return new QuickCaptureView(
-                 m_appModel, state().captureRequest->idea, m_appModel.recorder(),
+                 m_appModel, state().captureRequest->idea,
                  [this](const IdeaRecordV1& idea) {
                      setConversionRequest(IdeaConversionRequest{QUuid::createUuid(), idea});
                  },

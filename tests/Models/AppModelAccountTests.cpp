@@ -79,7 +79,7 @@ TEST(AppModelAccount, EachSignInEntryPointOnlySetsItsSentence)
         EXPECT_EQ(assigned.session, 0);
         EXPECT_FALSE(model.isLoading());
         EXPECT_EQ(assigned.isLoading, 0);
-        EXPECT_EQ(model.syncEngine(), nullptr);
+        EXPECT_EQ(TestAccess::syncEngine(model), nullptr);
         EXPECT_EQ(assigned.songs, 0);
     }
 }
@@ -137,13 +137,15 @@ TEST(AppModelAccount, SigningOutStartsALocalSessionNamedAsTheWriterIsNow)
         }
         replacement->replace(row.session);
         // A song catalogued meanwhile shows that the library is read again.
-        model.repository()->saveSong(StudioTestFixture::makeSong(QStringLiteral("Harbour")), false).waitForFinished();
+        TestAccess::repository(model)
+            ->saveSong(StudioTestFixture::makeSong(QStringLiteral("Harbour")), false)
+            .waitForFinished();
 
         StudioTestFixture::run(model.signOut());
 
         ASSERT_TRUE(model.session());
         EXPECT_EQ(*model.session(), (StudioSession{localWriter, QString(), row.expectedName, true}));
-        EXPECT_EQ(model.syncEngine(), nullptr);
+        EXPECT_EQ(TestAccess::syncEngine(model), nullptr);
         EXPECT_EQ(model.songs().size(), 1);
         EXPECT_EQ(model.errorMessage(), std::nullopt);
     }

@@ -229,8 +229,8 @@ struct SongSavedOnTwoMachines {
     // Every text the catalogue holds of the song for the writer: its song and both sides of each conflict draft.
     QString textsKept()
     {
-        QStringList texts{textOf(model().repository()->song(song.id).result()->document)};
-        for (const ConflictDraft& draft : model().repository()->conflicts(song.id).result())
+        QStringList texts{textOf(TestAccess::repository(model())->song(song.id).result()->document)};
+        for (const ConflictDraft& draft : TestAccess::repository(model())->conflicts(song.id).result())
             texts << textOf(draft.localDocument) << textOf(draft.remoteDocument);
         return texts.join(u'\n');
     }
@@ -274,14 +274,15 @@ void checkWayIn(ComingIn way)
         SCOPED_TRACE(nameOf(kind));
         SongSavedOnTwoMachines setup;
         const QString copy = setup.otherMachinesCopy(kind);
-        const ZoduzeProjectV1 theirs = kind == CopyKind::unreadable ? ZoduzeProjectV1()
-                                                                    : setup.model().projectStore()->read(copy).result();
-        const SongRecord ours = *setup.model().repository()->song(setup.song.id).result();
+        const ZoduzeProjectV1 theirs = kind == CopyKind::unreadable
+            ? ZoduzeProjectV1()
+            : TestAccess::projectStore(setup.model())->read(copy).result();
+        const SongRecord ours = *TestAccess::repository(setup.model())->song(setup.song.id).result();
         const QString packagePath = setup.comeIn(way, copy);
 
         const QString kept = setup.textsKept();
         EXPECT_TRUE(kept.contains(wordSavedHere)) << "this machine's saved word was lost:\n" << kept.toStdString();
-        const std::optional<SongRecord> stored = setup.model().repository()->song(setup.song.id).result();
+        const std::optional<SongRecord> stored = TestAccess::repository(setup.model())->song(setup.song.id).result();
         ASSERT_TRUE(stored);
         if (setup.workspace && setup.workspace->song()) {
             EXPECT_EQ(setup.workspace->song()->document, stored->document) << "the window shows what is stored";
@@ -289,7 +290,7 @@ void checkWayIn(ComingIn way)
         if (kind == CopyKind::unreadable) {
             // Nothing of it is taken in: the song stays as this machine saved it.
             EXPECT_EQ(stored->document, ours.document);
-            EXPECT_TRUE(setup.model().repository()->conflicts(setup.song.id).result().isEmpty());
+            EXPECT_TRUE(TestAccess::repository(setup.model())->conflicts(setup.song.id).result().isEmpty());
             continue;
         }
         if (kind == CopyKind::restoredFromBackup) {
@@ -301,7 +302,7 @@ void checkWayIn(ComingIn way)
         }
         if (kind == CopyKind::madeFromTheLastSave) {
             EXPECT_EQ(stored->document, theirs.song.document) << "a copy made from the last save is taken whole";
-            EXPECT_TRUE(setup.model().repository()->conflicts(setup.song.id).result().isEmpty());
+            EXPECT_TRUE(TestAccess::repository(setup.model())->conflicts(setup.song.id).result().isEmpty());
         }
         if (kind == CopyKind::apartFromAKnownSave) {
             EXPECT_TRUE(textOf(stored->document).contains(wordSavedHere));
@@ -309,7 +310,7 @@ void checkWayIn(ComingIn way)
                 << "lines changed on one side each merge";
         }
         // The package holds what the catalogue holds of the song.
-        EXPECT_EQ(setup.model().projectStore()->read(packagePath).result().song.document, stored->document);
+        EXPECT_EQ(TestAccess::projectStore(setup.model())->read(packagePath).result().song.document, stored->document);
     }
 }
 

@@ -62,7 +62,7 @@ protected:
     // A path inside the intake's folder that cannot be removed as a folder: a link where one should be.
     QString unremovableStagingFolder()
     {
-        const QString link = model().archiveIntakeStore()->rootPath() + QStringLiteral("/not-a-folder");
+        const QString link = TestAccess::archiveIntakeStore(model())->rootPath() + QStringLiteral("/not-a-folder");
         EXPECT_TRUE(QFile::link(linkTarget.path(), link));
         return link;
     }
@@ -164,7 +164,7 @@ TEST_F(AppModelArchiveIntake, AGroupTitleMakesOneIdeaOfAllCandidates)
             EXPECT_EQ(idea.importProvenance->importedAt, idea.modifiedAt);
             EXPECT_TRUE(idea.importProvenance->metadataRequiresConfirmation);
             EXPECT_FALSE(idea.importProvenance->sourceIdeaID || idea.importProvenance->sourceApplication);
-            EXPECT_EQ(model().ideaStore()->read(idea.id).result(), idea);
+            EXPECT_EQ(TestAccess::ideaStore(model())->read(idea.id).result(), idea);
             EXPECT_EQ(testing::indexedIdea(model(), idea.id), idea);
         }
         if (ideas.size() == 1) {
@@ -177,7 +177,7 @@ TEST_F(AppModelArchiveIntake, AGroupTitleMakesOneIdeaOfAllCandidates)
             ASSERT_EQ(idea.audioAssets.size(), 1);
             EXPECT_EQ(idea.audioAssets[0].sha256, session.candidates[2].sha256);
             ASSERT_TRUE(idea.sourceAssets && idea.sourceAssets->size() == 2);
-            EXPECT_EQ(testing::contents(model().ideaStore()->sourcePath(idea.sourceAssets->at(1), idea.id)),
+            EXPECT_EQ(testing::contents(TestAccess::ideaStore(model())->sourcePath(idea.sourceAssets->at(1), idea.id)),
                       "# chorus " + tag);
         } else {
             EXPECT_EQ(ideas[2].createdAt, now.addDays(-2));
@@ -258,7 +258,7 @@ TEST_F(AppModelArchiveIntake, OneReviewAtATimeAndClosingItDiscardsItsCopies)
     EXPECT_EQ(model().errorMessage(),
               u"An archive is already open for review. Import from it or close it before choosing another archive.");
     EXPECT_TRUE(QFileInfo::exists(first.stagingDirectoryPath)) << "the open review keeps its copies";
-    const QDir root(model().archiveIntakeStore()->rootPath());
+    const QDir root(TestAccess::archiveIntakeStore(model())->rootPath());
     EXPECT_EQ(root.entryList(QDir::Dirs | QDir::NoDotAndDotDot).size(), 1) << "nothing else was staged";
 
     model().setErrorMessage(std::nullopt);
@@ -273,7 +273,7 @@ TEST_F(AppModelArchiveIntake, StagingAndDiscardingReportWhatWentWrong)
 {
     const QString verse = chosen(QStringLiteral("verse.txt"), "words");
     const QString photo = chosen(QStringLiteral("photo.png"), "not a sound");
-    const QDir root(model().archiveIntakeStore()->rootPath());
+    const QDir root(TestAccess::archiveIntakeStore(model())->rootPath());
 
     // Called off by the writer: no session and nothing to tell.
     std::stop_source cancel;

@@ -24,7 +24,7 @@ IdeaChordToken chord(const QString& symbol)
 
 ZoduzeProjectV1 packageOf(StudioAppModel& model, const QUuid& songID)
 {
-    return model.projectStore()->read(*model.repository()->projectPath(songID).result()).result();
+    return TestAccess::projectStore(model)->read(*TestAccess::repository(model)->projectPath(songID).result()).result();
 }
 
 // The song's sections that came from an idea.
@@ -142,10 +142,10 @@ TEST(AppModelAttachIdea, SketchesBecomeTakesAndBothSidesRecordTheLinkOncePerSong
         EXPECT_EQ(reference.ideaCreatedAt, stored.createdAt);
         EXPECT_EQ(reference.includedAudioAssetIDs, (QList<QUuid>{stored.audioAssets[0].id, stored.audioAssets[1].id}));
         EXPECT_EQ(importedSections(project.song).size(), 1);
-        const QList<SongTake> catalogued = model.repository()->takes(song.id).result();
+        const QList<SongTake> catalogued = TestAccess::repository(model)->takes(song.id).result();
         ASSERT_EQ(catalogued.size(), 2);
         for (const SongTake& take : catalogued)
-            EXPECT_TRUE(QFileInfo::exists(model.audioStore()->localPath(take).result()));
+            EXPECT_TRUE(QFileInfo::exists(TestAccess::audioStore(model)->localPath(take).result()));
         // The package keeps its takes in an order of its own; each is matched to its sketch by content.
         QHash<QString, IdeaAudioAsset> sketches;
         for (const IdeaAudioAsset& sketch : stored.audioAssets) sketches.insert(sketch.sha256, sketch);
@@ -159,7 +159,7 @@ TEST(AppModelAttachIdea, SketchesBecomeTakesAndBothSidesRecordTheLinkOncePerSong
             EXPECT_EQ(take.channelCount, sketch.channelCount);
         }
     }
-    const IdeaRecordV1 linked = model.ideaStore()->read(stored.id).result();
+    const IdeaRecordV1 linked = TestAccess::ideaStore(model)->read(stored.id).result();
     ASSERT_TRUE(linked.attachedSongIDs);
     EXPECT_EQ(QSet<QUuid>(linked.attachedSongIDs->begin(), linked.attachedSongIDs->end()),
               (QSet<QUuid>{first.id, second.id}));
@@ -170,7 +170,7 @@ TEST(AppModelAttachIdea, ALegacyDraftIsRefusedWithItsTitleAsThePath)
     StudioTestFixture fixture;
     StudioAppModel& model = fixture.loadedAppModel();
     const SongRecord draft = StudioTestFixture::makeSong(QStringLiteral(" Old Draft "));
-    model.repository()->saveSong(draft, false).waitForFinished();
+    TestAccess::repository(model)->saveSong(draft, false).waitForFinished();
     const IdeaRecordV1 stored = testing::storeIdea(model, testing::textIdea(QStringLiteral("Low tide")), {});
 
     EXPECT_FALSE(StudioTestFixture::run(model.attachIdea(stored, SongListingRow::of(draft))));
@@ -178,7 +178,7 @@ TEST(AppModelAttachIdea, ALegacyDraftIsRefusedWithItsTitleAsThePath)
     EXPECT_EQ(model.errorMessage(),
               QStringLiteral("The project file is unavailable at  Old Draft . Reopen or locate the .vtr project from "
                              "the library. Older .zoduze projects remain supported."));
-    EXPECT_EQ(model.ideaStore()->read(stored.id).result(), stored);
+    EXPECT_EQ(TestAccess::ideaStore(model)->read(stored.id).result(), stored);
 }
 
 TEST(AppModelAttachIdea, ASketchThatFailsToImportRemovesTheTakesImportedBeforeItAndWritesNothing)
@@ -197,11 +197,11 @@ TEST(AppModelAttachIdea, ASketchThatFailsToImportRemovesTheTakesImportedBeforeIt
 
     EXPECT_TRUE(model.errorMessage());
     EXPECT_EQ(packageOf(model, song.id), before);
-    EXPECT_TRUE(model.repository()->takes(song.id).result().isEmpty());
+    EXPECT_TRUE(TestAccess::repository(model)->takes(song.id).result().isEmpty());
     // The first sketch's copy is gone from the song's folder of the audio store again.
-    const QDir songFolder(model.audioStore()->rootPath() + u'/' + Text::uuidText(song.id));
+    const QDir songFolder(TestAccess::audioStore(model)->rootPath() + u'/' + Text::uuidText(song.id));
     EXPECT_TRUE(songFolder.entryList(QDir::Files).isEmpty());
-    EXPECT_EQ(model.ideaStore()->read(stored.id).result(), stored);
+    EXPECT_EQ(TestAccess::ideaStore(model)->read(stored.id).result(), stored);
 }
 
 TEST(AppModelAttachIdea, AnOpenSongKeepsItsUnsavedEditAndShowsTheSection)
@@ -230,7 +230,7 @@ TEST(AppModelAttachIdea, AnOpenSongKeepsItsUnsavedEditAndShowsTheSection)
     ASSERT_TRUE(workspace->song());
     EXPECT_EQ(workspace->song()->document, project.song.document);
     EXPECT_EQ(workspace->takes().size(), 1);
-    EXPECT_EQ(*model.repository()->song(listed.id).result(), project.song);
+    EXPECT_EQ(*TestAccess::repository(model)->song(listed.id).result(), project.song);
 }
 
 }  // namespace

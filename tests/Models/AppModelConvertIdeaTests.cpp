@@ -27,7 +27,7 @@ QString packagePath(StudioTestFixture& fixture, const QString& name)
 QStringList storedTakeFiles(StudioAppModel& model)
 {
     QStringList files;
-    QDirIterator it(model.audioStore()->rootPath(), QDir::Files, QDirIterator::Subdirectories);
+    QDirIterator it(TestAccess::audioStore(model)->rootPath(), QDir::Files, QDirIterator::Subdirectories);
     while (it.hasNext()) {
         const QString file = it.next();
         if (!file.contains(QStringLiteral("/Incoming/"))) files.append(file);
@@ -56,7 +56,7 @@ TEST(AppModelConvertIdea, TheChosenSketchesBecomeTakesOfANewRegisteredSongAndThe
 
     ASSERT_TRUE(songID) << model.errorMessage().value_or(QString()).toStdString();
     EXPECT_EQ(model.errorMessage(), std::nullopt);
-    const ZoduzeProjectV1 project = model.projectStore()->read(path).result();
+    const ZoduzeProjectV1 project = TestAccess::projectStore(model)->read(path).result();
     EXPECT_EQ(project.song.id, *songID);
     EXPECT_EQ(project.song.title, QStringLiteral("Tide"));
     EXPECT_EQ(project.song.ownerID, model.session()->userID);
@@ -71,12 +71,12 @@ TEST(AppModelConvertIdea, TheChosenSketchesBecomeTakesOfANewRegisteredSongAndThe
         EXPECT_EQ(take.source, TakeSource::imported);
         EXPECT_EQ(take.createdAt, sketch.createdAt);
     }
-    EXPECT_EQ(model.repository()->takes(*songID).result().size(), 2);
-    EXPECT_EQ(model.repository()->projectPath(*songID).result(), path);
-    const IdeaRecordV1 linked = model.ideaStore()->read(stored.id).result();
+    EXPECT_EQ(TestAccess::repository(model)->takes(*songID).result().size(), 2);
+    EXPECT_EQ(TestAccess::repository(model)->projectPath(*songID).result(), path);
+    const IdeaRecordV1 linked = TestAccess::ideaStore(model)->read(stored.id).result();
     EXPECT_EQ(linked.convertedSongID, songID);
     ASSERT_TRUE(linked.convertedAt && project.song.provenance);
-    EXPECT_EQ(model.repository()->song(*songID).result()->createdAt, *linked.convertedAt);
+    EXPECT_EQ(TestAccess::repository(model)->song(*songID).result()->createdAt, *linked.convertedAt);
     EXPECT_TRUE(model.projectFileSongIDs().contains(*songID));
 }
 
@@ -93,16 +93,18 @@ TEST(AppModelConvertIdea, AnUntitledIdeaWithoutChosenSketchesGivesAnUntitledSong
         stored, {QStringLiteral("Harbour"), idsOf(stored, {0})}, packagePath(fixture, QStringLiteral("B.vtr"))));
 
     ASSERT_TRUE(untitled && titled);
-    const ZoduzeProjectV1 first = model.projectStore()->read(packagePath(fixture, QStringLiteral("A.vtr"))).result();
+    const ZoduzeProjectV1 first =
+        TestAccess::projectStore(model)->read(packagePath(fixture, QStringLiteral("A.vtr"))).result();
     EXPECT_EQ(first.song.title, QStringLiteral("Untitled Song"));
     EXPECT_TRUE(first.takes.isEmpty());
-    const ZoduzeProjectV1 second = model.projectStore()->read(packagePath(fixture, QStringLiteral("B.vtr"))).result();
+    const ZoduzeProjectV1 second =
+        TestAccess::projectStore(model)->read(packagePath(fixture, QStringLiteral("B.vtr"))).result();
     EXPECT_EQ(second.song.title, QStringLiteral("Harbour"));
     ASSERT_EQ(second.takes.size(), 1);
     EXPECT_EQ(second.takes[0].label, QStringLiteral("Original idea"));
     // Converted twice: two songs, and the idea points at the later one.
     EXPECT_NE(*untitled, *titled);
-    EXPECT_EQ(model.ideaStore()->read(stored.id).result().convertedSongID, titled);
+    EXPECT_EQ(TestAccess::ideaStore(model)->read(stored.id).result().convertedSongID, titled);
 }
 
 TEST(AppModelConvertIdea, AStaleIdeaIsConvertedAsItStandsOnDiskWithItsTitleFitted)
@@ -119,10 +121,10 @@ TEST(AppModelConvertIdea, AStaleIdeaIsConvertedAsItStandsOnDiskWithItsTitleFitte
     const auto songID = StudioTestFixture::run(model.convertIdeaToSong(stale, {}, path));
 
     ASSERT_TRUE(songID) << model.errorMessage().value_or(QString()).toStdString();
-    const SongRecord song = model.projectStore()->read(path).result().song;
+    const SongRecord song = TestAccess::projectStore(model)->read(path).result().song;
     EXPECT_EQ(song.title, QString(SongTitle::maximumLength, u'a'));
     EXPECT_EQ(song.document.sections().at(0).lines.at(0).plainText(), QStringLiteral("New words"));
-    EXPECT_EQ(model.repository()->song(*songID).result()->title, song.title);
+    EXPECT_EQ(TestAccess::repository(model)->song(*songID).result()->title, song.title);
 }
 
 TEST(AppModelConvertIdea, AFailureRemovesTheImportedSketchesAndLeavesTheIdeaAlone)
@@ -161,8 +163,8 @@ TEST(AppModelConvertIdea, AFailureRemovesTheImportedSketchesAndLeavesTheIdeaAlon
         }
         EXPECT_TRUE(storedTakeFiles(model).isEmpty()) << storedTakeFiles(model).join(u' ').toStdString();
         EXPECT_FALSE(QFileInfo::exists(path));
-        EXPECT_TRUE(model.repository()->projectLocations().result().isEmpty());
-        EXPECT_EQ(model.ideaStore()->read(stored.id).result(), stored);
+        EXPECT_TRUE(TestAccess::repository(model)->projectLocations().result().isEmpty());
+        EXPECT_EQ(TestAccess::ideaStore(model)->read(stored.id).result(), stored);
     }
 }
 

@@ -8,6 +8,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
 #include <gtest/gtest.h>
 
@@ -21,7 +22,7 @@ using testing::StudioTestFixture;
 
 QString incomingPath(StudioAppModel& model)
 {
-    return model.audioStore()->incomingPath();
+    return TestAccess::audioStore(model)->incomingPath();
 }
 
 // A recording left in "Incoming" with its journal, as the recorder leaves one it was asked to stop.
@@ -47,13 +48,14 @@ TEST(AppModelIdeaCommit, ReSavingWithAnEmptyMapCopiesEveryFileFromTheCurrentPack
     const auto written = StudioTestFixture::run(model.saveIdea(stored, {}));
 
     ASSERT_TRUE(written) << model.errorMessage().value_or(QString()).toStdString();
-    const IdeaRecordV1 read = model.ideaStore()->read(stored.id).result();
+    const IdeaRecordV1 read = TestAccess::ideaStore(model)->read(stored.id).result();
     EXPECT_EQ(read, *written);
     EXPECT_EQ(read.text, u"second");
     ASSERT_EQ(read.audioAssets.size(), 1);
     EXPECT_EQ(read.audioAssets[0].sha256, stored.audioAssets[0].sha256);
     ASSERT_TRUE(read.sourceAssets && read.sourceAssets->size() == 1);
-    EXPECT_EQ(testing::contents(model.ideaStore()->sourcePath(read.sourceAssets->at(0), read.id)), "harbour lights");
+    EXPECT_EQ(testing::contents(TestAccess::ideaStore(model)->sourcePath(read.sourceAssets->at(0), read.id)),
+              "harbour lights");
     EXPECT_EQ(testing::indexedIdea(model, stored.id), *written);
     EXPECT_EQ(model.errorMessage(), std::nullopt);
 }
@@ -65,7 +67,7 @@ TEST(AppModelIdeaCommit, AnAssetWithAStagedFileIsNeverLookedUpInThePackage)
     const QString original = testing::writeSketch(fixture.home.filePath(QStringLiteral("hum.wav")));
     const IdeaRecordV1 stored = testing::storeIdea(model, testing::textIdea(QStringLiteral("hum")), {original});
     // The package lost the sketch; a fresh copy of the same bytes waits in "Incoming" for the same asset.
-    ASSERT_TRUE(QFile::remove(model.ideaStore()->audioPath(stored.audioAssets[0], stored.id)));
+    ASSERT_TRUE(QFile::remove(TestAccess::ideaStore(model)->audioPath(stored.audioAssets[0], stored.id)));
     const QString staged = incomingPath(model) + QStringLiteral("/") + Text::uuidText(Text::newUuid())
         + QStringLiteral("-hum.wav");
     QDir().mkpath(incomingPath(model));
@@ -74,7 +76,7 @@ TEST(AppModelIdeaCommit, AnAssetWithAStagedFileIsNeverLookedUpInThePackage)
     const auto written = StudioTestFixture::run(model.saveIdea(stored, {{stored.audioAssets[0].id, staged}}));
 
     ASSERT_TRUE(written) << model.errorMessage().value_or(QString()).toStdString();
-    EXPECT_TRUE(QFile::exists(model.ideaStore()->audioPath(written->audioAssets[0], stored.id)));
+    EXPECT_TRUE(QFile::exists(TestAccess::ideaStore(model)->audioPath(written->audioAssets[0], stored.id)));
     EXPECT_FALSE(QFile::exists(staged));
 }
 
@@ -155,7 +157,7 @@ TEST(AppModelIdeaCommit, FailedCommitsLeaveThePackageTheRowAndTheStagedFiles)
         EXPECT_FALSE(StudioTestFixture::run(model.saveIdea(changed, {{staged->first.id, staged->second}})));
 
         EXPECT_EQ(model.errorMessage(), row.message);
-        EXPECT_EQ(model.ideaStore()->read(stored.id).result(), stored);
+        EXPECT_EQ(TestAccess::ideaStore(model)->read(stored.id).result(), stored);
         EXPECT_EQ(testing::indexedIdea(model, stored.id), stored);
         EXPECT_TRUE(QFile::exists(staged->second));
     }
@@ -184,15 +186,15 @@ TEST(AppModelIdeaCommit, LoadingReindexesThePackageAndAMissingOneKeepsTheRow)
     const IdeaRecordV1 stored = testing::storeIdea(model, testing::textIdea(QStringLiteral("kept")), {});
     IdeaRecordV1 behind = stored;
     behind.text = QStringLiteral("an older row");
-    model.repository()->saveIdea(behind).waitForFinished();
+    TestAccess::repository(model)->saveIdea(behind).waitForFinished();
 
     EXPECT_EQ(StudioTestFixture::run(model.loadIdea(stored.id)), stored);
     EXPECT_EQ(testing::indexedIdea(model, stored.id), stored);
 
-    ASSERT_TRUE(QDir(model.ideaStore()->packagePath(stored.id)).removeRecursively());
+    ASSERT_TRUE(QDir(TestAccess::ideaStore(model)->packagePath(stored.id)).removeRecursively());
     QString expected;
     try {
-        model.ideaStore()->read(stored.id).waitForFinished();
+        TestAccess::ideaStore(model)->read(stored.id).waitForFinished();
     } catch (const StudioError& error) {
         expected = error.message();
     }
@@ -200,6 +202,26 @@ TEST(AppModelIdeaCommit, LoadingReindexesThePackageAndAMissingOneKeepsTheRow)
     EXPECT_EQ(StudioTestFixture::run(model.loadIdea(stored.id)), std::nullopt);
     EXPECT_EQ(model.errorMessage(), expected);
     EXPECT_EQ(testing::indexedIdea(model, stored.id), stored);
+}
+
+// A capture sheet stops the recording of its own idea only: another idea's goes on, and a second stop finds none.
+TEST(AppModelIdeaCapture, OnlyTheIdeaBeingRecordedStopsItsRecording)
+{
+    StudioTestFixture fixture;
+    StudioAppModel& model = fixture.loadedAppModel();
+    const QUuid recorded = Text::newUuid();
+    ASSERT_TRUE(model.startIdeaRecording(recorded));
+
+    EXPECT_EQ(model.stopIdeaRecording(Text::newUuid()), std::nullopt);
+    EXPECT_TRUE(model.isRecording());
+    EXPECT_EQ(model.recordingContextID(), recorded);
+
+    const std::optional<QString> path = model.stopIdeaRecording(recorded);
+    ASSERT_TRUE(path);
+    EXPECT_TRUE(QFile::exists(*path));
+    EXPECT_EQ(QFileInfo(*path).absolutePath(), QFileInfo(incomingPath(model)).absoluteFilePath());
+    EXPECT_FALSE(model.isRecording());
+    EXPECT_EQ(model.stopIdeaRecording(recorded), std::nullopt);
 }
 
 // The road of one captured idea: a voice sketch recorded for the idea and an imported file, committed
@@ -210,8 +232,8 @@ TEST(AppModelIdeaCapture, ARecordedAndAnImportedSketchReachTheIdeaAndLeaveNothin
     StudioAppModel& model = fixture.loadedAppModel();
     IdeaRecordV1 idea = testing::textIdea(QStringLiteral("a line for the bridge"), QStringLiteral("Bridge"));
 
-    model.recorder().start(incomingPath(model), RecordingContext::idea(idea.id));
-    ASSERT_TRUE(model.recorder().isRecording());
+    TestAccess::recorder(model).start(incomingPath(model), RecordingContext::idea(idea.id));
+    ASSERT_TRUE(TestAccess::recorder(model).isRecording());
     // Half a second of a tone, in blocks of 10 ms as a device hands them over.
     const int rate = fixture.microphone.format.sampleRate;
     const testing::SampleFunction tone = testing::sine(440, rate);
@@ -220,7 +242,7 @@ TEST(AppModelIdeaCapture, ARecordedAndAnImportedSketchReachTheIdeaAndLeaveNothin
         for (size_t i = 0; i < block.size(); ++i) block[i] = tone(frame + int64_t(i), 0);
         fixture.microphone.events.samples(block.data(), int64_t(block.size()));
     }
-    const std::optional<QString> recording = model.recorder().stop();
+    const std::optional<QString> recording = TestAccess::recorder(model).stop();
     ASSERT_TRUE(recording);
     ASSERT_TRUE(QFile::exists(PendingRecording::sidecarPath(*recording)));
 
@@ -236,12 +258,12 @@ TEST(AppModelIdeaCapture, ARecordedAndAnImportedSketchReachTheIdeaAndLeaveNothin
         model.saveIdea(idea, {{recorded->id, *recording}, {imported->first.id, imported->second}}));
 
     ASSERT_TRUE(written) << model.errorMessage().value_or(QString()).toStdString();
-    const IdeaRecordV1 read = model.ideaStore()->read(idea.id).result();
+    const IdeaRecordV1 read = TestAccess::ideaStore(model)->read(idea.id).result();
     ASSERT_EQ(read.audioAssets.size(), 2);
     EXPECT_EQ(read.audioAssets[0].sha256, recorded->sha256);
     EXPECT_EQ(read.audioAssets[1].sha256, imported->first.sha256);
     for (const IdeaAudioAsset& asset : read.audioAssets)
-        EXPECT_TRUE(QFile::exists(model.ideaStore()->audioPath(asset, idea.id)));
+        EXPECT_TRUE(QFile::exists(TestAccess::ideaStore(model)->audioPath(asset, idea.id)));
     EXPECT_EQ(testing::indexedIdea(model, idea.id), read);
     ASSERT_EQ(model.ideas().size(), 1);
     EXPECT_EQ(model.ideas()[0].id, idea.id);

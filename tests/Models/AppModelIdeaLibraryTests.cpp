@@ -51,13 +51,14 @@ TEST(AppModelIdeaLibrary, DuplicatesAreFreshIdeasWithCopiedFiles)
     ASSERT_TRUE(copy->sourceAssets && copy->sourceAssets->size() == 1);
     EXPECT_NE(copy->audioAssets[0].id, original.audioAssets[0].id);
     EXPECT_NE(copy->sourceAssets->at(0).id, original.sourceAssets->at(0).id);
-    EXPECT_EQ(testing::contents(model.ideaStore()->audioPath(copy->audioAssets[0], copy->id)),
-              testing::contents(model.ideaStore()->audioPath(original.audioAssets[0], original.id)));
-    EXPECT_EQ(testing::contents(model.ideaStore()->sourcePath(copy->sourceAssets->at(0), copy->id)), "harbour lights");
-    EXPECT_EQ(model.ideaStore()->read(copy->id).result(), *copy);
+    EXPECT_EQ(testing::contents(TestAccess::ideaStore(model)->audioPath(copy->audioAssets[0], copy->id)),
+              testing::contents(TestAccess::ideaStore(model)->audioPath(original.audioAssets[0], original.id)));
+    EXPECT_EQ(testing::contents(TestAccess::ideaStore(model)->sourcePath(copy->sourceAssets->at(0), copy->id)),
+              "harbour lights");
+    EXPECT_EQ(TestAccess::ideaStore(model)->read(copy->id).result(), *copy);
     EXPECT_EQ(testing::indexedIdea(model, copy->id), *copy);
     // The original stays as it was.
-    EXPECT_EQ(model.ideaStore()->read(original.id).result(), original);
+    EXPECT_EQ(TestAccess::ideaStore(model)->read(original.id).result(), original);
 
     const auto second = StudioTestFixture::run(model.duplicateIdea(*copy));
     ASSERT_TRUE(second);
@@ -72,7 +73,7 @@ TEST(AppModelIdeaLibrary, DuplicatingAnIdeaThatLostAFileWritesNothing)
         model, testing::textIdea(QStringLiteral("hum")),
         {testing::writeSketch(fixture.home.filePath(QStringLiteral("a.wav")), 440),
          testing::writeSketch(fixture.home.filePath(QStringLiteral("b.wav")), 550)});
-    ASSERT_TRUE(QFile::remove(model.ideaStore()->audioPath(original.audioAssets[1], original.id)));
+    ASSERT_TRUE(QFile::remove(TestAccess::ideaStore(model)->audioPath(original.audioAssets[1], original.id)));
 
     EXPECT_EQ(StudioTestFixture::run(model.duplicateIdea(original)), std::nullopt);
 
@@ -92,14 +93,15 @@ TEST(AppModelIdeaLibrary, ArchivingTogglesOnThePackagesOwnRecord)
         {testing::writeSketch(fixture.home.filePath(QStringLiteral("a.wav")), 440)});
     // A later commit wrote the package with a second sketch, but its index write failed: the caller's record
     // and the catalogue row are behind the package.
-    IdeaRecordV1 newer = model.ideaStore()->read(stale.id).result();
+    IdeaRecordV1 newer = TestAccess::ideaStore(model)->read(stale.id).result();
     const QString second = testing::writeSketch(fixture.home.filePath(QStringLiteral("b.wav")), 550);
     newer.audioAssets.append(
-        model.audioStore()->inspectIdeaAudio(second, IdeaAudioSource::recording, newer.createdAt).result());
-    newer = model.ideaStore()
-                ->write(newer,
-                        {{newer.audioAssets[0].id, model.ideaStore()->audioPath(newer.audioAssets[0], newer.id)},
-                         {newer.audioAssets[1].id, second}})
+        TestAccess::audioStore(model)->inspectIdeaAudio(second, IdeaAudioSource::recording, newer.createdAt).result());
+    newer = TestAccess::ideaStore(model)
+                ->write(
+                    newer,
+                    {{newer.audioAssets[0].id, TestAccess::ideaStore(model)->audioPath(newer.audioAssets[0], newer.id)},
+                     {newer.audioAssets[1].id, second}})
                 .result();
 
     QDateTime previous = newer.modifiedAt;
@@ -108,22 +110,22 @@ TEST(AppModelIdeaLibrary, ArchivingTogglesOnThePackagesOwnRecord)
         QThread::msleep(2);
         StudioTestFixture::run(model.archiveIdea(stale));
 
-        const IdeaRecordV1 read = model.ideaStore()->read(stale.id).result();
+        const IdeaRecordV1 read = TestAccess::ideaStore(model)->read(stale.id).result();
         EXPECT_EQ(read.archivedAt.has_value(), archived);
         EXPECT_GT(read.modifiedAt, previous);
         previous = read.modifiedAt;
         EXPECT_EQ(read.audioAssets.size(), 2);
         for (const IdeaAudioAsset& asset : read.audioAssets)
-            EXPECT_TRUE(QFile::exists(model.ideaStore()->audioPath(asset, stale.id)));
+            EXPECT_TRUE(QFile::exists(TestAccess::ideaStore(model)->audioPath(asset, stale.id)));
         EXPECT_EQ(testing::indexedIdea(model, stale.id), read);
     }
     EXPECT_EQ(model.errorMessage(), std::nullopt);
 
     // Without a readable package nothing is written; the package store says why.
-    ASSERT_TRUE(QDir(model.ideaStore()->packagePath(stale.id)).removeRecursively());
+    ASSERT_TRUE(QDir(TestAccess::ideaStore(model)->packagePath(stale.id)).removeRecursively());
     StudioTestFixture::run(model.archiveIdea(stale));
     EXPECT_TRUE(model.errorMessage());
-    EXPECT_FALSE(QFileInfo::exists(model.ideaStore()->packagePath(stale.id)));
+    EXPECT_FALSE(QFileInfo::exists(TestAccess::ideaStore(model)->packagePath(stale.id)));
 }
 
 TEST(AppModelIdeaLibrary, PortableImportGivesImportedThenPresentThenADistinctCopy)
@@ -135,7 +137,7 @@ TEST(AppModelIdeaLibrary, PortableImportGivesImportedThenPresentThenADistinctCop
     IdeaRecordV1 idea = testing::textIdea(QStringLiteral("from a friend"), QStringLiteral("Gift"));
     const QString sketch = testing::writeSketch(fixture.home.filePath(QStringLiteral("gift.wav")));
     idea.audioAssets = {
-        model.audioStore()->inspectIdeaAudio(sketch, IdeaAudioSource::imported, idea.createdAt).result()};
+        TestAccess::audioStore(model)->inspectIdeaAudio(sketch, IdeaAudioSource::imported, idea.createdAt).result()};
     idea = outside.write(idea, {{idea.audioAssets[0].id, sketch}}).result();
     const QString package = outside.packagePath(idea.id);
 
@@ -162,7 +164,7 @@ TEST(AppModelIdeaLibrary, PortableImportGivesImportedThenPresentThenADistinctCop
     ASSERT_TRUE(copy->idea.importProvenance);
     EXPECT_EQ(copy->idea.importProvenance->sourceIdeaID, idea.id);
 
-    EXPECT_EQ(model.ideaStore()->read(idea.id).result(), idea);
+    EXPECT_EQ(TestAccess::ideaStore(model)->read(idea.id).result(), idea);
     EXPECT_EQ(testing::indexedIdea(model, idea.id), idea);
     EXPECT_EQ(testing::indexedIdea(model, copy->idea.id), copy->idea);
     EXPECT_EQ(model.ideas().size(), 2);
@@ -187,17 +189,18 @@ TEST(AppModelIdeaLibrary, DeletingRemovesThePackageForGoodAndTheRowEvenWhenTheFo
         {testing::writeSketch(fixture.home.filePath(QStringLiteral("a.wav")))});
     const IdeaRecordV1 deleted = testing::storeIdea(model, testing::textIdea(QStringLiteral("deleted")), {});
     const IdeaRecordV1 goneByHand = testing::storeIdea(model, testing::textIdea(QStringLiteral("gone")), {});
-    ASSERT_TRUE(QDir(model.ideaStore()->packagePath(goneByHand.id)).removeRecursively());
+    ASSERT_TRUE(QDir(TestAccess::ideaStore(model)->packagePath(goneByHand.id)).removeRecursively());
 
     for (const IdeaRecordV1& idea : {deleted, goneByHand}) StudioTestFixture::run(model.deleteIdea(idea));
 
     EXPECT_EQ(model.errorMessage(), std::nullopt);
-    EXPECT_EQ(testing::ideaPackages(model), QStringList{QFileInfo(model.ideaStore()->packagePath(kept.id)).fileName()});
+    EXPECT_EQ(testing::ideaPackages(model),
+              QStringList{QFileInfo(TestAccess::ideaStore(model)->packagePath(kept.id)).fileName()});
     EXPECT_EQ(testing::indexedIdeas(model), QList{kept});
     ASSERT_EQ(model.ideas().size(), 1);
     EXPECT_EQ(model.ideas()[0].id, kept.id);
     // Not moved to the trash either: no copy of the package is left anywhere in the home.
-    const QString deletedName = QFileInfo(model.ideaStore()->packagePath(deleted.id)).fileName();
+    const QString deletedName = QFileInfo(TestAccess::ideaStore(model)->packagePath(deleted.id)).fileName();
     QDirIterator everything(fixture.home.path(), QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot,
                             QDirIterator::Subdirectories);
     while (everything.hasNext()) EXPECT_NE(everything.next().section(u'/', -1), deletedName);
@@ -211,7 +214,7 @@ TEST(AppModelIdeaLibrary, RevealingShowsTheIdeaPackage)
 
     model.revealIdea(idea);
 
-    EXPECT_EQ(fixture.fileManager->revealed, QStringList{model.ideaStore()->packagePath(idea.id)});
+    EXPECT_EQ(fixture.fileManager->revealed, QStringList{TestAccess::ideaStore(model)->packagePath(idea.id)});
 }
 
 }  // namespace

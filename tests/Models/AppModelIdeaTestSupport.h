@@ -53,7 +53,7 @@ inline IdeaRecordV1 storeIdea(StudioAppModel& model, IdeaRecordV1 idea, const QS
     QHash<QUuid, QString> audioSources;
     for (const QString& file : audioFiles) {
         IdeaAudioAsset asset =
-            model.audioStore()->inspectIdeaAudio(file, IdeaAudioSource::imported, idea.createdAt).result();
+            TestAccess::audioStore(model)->inspectIdeaAudio(file, IdeaAudioSource::imported, idea.createdAt).result();
         audioSources.insert(asset.id, file);
         idea.audioAssets.append(asset);
     }
@@ -67,8 +67,8 @@ inline IdeaRecordV1 storeIdea(StudioAppModel& model, IdeaRecordV1 idea, const QS
         if (!idea.sourceAssets) idea.sourceAssets.emplace();
         idea.sourceAssets->append(asset);
     }
-    IdeaRecordV1 written = model.ideaStore()->write(idea, audioSources, sourceFileSources).result();
-    model.repository()->saveIdea(written).waitForFinished();
+    IdeaRecordV1 written = TestAccess::ideaStore(model)->write(idea, audioSources, sourceFileSources).result();
+    TestAccess::repository(model)->saveIdea(written).waitForFinished();
     return written;
 }
 
@@ -80,20 +80,20 @@ inline IdeaRecordV1 spoilSketch(StudioAppModel& model, IdeaRecordV1 idea, int in
     writeFile(scratchPath, bytes);
     QHash<QUuid, QString> audioSources;
     for (const IdeaAudioAsset& asset : idea.audioAssets)
-        audioSources.insert(asset.id, model.ideaStore()->audioPath(asset, idea.id));
+        audioSources.insert(asset.id, TestAccess::ideaStore(model)->audioPath(asset, idea.id));
     IdeaAudioAsset& spoiled = idea.audioAssets[index];
     spoiled.sha256 = digest(bytes);
     spoiled.byteCount = bytes.size();
     audioSources.insert(spoiled.id, scratchPath);
-    IdeaRecordV1 written = model.ideaStore()->write(idea, audioSources, {}).result();
-    model.repository()->saveIdea(written).waitForFinished();
+    IdeaRecordV1 written = TestAccess::ideaStore(model)->write(idea, audioSources, {}).result();
+    TestAccess::repository(model)->saveIdea(written).waitForFinished();
     return written;
 }
 
 // The catalogue's rows, archived ones included.
 inline QList<IdeaRecordV1> indexedIdeas(StudioAppModel& model)
 {
-    return model.repository()->listIdeas({QString(), true}).result();
+    return TestAccess::repository(model)->listIdeas({QString(), true}).result();
 }
 
 inline std::optional<IdeaRecordV1> indexedIdea(StudioAppModel& model, const QUuid& id)
@@ -107,7 +107,7 @@ inline std::optional<IdeaRecordV1> indexedIdea(StudioAppModel& model, const QUui
 // The idea packages in the store's folder.
 inline QStringList ideaPackages(StudioAppModel& model)
 {
-    return QDir(model.ideaStore()->rootPath())
+    return QDir(TestAccess::ideaStore(model)->rootPath())
         .entryList({QStringLiteral("*.") + ZoduzeIdeaPackageStore::fileExtension}, QDir::Dirs | QDir::NoDotAndDotDot);
 }
 
@@ -116,12 +116,13 @@ inline void refuseIdeaRowsBeyond(StudioAppModel& model, int rows)
 {
     const std::string sql = "CREATE TRIGGER refuse_ideas BEFORE INSERT ON ideas WHEN (SELECT count(*) FROM ideas) >= "
         + std::to_string(rows) + " BEGIN SELECT RAISE(ABORT, 'the catalogue is full'); END";
-    LocalStudioRepositoryTestAccess::onConnection(*model.repository(), [sql](SQLite::Database& db) { db.exec(sql); });
+    LocalStudioRepositoryTestAccess::onConnection(*TestAccess::repository(model),
+                                                  [sql](SQLite::Database& db) { db.exec(sql); });
 }
 
 inline void acceptIdeaRowsAgain(StudioAppModel& model)
 {
-    LocalStudioRepositoryTestAccess::onConnection(*model.repository(),
+    LocalStudioRepositoryTestAccess::onConnection(*TestAccess::repository(model),
                                                   [](SQLite::Database& db) { db.exec("DROP TRIGGER refuse_ideas"); });
 }
 

@@ -38,7 +38,7 @@ IdeaRecordV1 idea(const QString& text, bool archived = false)
 QSet<QUuid> indexedIdeaIDs(StudioAppModel& model)
 {
     QSet<QUuid> ids;
-    for (const IdeaRecordV1& indexed : model.repository()->listIdeas({QString(), true}).result())
+    for (const IdeaRecordV1& indexed : TestAccess::repository(model)->listIdeas({QString(), true}).result())
         ids.insert(indexed.id);
     return ids;
 }
@@ -71,8 +71,8 @@ TEST(AppModelLibrary, DerivesTheProjectSetsFromTheRegisteredLocations)
     const SongRecord draft = StudioTestFixture::makeSong(QStringLiteral("Draft"));
     const QString gonePackage = fixture.writeSongPackage(gone);
     fixture.writeSongPackage(here);
-    model.repository()->saveSong(draft, false).waitForFinished();
-    model.repository()->setProjectPinned(gone.id, true).waitForFinished();
+    TestAccess::repository(model)->saveSong(draft, false).waitForFinished();
+    TestAccess::repository(model)->setProjectPinned(gone.id, true).waitForFinished();
     ASSERT_TRUE(QDir(gonePackage).removeRecursively());
 
     StudioTestFixture::run(model.refreshLibrary());
@@ -89,13 +89,13 @@ TEST(AppModelLibrary, AFailingIdeaReadKeepsTheNewSongsAndShowsTheError)
     StudioTestFixture fixture;
     StudioAppModel& model = fixture.loadedAppModel();
     const IdeaRecordV1 kept = idea(QStringLiteral("harbour lights"));
-    model.repository()->saveIdea(kept).waitForFinished();
+    TestAccess::repository(model)->saveIdea(kept).waitForFinished();
     StudioTestFixture::run(model.refreshLibrary());
     ASSERT_EQ(model.ideas(), QList{kept});
 
     const SongRecord song = StudioTestFixture::makeSong(QStringLiteral("Harbour"));
     fixture.writeSongPackage(song);
-    LocalStudioRepositoryTestAccess::onConnection(*model.repository(),
+    LocalStudioRepositoryTestAccess::onConnection(*TestAccess::repository(model),
                                                   [](SQLite::Database& db) { db.exec("DROP TABLE ideas"); });
     StudioTestFixture::run(model.refreshLibrary());
 
@@ -113,8 +113,10 @@ TEST(AppModelLibrary, ABurstOfQueryChangesRefreshesOnceWithTheLastQuery)
     StudioTestFixture fixture;
     StudioAppModel& model = fixture.loadedAppModel();
     const SongRecord harbour = StudioTestFixture::makeSong(QStringLiteral("Harbour"));
-    model.repository()->saveSong(harbour, false).waitForFinished();
-    model.repository()->saveSong(StudioTestFixture::makeSong(QStringLiteral("Window")), false).waitForFinished();
+    TestAccess::repository(model)->saveSong(harbour, false).waitForFinished();
+    TestAccess::repository(model)
+        ->saveSong(StudioTestFixture::makeSong(QStringLiteral("Window")), false)
+        .waitForFinished();
 
     int refreshes = 0;
     QObject::connect(&model, &StudioAppModel::songsChanged, [&] { ++refreshes; });
@@ -140,13 +142,13 @@ TEST(AppModelLibrary, AnOlderQuerysSongsNeverLandAfterANewerQuerys)
     StudioAppModel& model = fixture.loadedAppModel();
     const int rivers = 150;
     for (int i = 0; i < rivers; ++i)
-        model.repository()
+        TestAccess::repository(model)
             ->saveSong(StudioTestFixture::makeSong(QStringLiteral("River %1").arg(i)), false)
             .waitForFinished();
     QSet<QUuid> nights;
     for (int i = 0; i < 3; ++i) {
         const SongRecord night = StudioTestFixture::makeSong(QStringLiteral("Night %1").arg(i));
-        model.repository()->saveSong(night, false).waitForFinished();
+        TestAccess::repository(model)->saveSong(night, false).waitForFinished();
         nights.insert(night.id);
     }
     const auto search = [&](const char* text) {
@@ -193,7 +195,7 @@ TEST(AppModelLibrary, ALongListShownStaysWholeAndGrowsAtItsEnd)
     StudioAppModel& model = fixture.loadedAppModel();
     const int songs = 150;
     for (int i = 0; i < songs; ++i)
-        model.repository()
+        TestAccess::repository(model)
             ->saveSong(StudioTestFixture::makeSong(QStringLiteral("River %1").arg(i)), false)
             .waitForFinished();
     const auto list = [&](SongLibraryFilter filter) {
@@ -307,20 +309,20 @@ TEST(AppModelLibrary, StartUpRefreshesTheCatalogueFromEachPackageOnce)
     ASSERT_TRUE(QDir(fixture.writeSongPackage(missing)).removeRecursively());
     SongRecord stale = song;
     stale.title = QStringLiteral("Stale title");
-    fixture.appModel().repository()->saveSong(stale, false).waitForFinished();
+    TestAccess::repository(fixture.appModel())->saveSong(stale, false).waitForFinished();
 
     StudioAppModel& model = fixture.restartAppModel();
 
     // The package is the source of truth; a missing one is skipped and stays registered.
-    EXPECT_EQ(model.repository()->song(song.id).result(), song);
+    EXPECT_EQ(TestAccess::repository(model)->song(song.id).result(), song);
     EXPECT_EQ(model.errorMessage(), std::nullopt);
     EXPECT_EQ(model.unavailableProjectSongIDs(), QSet{missing.id});
     EXPECT_EQ(model.projectFileSongIDs(), (QSet{song.id, missing.id}));
 
     // Once per run.
-    model.repository()->saveSong(stale, false).waitForFinished();
+    TestAccess::repository(model)->saveSong(stale, false).waitForFinished();
     StudioAppModelTestAccess::reconcileProjectIndex(model);
-    EXPECT_EQ(model.repository()->song(song.id).result(), stale);
+    EXPECT_EQ(TestAccess::repository(model)->song(song.id).result(), stale);
 }
 
 TEST(AppModelLibrary, ADamagedProjectPackageIsReportedAndEveryOtherPackageIsStillReconciled)
@@ -331,14 +333,14 @@ TEST(AppModelLibrary, ADamagedProjectPackageIsReportedAndEveryOtherPackageIsStil
     fixture.writeSongPackage(song);
     SongRecord stale = song;
     stale.title = QStringLiteral("Stale title");
-    fixture.appModel().repository()->saveSong(stale, false).waitForFinished();
+    TestAccess::repository(fixture.appModel())->saveSong(stale, false).waitForFinished();
     // Registered last, so listed first.
     const QString damaged = fixture.writeSongPackage(StudioTestFixture::makeSong(QStringLiteral("Window")));
     damage(damaged + QStringLiteral("/song.json"));
 
     StudioAppModel& model = fixture.restartAppModel();
 
-    EXPECT_EQ(model.repository()->song(song.id).result(), song);
+    EXPECT_EQ(TestAccess::repository(model)->song(song.id).result(), song);
     ASSERT_TRUE(model.errorMessage());
     EXPECT_TRUE(model.errorMessage()->startsWith(QStringLiteral("Some indexed projects could not be refreshed: ")))
         << model.errorMessage()->toStdString();
@@ -354,15 +356,15 @@ TEST(AppModelLibrary, APackageOfAnotherSongIsNotTakenForTheSongRegisteredThere)
     // Another song's package now lies at the registered path, as after a copy over it.
     const SongRecord other = StudioTestFixture::makeSong(QStringLiteral("Other"));
     ASSERT_TRUE(QDir(package).removeRecursively());
-    first.projectStore()
+    TestAccess::projectStore(first)
         ->write(ZoduzeProjectV1::make(zoduzeProjectSchemaVersion, other.id, other, {}, {}),
-                first.audioStore()->rootPath(), package)
+                TestAccess::audioStore(first)->rootPath(), package)
         .waitForFinished();
 
     StudioAppModel& model = fixture.restartAppModel();
 
-    EXPECT_EQ(model.repository()->song(registered.id).result(), registered);
-    EXPECT_EQ(model.repository()->song(other.id).result(), std::nullopt);
+    EXPECT_EQ(TestAccess::repository(model)->song(registered.id).result(), registered);
+    EXPECT_EQ(TestAccess::repository(model)->song(other.id).result(), std::nullopt);
     ASSERT_TRUE(model.errorMessage());
     EXPECT_TRUE(model.errorMessage()->startsWith(QStringLiteral("Some indexed projects could not be refreshed: ")))
         << model.errorMessage()->toStdString();
@@ -381,21 +383,21 @@ TEST(AppModelLibrary, StartUpReadsAPackageAgainOnlyWhenItChanged)
     fixture.restartAppModel();
     SongRecord stale = song;
     stale.title = QStringLiteral("Stale title");
-    fixture.appModel().repository()->saveSong(stale, false).waitForFinished();
+    TestAccess::repository(fixture.appModel())->saveSong(stale, false).waitForFinished();
 
     // Unchanged: not read, so the catalogue keeps what it holds.
     StudioAppModel& unchanged = fixture.restartAppModel();
-    EXPECT_EQ(unchanged.repository()->song(song.id).result(), stale);
+    EXPECT_EQ(TestAccess::repository(unchanged)->song(song.id).result(), stale);
 
     // Written again elsewhere: read, and its song taken in.
     SongRecord edited = song;
     edited.title = QStringLiteral("Edited elsewhere");
-    unchanged.projectStore()
+    TestAccess::projectStore(unchanged)
         ->write(ZoduzeProjectV1::make(zoduzeProjectSchemaVersion, song.id, edited, {}, {}),
-                unchanged.audioStore()->rootPath(), package)
+                TestAccess::audioStore(unchanged)->rootPath(), package)
         .waitForFinished();
     StudioAppModel& changed = fixture.restartAppModel();
-    EXPECT_EQ(changed.repository()->song(song.id).result(), edited);
+    EXPECT_EQ(TestAccess::repository(changed)->song(song.id).result(), edited);
     EXPECT_EQ(changed.errorMessage(), std::nullopt);
 }
 
@@ -404,13 +406,13 @@ TEST(AppModelLibrary, StartUpMakesTheIdeaIndexMatchThePackagesOnce)
     StudioTestFixture fixture;
     StudioAppModel& first = fixture.loadedAppModel();
     // Packages without rows and rows without packages, active and archived alike.
-    const IdeaRecordV1 packaged = first.ideaStore()->write(idea(QStringLiteral("packaged")), {}).result();
+    const IdeaRecordV1 packaged = TestAccess::ideaStore(first)->write(idea(QStringLiteral("packaged")), {}).result();
     const IdeaRecordV1 packagedArchived =
-        first.ideaStore()->write(idea(QStringLiteral("packaged, archived"), true), {}).result();
+        TestAccess::ideaStore(first)->write(idea(QStringLiteral("packaged, archived"), true), {}).result();
     const IdeaRecordV1 indexed = idea(QStringLiteral("indexed"));
     const IdeaRecordV1 indexedArchived = idea(QStringLiteral("indexed, archived"), true);
-    first.repository()->saveIdea(indexed).waitForFinished();
-    first.repository()->saveIdea(indexedArchived).waitForFinished();
+    TestAccess::repository(first)->saveIdea(indexed).waitForFinished();
+    TestAccess::repository(first)->saveIdea(indexedArchived).waitForFinished();
 
     StudioAppModel& model = fixture.restartAppModel();
 
@@ -419,7 +421,7 @@ TEST(AppModelLibrary, StartUpMakesTheIdeaIndexMatchThePackagesOnce)
 
     // Once per run.
     const IdeaRecordV1 later = idea(QStringLiteral("later"));
-    model.repository()->saveIdea(later).waitForFinished();
+    TestAccess::repository(model)->saveIdea(later).waitForFinished();
     StudioAppModelTestAccess::reconcileIdeaIndex(model);
     EXPECT_TRUE(indexedIdeaIDs(model).contains(later.id));
 }
@@ -433,8 +435,9 @@ TEST(AppModelLibrary, AnIdeaPackageReplacedByAnotherCopyKeepsThisMachinesWordsBe
     StudioTestFixture fixture;
     StudioAppModel& first = fixture.loadedAppModel();
     const IdeaRecordV1 mine = fixture.addIdea(QStringLiteral("Harbour hook"), QStringLiteral("the lights came on"));
-    IdeaRecordV1 archivedElsewhere = first.ideaStore()->write(idea(QStringLiteral("filed away")), {}).result();
-    first.repository()->saveIdea(archivedElsewhere).waitForFinished();
+    IdeaRecordV1 archivedElsewhere =
+        TestAccess::ideaStore(first)->write(idea(QStringLiteral("filed away")), {}).result();
+    TestAccess::repository(first)->saveIdea(archivedElsewhere).waitForFinished();
     {
         ZoduzeIdeaPackageStore elsewhere(fixture.home.filePath(QStringLiteral("Other machine")));
         IdeaRecordV1 theirs = mine;
@@ -442,8 +445,9 @@ TEST(AppModelLibrary, AnIdeaPackageReplacedByAnotherCopyKeepsThisMachinesWordsBe
         archivedElsewhere.archivedAt = QDateTime::currentDateTimeUtc();
         for (const IdeaRecordV1& copy : {theirs, archivedElsewhere}) {
             elsewhere.write(copy, {}).result();
-            ASSERT_TRUE(QDir(first.ideaStore()->packagePath(copy.id)).removeRecursively());
-            ASSERT_TRUE(QDir().rename(elsewhere.packagePath(copy.id), first.ideaStore()->packagePath(copy.id)));
+            ASSERT_TRUE(QDir(TestAccess::ideaStore(first)->packagePath(copy.id)).removeRecursively());
+            ASSERT_TRUE(
+                QDir().rename(elsewhere.packagePath(copy.id), TestAccess::ideaStore(first)->packagePath(copy.id)));
         }
     }
 
@@ -452,13 +456,13 @@ TEST(AppModelLibrary, AnIdeaPackageReplacedByAnotherCopyKeepsThisMachinesWordsBe
         StudioAppModel& model = fixture.restartAppModel();
         EXPECT_EQ(model.errorMessage(), std::nullopt);
         QMultiHash<QString, QUuid> byText;
-        for (const IdeaRecordV1& indexed : model.repository()->listIdeas({QString(), true}).result())
+        for (const IdeaRecordV1& indexed : TestAccess::repository(model)->listIdeas({QString(), true}).result())
             byText.insert(indexed.text, indexed.id);
         EXPECT_EQ(byText.values(QStringLiteral("the lights went out")), QList{mine.id});
         ASSERT_EQ(byText.count(QStringLiteral("the lights came on")), 1) << "this machine's words were lost";
         const QUuid kept = byText.value(QStringLiteral("the lights came on"));
         EXPECT_NE(kept, mine.id);
-        EXPECT_EQ(model.ideaStore()->read(kept).result().title, QStringLiteral("Harbour hook"));
+        EXPECT_EQ(TestAccess::ideaStore(model)->read(kept).result().title, QStringLiteral("Harbour hook"));
         EXPECT_EQ(byText.values(QStringLiteral("filed away")), QList{archivedElsewhere.id});
     }
 }
@@ -475,23 +479,23 @@ TEST(AppModelLibrary, SavingAnIdeaOverAnotherCopyThatTookItsPlaceKeepsThatCopysW
         IdeaRecordV1 theirs = mine;
         theirs.text = QStringLiteral("the lights went out");
         elsewhere.write(theirs, {}).result();
-        ASSERT_TRUE(QDir(model.ideaStore()->packagePath(mine.id)).removeRecursively());
-        ASSERT_TRUE(QDir().rename(elsewhere.packagePath(mine.id), model.ideaStore()->packagePath(mine.id)));
+        ASSERT_TRUE(QDir(TestAccess::ideaStore(model)->packagePath(mine.id)).removeRecursively());
+        ASSERT_TRUE(QDir().rename(elsewhere.packagePath(mine.id), TestAccess::ideaStore(model)->packagePath(mine.id)));
     }
     IdeaRecordV1 edited = mine;
     edited.text = QStringLiteral("the lights came on again");
     ASSERT_TRUE(StudioTestFixture::run(model.saveIdea(edited, {}))) << model.errorMessage().value_or("").toStdString();
 
-    EXPECT_EQ(model.ideaStore()->read(mine.id).result().text, QStringLiteral("the lights came on again"));
+    EXPECT_EQ(TestAccess::ideaStore(model)->read(mine.id).result().text, QStringLiteral("the lights came on again"));
     QStringList texts;
-    for (const IdeaRecordV1& indexed : model.repository()->listIdeas({QString(), true}).result())
+    for (const IdeaRecordV1& indexed : TestAccess::repository(model)->listIdeas({QString(), true}).result())
         texts.append(indexed.text);
     texts.sort();
     EXPECT_EQ(texts, QStringList({"the lights came on again", "the lights went out"}));
     // Saved again, with the package as this machine left it, nothing more is kept.
     edited.text = QStringLiteral("the lights came on at last");
     ASSERT_TRUE(StudioTestFixture::run(model.saveIdea(edited, {})));
-    EXPECT_EQ(model.repository()->listIdeas({QString(), true}).result().size(), 2);
+    EXPECT_EQ(TestAccess::repository(model)->listIdeas({QString(), true}).result().size(), 2);
 }
 
 // The ideas' packages are read after the library is listed, and the list follows what they bring.
@@ -530,11 +534,11 @@ TEST(AppModelLibrary, ADamagedIdeaPackageKeepsItsRowAndIsReported)
 {
     StudioTestFixture fixture;
     StudioAppModel& first = fixture.loadedAppModel();
-    const IdeaRecordV1 damaged = first.ideaStore()->write(idea(QStringLiteral("damaged")), {}).result();
-    first.repository()->saveIdea(damaged).waitForFinished();
-    const IdeaRecordV1 readable = first.ideaStore()->write(idea(QStringLiteral("readable")), {}).result();
-    first.repository()->saveIdea(idea(QStringLiteral("without a package"))).waitForFinished();
-    damage(first.ideaStore()->packagePath(damaged.id) + QStringLiteral("/idea.json"));
+    const IdeaRecordV1 damaged = TestAccess::ideaStore(first)->write(idea(QStringLiteral("damaged")), {}).result();
+    TestAccess::repository(first)->saveIdea(damaged).waitForFinished();
+    const IdeaRecordV1 readable = TestAccess::ideaStore(first)->write(idea(QStringLiteral("readable")), {}).result();
+    TestAccess::repository(first)->saveIdea(idea(QStringLiteral("without a package"))).waitForFinished();
+    damage(TestAccess::ideaStore(first)->packagePath(damaged.id) + QStringLiteral("/idea.json"));
 
     StudioAppModel& model = fixture.restartAppModel();
 
@@ -550,15 +554,16 @@ TEST(AppModelLibrary, ListsInterruptedRecordingsButNotTheOneStillRunning)
     StudioTestFixture fixture;
     StudioAppModel& model = fixture.loadedAppModel();
     // No "Incoming" folder yet.
-    EXPECT_FALSE(QFileInfo::exists(model.audioStore()->incomingPath()));
+    EXPECT_FALSE(QFileInfo::exists(TestAccess::audioStore(model)->incomingPath()));
     EXPECT_TRUE(model.recoverableRecordings().isEmpty());
     EXPECT_TRUE(model.pendingRecordings().isEmpty());
     EXPECT_EQ(model.errorMessage(), std::nullopt);
 
     const QString interrupted = StudioTestFixture::placeFile(
-        model.audioStore()->incomingPath() + QStringLiteral("/Voice Sketch 2020-01-01 10.00.00.m4a"), "audio");
-    model.recorder().start(model.audioStore()->incomingPath(), std::nullopt);
-    ASSERT_TRUE(model.recorder().recordingPath());
+        TestAccess::audioStore(model)->incomingPath() + QStringLiteral("/Voice Sketch 2020-01-01 10.00.00.m4a"),
+        "audio");
+    TestAccess::recorder(model).start(TestAccess::audioStore(model)->incomingPath(), std::nullopt);
+    ASSERT_TRUE(TestAccess::recorder(model).recordingPath());
 
     model.refreshRecoveryCandidates();
 
@@ -568,7 +573,7 @@ TEST(AppModelLibrary, ListsInterruptedRecordingsButNotTheOneStillRunning)
     EXPECT_EQ(model.errorMessage(), std::nullopt);
 
     // Once stopped, the recording is offered like any other sketch left in the folder.
-    const std::optional<QString> stopped = model.recorder().stop();
+    const std::optional<QString> stopped = TestAccess::recorder(model).stop();
     ASSERT_TRUE(stopped);
     model.refreshRecoveryCandidates();
     EXPECT_TRUE(model.recoverableRecordings().contains(*stopped));

@@ -35,11 +35,11 @@ const QString extensionSentence = QStringLiteral(
 // package registered as its location and the song in the refreshed library. Gives the package's project.
 ZoduzeProjectV1 expectCreated(StudioAppModel& model, QUuid songID, const QString& packagePath)
 {
-    const ZoduzeProjectV1 written = model.projectStore()->read(packagePath).result();
+    const ZoduzeProjectV1 written = TestAccess::projectStore(model)->read(packagePath).result();
     EXPECT_EQ(written.projectID, songID);
     EXPECT_EQ(written.song.id, songID);
-    EXPECT_EQ(model.repository()->song(songID).result(), written.song);
-    EXPECT_EQ(model.repository()->projectPath(songID).result(), packagePath);
+    EXPECT_EQ(TestAccess::repository(model)->song(songID).result(), written.song);
+    EXPECT_EQ(TestAccess::repository(model)->projectPath(songID).result(), packagePath);
     EXPECT_TRUE(model.projectFileSongIDs().contains(songID));
     EXPECT_TRUE(std::any_of(model.songs().begin(), model.songs().end(),
                             [&](const SongListingRow& song) { return song.id == songID; }));
@@ -199,8 +199,8 @@ TEST(AppModelNewSongs, AFailedCreationWritesNothing)
 
         EXPECT_EQ(model.errorMessage(), row.message);
         EXPECT_FALSE(QFileInfo::exists(destination));
-        EXPECT_TRUE(model.repository()->listSongs(SongLibraryQuery{}).result().isEmpty());
-        EXPECT_TRUE(model.repository()->projectLocations().result().isEmpty());
+        EXPECT_TRUE(TestAccess::repository(model)->listSongs(SongLibraryQuery{}).result().isEmpty());
+        EXPECT_TRUE(TestAccess::repository(model)->projectLocations().result().isEmpty());
     }
 }
 
@@ -253,10 +253,10 @@ TEST(AppModelNewSongs, AFailedImportLeavesNothingBehind)
 
         EXPECT_EQ(model.errorMessage(), row.message);
         EXPECT_FALSE(QFileInfo::exists(package));
-        EXPECT_TRUE(model.repository()->listSongs(SongLibraryQuery{}).result().isEmpty());
-        EXPECT_TRUE(model.repository()->projectLocations().result().isEmpty());
+        EXPECT_TRUE(TestAccess::repository(model)->listSongs(SongLibraryQuery{}).result().isEmpty());
+        EXPECT_TRUE(TestAccess::repository(model)->projectLocations().result().isEmpty());
         if (packagedID) {
-            const QDir songAudio(model.audioStore()->rootPath() + u'/' + Text::uuidText(*packagedID));
+            const QDir songAudio(TestAccess::audioStore(model)->rootPath() + u'/' + Text::uuidText(*packagedID));
             EXPECT_TRUE(songAudio.entryList(QDir::Files | QDir::Hidden).isEmpty())
                 << songAudio.entryList(QDir::Files | QDir::Hidden).join(u' ').toStdString();
         }
@@ -349,8 +349,8 @@ TEST(AppModelNewSongs, EveryDemoIsASongOfItsOwnCreditedToTheWriter)
         ASSERT_TRUE(id);
         demos.append(expectCreated(model, *id, package));
         // Catalogued whole, as the package holds it.
-        EXPECT_EQ(model.repository()->versions(*id).result(), demos.last().versions);
-        EXPECT_EQ(model.repository()->contributors(*id).result(), demos.last().contributors);
+        EXPECT_EQ(TestAccess::repository(model)->versions(*id).result(), demos.last().versions);
+        EXPECT_EQ(TestAccess::repository(model)->contributors(*id).result(), demos.last().contributors);
     }
     EXPECT_NE(demos[0].song.id, demos[1].song.id);
     EXPECT_EQ(lineTexts(demos[0].song.document), lineTexts(demos[1].song.document));
@@ -547,12 +547,12 @@ TEST(AppModelNewSongs, ImportsASongPackageUnderItsOwnIdWithItsOriginals)
 
         // The take's original came out of the package into the audio store, and the catalogue points there.
         ASSERT_EQ(written.takes.size(), 1);
-        const QList<SongTake> catalogued = model.repository()->takes(*id).result();
+        const QList<SongTake> catalogued = TestAccess::repository(model)->takes(*id).result();
         ASSERT_EQ(catalogued.size(), 1);
         EXPECT_EQ(catalogued.front().id, handoff.takes.front().id);
-        EXPECT_EQ(testing::contents(model.audioStore()->localPath(catalogued.front()).result()), original);
+        EXPECT_EQ(testing::contents(TestAccess::audioStore(model)->localPath(catalogued.front()).result()), original);
         EXPECT_TRUE(catalogued.front().relativeLocalPath.startsWith(Text::uuidText(*id) + u'/'));
-        EXPECT_EQ(model.repository()->feedback(*id).result(), handoff.feedback);
+        EXPECT_EQ(TestAccess::repository(model)->feedback(*id).result(), handoff.feedback);
     }
 }
 
@@ -583,23 +583,24 @@ TEST(AppModelNewSongs, ImportingACataloguedSongAgainUpdatesItOnlyWhenItsPackageI
         if (!oldPackageRemains) {
             // One song, registered at its new package.
             EXPECT_EQ(*id, song.id);
-            EXPECT_EQ(model.repository()->song(song.id).result()->title, QStringLiteral("New Title"));
-            EXPECT_EQ(model.repository()->contributors(song.id).result(), handoff.contributors);
-            EXPECT_EQ(model.repository()->projectLocations().result().size(), 1);
+            EXPECT_EQ(TestAccess::repository(model)->song(song.id).result()->title, QStringLiteral("New Title"));
+            EXPECT_EQ(TestAccess::repository(model)->contributors(song.id).result(), handoff.contributors);
+            EXPECT_EQ(TestAccess::repository(model)->projectLocations().result().size(), 1);
             EXPECT_FALSE(told);
             continue;
         }
         // The library's song keeps its package and its title; the import is a song of its own, and says so.
         EXPECT_NE(*id, song.id);
-        EXPECT_EQ(model.repository()->song(song.id).result()->title, QStringLiteral("Old Title"));
-        EXPECT_EQ(model.repository()->projectPath(song.id).result(), oldPackage);
-        EXPECT_EQ(model.repository()->projectPath(*id).result(), package);
-        EXPECT_EQ(model.repository()->projectLocations().result().size(), 2);
-        EXPECT_EQ(model.projectStore()->read(oldPackage).result().song.title, QStringLiteral("Old Title"));
-        const QList<SongTake> takes = model.repository()->takes(*id).result();
+        EXPECT_EQ(TestAccess::repository(model)->song(song.id).result()->title, QStringLiteral("Old Title"));
+        EXPECT_EQ(TestAccess::repository(model)->projectPath(song.id).result(), oldPackage);
+        EXPECT_EQ(TestAccess::repository(model)->projectPath(*id).result(), package);
+        EXPECT_EQ(TestAccess::repository(model)->projectLocations().result().size(), 2);
+        EXPECT_EQ(TestAccess::projectStore(model)->read(oldPackage).result().song.title, QStringLiteral("Old Title"));
+        const QList<SongTake> takes = TestAccess::repository(model)->takes(*id).result();
         ASSERT_EQ(takes.size(), 1);
         EXPECT_NE(takes.front().id, handoff.takes.front().id);
-        EXPECT_EQ(testing::contents(model.audioStore()->localPath(takes.front()).result()), QByteArray(64, 'n'));
+        EXPECT_EQ(testing::contents(TestAccess::audioStore(model)->localPath(takes.front()).result()),
+                  QByteArray(64, 'n'));
         ASSERT_TRUE(told);
         EXPECT_EQ(*told,
                   QStringLiteral("“New Title” is already in your library, so the import was added as a separate copy "
@@ -626,7 +627,7 @@ TEST(AppModelNewSongs, TheWorkspaceOfADemoSongLoadsItAndSavesAnEditIntoItsPackag
     workspace->updateDocument(edited);
     EXPECT_TRUE(fixture.waitFor([&] {
         try {
-            return model.projectStore()->read(package).result().song.document == edited;
+            return TestAccess::projectStore(model)->read(package).result().song.document == edited;
         } catch (const std::exception&) {
             return false;
         }

@@ -31,12 +31,12 @@ using testing::StudioTestFixture;
 
 ZoduzeProjectV1 packageAt(StudioAppModel& model, const QString& path)
 {
-    return model.projectStore()->read(path).result();
+    return TestAccess::projectStore(model)->read(path).result();
 }
 
 QString registeredPath(StudioAppModel& model, QUuid songID)
 {
-    return model.repository()->projectPath(songID).result().value_or(QString());
+    return TestAccess::repository(model)->projectPath(songID).result().value_or(QString());
 }
 
 std::shared_ptr<SongWorkspaceModel> loadedWorkspace(StudioTestFixture& fixture, QUuid songID)
@@ -80,7 +80,7 @@ TEST(AppModelOpenSongSafety, AnEditPendingWhenTheLastHolderLetsGoIsSaved)
     EXPECT_TRUE(released.expired()) << "the registry keeps no workspace alive by itself";
     EXPECT_EQ(packageAt(model, path).song.title, QStringLiteral("Harbour Lights"));
     EXPECT_EQ(packageAt(model, path).song.revision, 2);
-    EXPECT_EQ(model.repository()->song(song.id).result()->title, QStringLiteral("Harbour Lights"));
+    EXPECT_EQ(TestAccess::repository(model)->song(song.id).result()->title, QStringLiteral("Harbour Lights"));
 
     // The next request makes a fresh workspace, which finds the saved song.
     const std::shared_ptr<SongWorkspaceModel> again = loadedWorkspace(fixture, song.id);
@@ -113,7 +113,7 @@ TEST(AppModelOpenSongSafety, SavingTheOpenSongsWritesEveryPendingEditOrKeepsItIn
     two->updateSongTitle(QStringLiteral("Second, again"));
     EXPECT_EQ(StudioTestFixture::run(model.saveOpenWorkspaces()), std::nullopt);
     EXPECT_EQ(two->saveState().kind, LocalSaveState::Kind::failed);
-    EXPECT_EQ(model.repository()->song(second.id).result()->title, QStringLiteral("Second, again"));
+    EXPECT_EQ(TestAccess::repository(model)->song(second.id).result()->title, QStringLiteral("Second, again"));
     EXPECT_EQ(packageAt(model, registeredPath(model, second.id)).song.title, QStringLiteral("Second, edited"));
 }
 
@@ -147,7 +147,7 @@ TEST(AppModelOpenSongSafety, TypingDuringAnAttachKeepsTheEditAndTheAttachment)
     }
     {
         SCOPED_TRACE("catalogue");
-        holdsBoth(*model.repository()->song(song.id).result());
+        holdsBoth(*TestAccess::repository(model)->song(song.id).result());
     }
     {
         SCOPED_TRACE("workspace");
@@ -171,7 +171,7 @@ TEST(AppModelOpenSongSafety, TypingDuringArchivingKeepsTheEditAndTheStatus)
     runFor(200);
 
     for (const SongRecord& record :
-         {packageAt(model, path).song, *model.repository()->song(song.id).result(), *workspace->song()}) {
+         {packageAt(model, path).song, *TestAccess::repository(model)->song(song.id).result(), *workspace->song()}) {
         EXPECT_EQ(record.title, QStringLiteral("Typed meanwhile"));
         EXPECT_EQ(record.status, SongStatus::archived);
     }
@@ -193,7 +193,7 @@ TEST(AppModelOpenSongSafety, OpeningASecondCopyOfAnOpenSongNeverWritesAnOlderRev
     const QString copy = fixture.home.filePath(QStringLiteral("Elsewhere/Harbour.vtr"));
     QDir().mkpath(QFileInfo(copy).path());
     ASSERT_EQ(QProcess::execute(QStringLiteral("cp"), {QStringLiteral("-a"), original, copy}), 0);
-    model.projectStore()
+    TestAccess::projectStore(model)
         ->write(ZoduzeProjectV1::make(zoduzeProjectSchemaVersion, song.id, moved), std::nullopt, copy)
         .waitForFinished();
 
@@ -252,7 +252,7 @@ struct SongWithANewerCopy {
         QDir().mkpath(QFileInfo(copy).path());
         // A copy of the package, saved on from there: the newer copy was made from the window's song.
         EXPECT_EQ(QProcess::execute(QStringLiteral("cp"), {QStringLiteral("-a"), original, copy}), 0);
-        model.projectStore()
+        TestAccess::projectStore(model)
             ->write(ZoduzeProjectV1::make(zoduzeProjectSchemaVersion, song.id, moved), std::nullopt, copy)
             .waitForFinished();
     }
@@ -285,7 +285,9 @@ TEST(AppModelOpenSongSafety, AnOpenSongWhosePackageMovedUnderItCarriesItsEditsOn
         StudioAppModel& model = setup.model();
         const auto& workspace = setup.workspace;
         // Registered elsewhere behind the workspace's back, as a start-up pass would do.
-        model.repository()->registerProjectLocation(setup.song.id, setup.copy, std::nullopt).waitForFinished();
+        TestAccess::repository(model)
+            ->registerProjectLocation(setup.song.id, setup.copy, std::nullopt)
+            .waitForFinished();
 
         if (row.typedTitle) workspace->updateSongTitle(QString::fromUtf8(*row.typedTitle));
         if (row.typedLyric)
@@ -297,7 +299,7 @@ TEST(AppModelOpenSongSafety, AnOpenSongWhosePackageMovedUnderItCarriesItsEditsOn
         const SongRecord written = packageAt(model, setup.copy).song;
         EXPECT_EQ(written.revision, 6);
         EXPECT_EQ(written.tags, setup.moved.tags) << "what the window did not touch is the copy's";
-        EXPECT_EQ(*model.repository()->song(setup.song.id).result(), written);
+        EXPECT_EQ(*TestAccess::repository(model)->song(setup.song.id).result(), written);
         if (row.typedTitle) {
             EXPECT_EQ(written.title, QString::fromUtf8(*row.typedTitle));
             EXPECT_EQ(firstLyric(written.document), QStringLiteral("the tide went out"));
@@ -346,8 +348,8 @@ TEST(AppModelOpenSongSafety, ImportingTheSongOverItsOwnPackageKeepsTheOpenWindow
     QDir().mkpath(QFileInfo(source).path());
     StudioHandoff handoff;
     handoff.song = setup.moved;
-    StudioExportService::write(StudioExportFormat::zoduzeSong, handoff, model.audioStore()->rootPath(), source, true,
-                               true);
+    StudioExportService::write(StudioExportFormat::zoduzeSong, handoff, TestAccess::audioStore(model)->rootPath(),
+                               source, true, true);
     setup.workspace->updateSongTitle(QStringLiteral("Typed"));
 
     ASSERT_EQ(StudioTestFixture::run(model.importSong(source, setup.original)), setup.song.id)
@@ -359,7 +361,7 @@ TEST(AppModelOpenSongSafety, ImportingTheSongOverItsOwnPackageKeepsTheOpenWindow
     EXPECT_EQ(written.revision, 6);
     EXPECT_EQ(written.title, QStringLiteral("Typed"));
     EXPECT_EQ(firstLyric(written.document), QStringLiteral("the tide went out"));
-    EXPECT_EQ(model.repository()->song(setup.song.id).result()->title, QStringLiteral("Typed"));
+    EXPECT_EQ(TestAccess::repository(model)->song(setup.song.id).result()->title, QStringLiteral("Typed"));
 }
 
 TEST(AppModelOpenSongSafety, ADeletedSongStaysGoneThoughAWindowOfItHadAnEditPending)
@@ -390,8 +392,8 @@ TEST(AppModelOpenSongSafety, ADeletedSongStaysGoneThoughAWindowOfItHadAnEditPend
         StudioTestFixture::run(workspace->saveImmediately());
         runFor(200);
         EXPECT_FALSE(QFileInfo::exists(path)) << "no save brings the package back";
-        EXPECT_FALSE(model.repository()->song(song.id).result()) << "no save brings the row back";
-        EXPECT_FALSE(model.repository()->projectPath(song.id).result());
+        EXPECT_FALSE(TestAccess::repository(model)->song(song.id).result()) << "no save brings the row back";
+        EXPECT_FALSE(TestAccess::repository(model)->projectPath(song.id).result());
         EXPECT_NE(model.makeWorkspaceModel(song.id), workspace) << "a new request does not find the ended workspace";
     }
 }
@@ -415,7 +417,7 @@ TEST(AppModelOpenSongSafety, ARebuiltCatalogueRegistersThePackagesItKnewAgain)
     for (const SongListingRow& song : rebuilt.songs()) listed.insert(song.id);
     EXPECT_EQ(listed, (QSet<QUuid>{kept.id, pinned.id})) << "every package still there is in the library again";
     EXPECT_EQ(rebuilt.pinnedSongIDs(), QSet<QUuid>{pinned.id});
-    EXPECT_EQ(rebuilt.repository()->song(kept.id).result()->title, QStringLiteral("Harbour"));
+    EXPECT_EQ(TestAccess::repository(rebuilt)->song(kept.id).result()->title, QStringLiteral("Harbour"));
     EXPECT_FALSE(rebuilt.errorMessage());
 }
 
@@ -478,8 +480,8 @@ TEST(AppModelOpenSongSafety, AnEditTypedWhileOpeningOrImportingACopySavesFirstIs
             QDir().mkpath(QFileInfo(source).path());
             StudioHandoff handoff;
             handoff.song = setup.moved;
-            StudioExportService::write(StudioExportFormat::zoduzeSong, handoff, model.audioStore()->rootPath(), source,
-                                       true, true);
+            StudioExportService::write(StudioExportFormat::zoduzeSong, handoff,
+                                       TestAccess::audioStore(model)->rootPath(), source, true, true);
         }
         // One edit waits for its save; another is typed while the save made before the copy is read writes.
         setup.workspace->updateSongTitle(QStringLiteral("Typed before"));
@@ -613,7 +615,8 @@ TEST(AppModelOpenSongSafety, ASaveFindingItsPackageGoneSaysSoAndLocatingTheMoved
                   + ". Reopen or locate the .vtr project from the library. Older .zoduze projects remain supported.");
     EXPECT_FALSE(QFileInfo::exists(setup.path)) << "no package is made again where the song was";
     EXPECT_EQ(firstLyric(*workspace->song()), QStringLiteral("typed after the move"));
-    EXPECT_EQ(firstLyric(*model.repository()->song(setup.song.id).result()), QStringLiteral("typed after the move"))
+    EXPECT_EQ(firstLyric(*TestAccess::repository(model)->song(setup.song.id).result()),
+              QStringLiteral("typed after the move"))
         << "the catalogue keeps the text too";
 
     // Located again, the moved package (still holding the text before) takes the window's newer text.
@@ -653,8 +656,8 @@ TEST(AppModelOpenSongSafety, LocatingTheMovedPackageAfterTheWindowClosedKeepsThe
             << model.errorMessage().value_or("").toStdString();
 
         const SongRecord written = packageAt(model, moved).song;
-        const SongRecord listed = *model.repository()->song(songID).result();
-        const QList<ConflictDraft> drafts = model.repository()->conflicts(songID).result();
+        const SongRecord listed = *TestAccess::repository(model)->song(songID).result();
+        const QList<ConflictDraft> drafts = TestAccess::repository(model)->conflicts(songID).result();
         EXPECT_EQ(listed.revision, written.revision);
         EXPECT_EQ(firstLyric(listed), firstLyric(written));
         if (!movedOn) {
@@ -741,7 +744,7 @@ TEST(AppModelOpenSongSafety, OpeningAnOlderCopyOfAnOpenSongCarriesTheWindowsText
     const SongRecord written = packageAt(model, copy).song;
     EXPECT_EQ(firstLyric(written), QStringLiteral("the tide came in"));
     EXPECT_EQ(written.revision, 3);
-    EXPECT_EQ(*model.repository()->song(setup.song.id).result(), written);
+    EXPECT_EQ(*TestAccess::repository(model)->song(setup.song.id).result(), written);
 }
 
 }  // namespace zoduze

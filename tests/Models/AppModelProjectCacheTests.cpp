@@ -75,7 +75,7 @@ TEST(AppModelProjectCache, CachesEveryRecordButOnlyTheRestoredTakesAndQueuesNoth
 {
     StudioTestFixture fixture;
     StudioAppModel& model = fixture.loadedAppModel();
-    LocalStudioRepository& catalogue = *model.repository();
+    LocalStudioRepository& catalogue = *TestAccess::repository(model);
 
     struct Row {
         const char* name;
@@ -110,7 +110,7 @@ TEST(AppModelProjectCache, SnapshotsASongWithoutChildrenAsItWasPassed)
     StudioTestFixture fixture;
     StudioAppModel& model = fixture.loadedAppModel();
     SongRecord song = StudioTestFixture::makeSong(QStringLiteral("Harbour"));
-    model.repository()->saveSong(song, false).waitForFinished();
+    TestAccess::repository(model)->saveSong(song, false).waitForFinished();
     song.title = QStringLiteral("Harbour, retitled");
 
     const ZoduzeProjectV1 snapshot = StudioAppModelTestAccess::projectSnapshot(model, song);
@@ -137,7 +137,7 @@ TEST(AppModelProjectCache, WritesTheSnapshotOnlyOverARegisteredPackage)
     StudioAppModel& model = fixture.loadedAppModel();
 
     const SongRecord draft = StudioTestFixture::makeSong(QStringLiteral("Catalogue only"));
-    model.repository()->saveSong(draft, false).waitForFinished();
+    TestAccess::repository(model)->saveSong(draft, false).waitForFinished();
     StudioAppModelTestAccess::writeProjectSnapshot(model, draft);
     EXPECT_TRUE(writes.isEmpty());
 
@@ -150,7 +150,7 @@ TEST(AppModelProjectCache, WritesTheSnapshotOnlyOverARegisteredPackage)
     StudioAppModelTestAccess::writeProjectSnapshot(model, song);
 
     EXPECT_EQ(writes.last(), ZoduzeProjectWriteCheckpoint::committed);
-    const ZoduzeProjectV1 written = model.projectStore()->read(package).result();
+    const ZoduzeProjectV1 written = TestAccess::projectStore(model)->read(package).result();
     EXPECT_EQ(written.song, song);
     EXPECT_EQ(written.versions, project.versions);
     EXPECT_EQ(written.feedback, project.feedback);
@@ -169,17 +169,17 @@ TEST(AppModelWorkspaceRegistry, HandsOutOneModelPerSongWithTheCreditItWasMadeWit
     // Made once: one tone output for one sketch player.
     EXPECT_EQ(fixture.toneOutputs.size(), 1);
     EXPECT_EQ(workspace->songID(), first);
-    EXPECT_EQ(&workspace->repository(), model.repository().get());
-    EXPECT_EQ(&workspace->audioStore(), model.audioStore().get());
-    EXPECT_EQ(&workspace->recorder(), &model.recorder());
-    EXPECT_EQ(&workspace->playback(), &model.playback());
-    EXPECT_EQ(&workspace->projectStore(), model.projectStore().get());
+    EXPECT_EQ(&TestAccess::repository(*workspace), TestAccess::repository(model).get());
+    EXPECT_EQ(&TestAccess::audioStore(*workspace), TestAccess::audioStore(model).get());
+    EXPECT_EQ(&TestAccess::recorder(*workspace), &TestAccess::recorder(model));
+    EXPECT_EQ(&TestAccess::playback(*workspace), &TestAccess::playback(model));
+    EXPECT_EQ(&TestAccess::projectStore(*workspace), TestAccess::projectStore(model).get());
     EXPECT_EQ(workspace->session(), model.session());
     EXPECT_EQ(workspace->localProfileID(), std::nullopt);
     EXPECT_EQ(workspace->localCreditName(), QStringLiteral("Local Writer"));
     EXPECT_EQ(workspace->localCreditRole(), QStringLiteral("Writer / composer"));
     EXPECT_EQ(workspace->cloudConfiguration(), std::nullopt);
-    EXPECT_EQ(workspace->syncEngine(), nullptr);
+    EXPECT_EQ(TestAccess::syncEngine(*workspace), nullptr);
 
     // A profile saved afterwards reaches the workspaces made after it, not the one that exists.
     LocalWriterProfileV1 profile;

@@ -47,29 +47,29 @@ SongTake storedTake(StudioAppModel& model, const SongRecord& song, const QString
     take.byteCount = bytes.size();
     take.sha256 = testing::digest(bytes);
     take.createdAt = QDateTime::fromSecsSinceEpoch(1700000000, Qt::UTC);
-    StudioTestFixture::placeFile(model.audioStore()->rootPath() + u'/' + take.relativeLocalPath, bytes);
+    StudioTestFixture::placeFile(TestAccess::audioStore(model)->rootPath() + u'/' + take.relativeLocalPath, bytes);
     return take;
 }
 
 // A song that only the catalogue holds, with its takes.
 void storeLegacyDraft(StudioAppModel& model, const SongRecord& song, const QList<SongTake>& takes = {})
 {
-    model.repository()->saveSong(song, false).waitForFinished();
-    for (const SongTake& take : takes) model.repository()->saveTake(take, false).waitForFinished();
+    TestAccess::repository(model)->saveSong(song, false).waitForFinished();
+    for (const SongTake& take : takes) TestAccess::repository(model)->saveTake(take, false).waitForFinished();
 }
 
 // A package at `path` that the catalogue knows nothing of, its originals taken from the audio store.
 void writePackage(StudioAppModel& model, const SongRecord& song, const QList<SongTake>& takes, const QString& path)
 {
-    model.projectStore()
+    TestAccess::projectStore(model)
         ->write(ZoduzeProjectV1::make(zoduzeProjectSchemaVersion, song.id, song, {}, takes),
-                model.audioStore()->rootPath(), path)
+                TestAccess::audioStore(model)->rootPath(), path)
         .waitForFinished();
 }
 
 std::optional<LocalProjectLocation> locationOf(StudioAppModel& model, QUuid songID)
 {
-    for (const LocalProjectLocation& location : model.repository()->projectLocations().result()) {
+    for (const LocalProjectLocation& location : TestAccess::repository(model)->projectLocations().result()) {
         if (location.songID == songID) return location;
     }
     return std::nullopt;
@@ -79,8 +79,8 @@ std::optional<LocalProjectLocation> locationOf(StudioAppModel& model, QUuid song
 QList<QByteArray> storedOriginals(StudioAppModel& model, QUuid songID)
 {
     QList<QByteArray> originals;
-    for (const SongTake& take : model.repository()->takes(songID).result())
-        originals.append(testing::contents(model.audioStore()->rootPath() + u'/' + take.relativeLocalPath));
+    for (const SongTake& take : TestAccess::repository(model)->takes(songID).result())
+        originals.append(testing::contents(TestAccess::audioStore(model)->rootPath() + u'/' + take.relativeLocalPath));
     return originals;
 }
 
@@ -103,7 +103,7 @@ TEST(AppModelOpenProjects, ACatalogueOnlySongOpensFromTheCatalogueUntouched)
 
     // Nothing was opened: no refresh listed the song, and its row is as it was.
     EXPECT_FALSE(isListed(model, draft.id));
-    EXPECT_EQ(model.repository()->song(draft.id).result(), draft);
+    EXPECT_EQ(TestAccess::repository(model)->song(draft.id).result(), draft);
     EXPECT_EQ(model.errorMessage(), std::nullopt);
 }
 
@@ -118,7 +118,7 @@ TEST(AppModelOpenProjects, AMissingPackageKeepsTheSongAsUnavailable)
     EXPECT_EQ(StudioTestFixture::run(model.openIndexedProject(song.id)), std::nullopt);
 
     EXPECT_EQ(model.errorMessage(), unavailableSentence);
-    EXPECT_EQ(model.repository()->song(song.id).result(), song);
+    EXPECT_EQ(TestAccess::repository(model)->song(song.id).result(), song);
     ASSERT_TRUE(locationOf(model, song.id));
     StudioTestFixture::run(model.refreshLibrary());
     EXPECT_TRUE(model.unavailableProjectSongIDs().contains(song.id));
@@ -135,7 +135,7 @@ TEST(AppModelOpenProjects, OpeningAPackageTwiceCachesItOnceAndRefreshesItsLastSe
     const QString package = elsewhere.filePath(QStringLiteral("Shared.vtr"));
     writePackage(model, song, {take}, package);
     // The package alone carries the original from now on.
-    QFile::remove(model.audioStore()->rootPath() + u'/' + take.relativeLocalPath);
+    QFile::remove(TestAccess::audioStore(model)->rootPath() + u'/' + take.relativeLocalPath);
 
     EXPECT_EQ(StudioTestFixture::run(model.openProject(package + u'/')), song.id);
     const std::optional<LocalProjectLocation> first = locationOf(model, song.id);
@@ -144,7 +144,7 @@ TEST(AppModelOpenProjects, OpeningAPackageTwiceCachesItOnceAndRefreshesItsLastSe
     EXPECT_EQ(StudioTestFixture::run(model.openIndexedProject(song.id)), song.id);
 
     EXPECT_EQ(model.errorMessage(), std::nullopt);
-    const std::optional<SongRecord> cached = model.repository()->song(song.id).result();
+    const std::optional<SongRecord> cached = TestAccess::repository(model)->song(song.id).result();
     ASSERT_TRUE(cached);
     EXPECT_EQ(cached->currentRole, SongRole::owner);
     EXPECT_GT(cached->lastOpenedAt, song.lastOpenedAt);
@@ -167,7 +167,7 @@ TEST(AppModelOpenProjects, ALibrarySongWhosePackageIsAsTakenInOpensWithoutReadin
     // The first opening takes the package in whole and remembers its stamp.
     ASSERT_EQ(StudioTestFixture::run(model.openIndexedProject(song.id)), song.id);
     ASSERT_TRUE(locationOf(model, song.id)->packageStamp);
-    const SongRecord first = *model.repository()->song(song.id).result();
+    const SongRecord first = *TestAccess::repository(model)->song(song.id).result();
     // Its record's title changed in place (no longer what the checksum record names) is noticed only by a read
     // of the whole package: the package's stamp (its manifest and checksum record) stays as it was.
     QFile record(package + QStringLiteral("/song.json"));
@@ -184,7 +184,7 @@ TEST(AppModelOpenProjects, ALibrarySongWhosePackageIsAsTakenInOpensWithoutReadin
     EXPECT_EQ(StudioTestFixture::run(model.openIndexedProject(song.id)), song.id);
 
     EXPECT_EQ(model.errorMessage(), std::nullopt);
-    const std::optional<SongRecord> opened = model.repository()->song(song.id).result();
+    const std::optional<SongRecord> opened = TestAccess::repository(model)->song(song.id).result();
     ASSERT_TRUE(opened);
     EXPECT_GT(opened->lastOpenedAt, first.lastOpenedAt);
     SongRecord expected = first;
@@ -209,19 +209,19 @@ TEST(AppModelOpenProjects, ACatalogueSongAtAnotherRevisionIsCarriedOntoItsUnchan
     const SongRecord song = StudioTestFixture::makeSong(QStringLiteral("Harbour"));
     const QString package = fixture.writeSongPackage(song);
     ASSERT_EQ(StudioTestFixture::run(model.openIndexedProject(song.id)), song.id);
-    SongRecord arrived = *model.repository()->song(song.id).result();
+    SongRecord arrived = *TestAccess::repository(model)->song(song.id).result();
     arrived.document = testing::documentWithLyric(arrived, QStringLiteral("Sung on the other machine"));
     arrived.revision += 3;
     arrived.updatedAt = QDateTime::currentDateTimeUtc();
-    model.repository()->saveSong(arrived, false).waitForFinished();
+    TestAccess::repository(model)->saveSong(arrived, false).waitForFinished();
 
     EXPECT_EQ(StudioTestFixture::run(model.openIndexedProject(song.id)), song.id);
 
     EXPECT_EQ(model.errorMessage(), std::nullopt);
-    const ZoduzeProjectV1 written = model.projectStore()->read(package).result();
+    const ZoduzeProjectV1 written = TestAccess::projectStore(model)->read(package).result();
     EXPECT_EQ(testing::firstLyric(written.song), QStringLiteral("Sung on the other machine"));
     EXPECT_GT(written.song.revision, arrived.revision);
-    EXPECT_EQ(testing::firstLyric(*model.repository()->song(song.id).result()),
+    EXPECT_EQ(testing::firstLyric(*TestAccess::repository(model)->song(song.id).result()),
               QStringLiteral("Sung on the other machine"));
 }
 
@@ -231,7 +231,7 @@ TEST(AppModelOpenProjects, LocatingRefusesAnotherSongsPackageAndRelinksItsOwnKee
     StudioAppModel& model = fixture.loadedAppModel();
     const SongRecord song = StudioTestFixture::makeSong(QStringLiteral("Harbour"));
     const QString package = fixture.writeSongPackage(song);
-    model.repository()->setProjectPinned(song.id, true).waitForFinished();
+    TestAccess::repository(model)->setProjectPinned(song.id, true).waitForFinished();
     const QString other = fixture.writeSongPackage(StudioTestFixture::makeSong(QStringLiteral("Other")));
     const QString moved = fixture.home.filePath(QStringLiteral("Moved/Harbour.vtr"));
     QDir().mkpath(QFileInfo(moved).path());
@@ -241,7 +241,7 @@ TEST(AppModelOpenProjects, LocatingRefusesAnotherSongsPackageAndRelinksItsOwnKee
     EXPECT_FALSE(StudioTestFixture::run(model.locateProject(song.id, other)));
     EXPECT_EQ(model.errorMessage(), QStringLiteral("The selected project does not match the missing Song."));
     EXPECT_EQ(locationOf(model, song.id), before);
-    EXPECT_EQ(model.repository()->song(song.id).result(), song);
+    EXPECT_EQ(TestAccess::repository(model)->song(song.id).result(), song);
 
     model.setErrorMessage(std::nullopt);
     EXPECT_TRUE(StudioTestFixture::run(model.locateProject(song.id, moved)));
@@ -284,14 +284,14 @@ TEST(AppModelOpenProjects, SavingALegacyDraftPutsItsOriginalsIntoItsFirstPackage
     EXPECT_EQ(StudioTestFixture::run(model.saveLegacyProject(draft.id, package)), draft.id);
 
     EXPECT_EQ(model.errorMessage(), std::nullopt);
-    const ZoduzeProjectV1 written = model.projectStore()->read(package).result();
+    const ZoduzeProjectV1 written = TestAccess::projectStore(model)->read(package).result();
     EXPECT_EQ(written.song, draft);
     ASSERT_EQ(written.takes.size(), 1);
     EXPECT_EQ(testing::contents(package + u'/' + written.takes.front().relativeLocalPath), "guitar take");
     EXPECT_EQ(locationOf(model, draft.id)->packagePath, package);
     EXPECT_TRUE(model.projectFileSongIDs().contains(draft.id));
     // The catalogue's rows are where the package came from; they stay as they were.
-    EXPECT_EQ(model.repository()->takes(draft.id).result(), QList{take});
+    EXPECT_EQ(TestAccess::repository(model)->takes(draft.id).result(), QList{take});
 }
 
 // ---- Library operations ----
@@ -311,11 +311,11 @@ TEST(AppModelLibraryOperations, ArchivingTogglesBetweenArchivedAndWritingAndKeep
         StudioTestFixture::run(model.archive(song.id));
 
         EXPECT_EQ(model.errorMessage(), std::nullopt);
-        const SongRecord stored = *model.repository()->song(song.id).result();
+        const SongRecord stored = *TestAccess::repository(model)->song(song.id).result();
         EXPECT_EQ(stored.status, expected);
         EXPECT_EQ(stored.revision, 4);
         EXPECT_GT(stored.updatedAt, song.updatedAt);
-        EXPECT_EQ(model.projectStore()->read(package).result().song, stored);
+        EXPECT_EQ(TestAccess::projectStore(model)->read(package).result().song, stored);
     }
 }
 
@@ -338,25 +338,26 @@ TEST(AppModelLibraryOperations, DeletingASongTrashesOnlyAPackageThatIsThere)
         storeLegacyDraft(model, song, {take});
         if (row.registered) {
             writePackage(model, song, {take}, package);
-            model.repository()->registerProjectLocation(song.id, package, std::nullopt).waitForFinished();
+            TestAccess::repository(model)->registerProjectLocation(song.id, package, std::nullopt).waitForFinished();
             if (!row.packageExists) QDir(package).removeRecursively();
         }
 
         StudioTestFixture::run(model.deleteProject(song.id));
 
         EXPECT_EQ(model.errorMessage(), std::nullopt);
-        EXPECT_EQ(model.repository()->song(song.id).result(), std::nullopt);
-        EXPECT_TRUE(model.repository()->takes(song.id).result().isEmpty());
+        EXPECT_EQ(TestAccess::repository(model)->song(song.id).result(), std::nullopt);
+        EXPECT_TRUE(TestAccess::repository(model)->takes(song.id).result().isEmpty());
         EXPECT_EQ(locationOf(model, song.id), std::nullopt);
         EXPECT_FALSE(QFileInfo::exists(package));
         // Originals in the audio store are kept.
-        EXPECT_EQ(testing::contents(model.audioStore()->rootPath() + u'/' + take.relativeLocalPath), "vocal take");
+        EXPECT_EQ(testing::contents(TestAccess::audioStore(model)->rootPath() + u'/' + take.relativeLocalPath),
+                  "vocal take");
         const QString trashed = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation)
             + QStringLiteral("/Trash/files/Harbour.vtr");
         EXPECT_TRUE(trashed.startsWith(fixture.home.path() + u'/'));
         EXPECT_EQ(QFileInfo(trashed).isDir(), row.packageExists);
         if (row.packageExists) {
-            EXPECT_EQ(model.projectStore()->read(trashed).result().song, song);
+            EXPECT_EQ(TestAccess::projectStore(model)->read(trashed).result().song, song);
         }
     }
 }
@@ -375,8 +376,8 @@ TEST(AppModelLibraryOperations, APackageTheTrashRefusesStaysWithItsSong)
 
     EXPECT_EQ(model.errorMessage(),
               QStringLiteral("“%1” couldn’t be moved to the Trash.").arg(QFileInfo(package).fileName()));
-    EXPECT_EQ(model.projectStore()->read(package).result().song, song);
-    EXPECT_EQ(model.repository()->song(song.id).result(), song);
+    EXPECT_EQ(TestAccess::projectStore(model)->read(package).result().song, song);
+    EXPECT_EQ(TestAccess::repository(model)->song(song.id).result(), song);
     EXPECT_EQ(locationOf(model, song.id)->packagePath, package);
     EXPECT_FALSE(QFileInfo::exists(QDir::current().filePath(QStringLiteral("files/") + QFileInfo(package).fileName())));
 }
@@ -395,7 +396,7 @@ TEST(AppModelLibraryOperations, PinningChangesOnlyTheFlagWhichOutlivesReRegistra
     expected.isPinned = true;
     EXPECT_EQ(locationOf(model, song.id), expected);
     EXPECT_EQ(model.pinnedSongIDs(), QSet<QUuid>{song.id});
-    EXPECT_EQ(model.repository()->song(song.id).result(), song);
+    EXPECT_EQ(TestAccess::repository(model)->song(song.id).result(), song);
 
     EXPECT_EQ(StudioTestFixture::run(model.openProject(package)), song.id);
     EXPECT_TRUE(locationOf(model, song.id)->isPinned);
@@ -429,8 +430,8 @@ TEST(AppModelLibraryOperations, DuplicatingMakesARegisteredCopyFromThePackageOrT
             SongRecord saved = song;
             saved.title = QStringLiteral("Harbour Lights");
             fixture.writeSongPackage(saved, {take});
-            model.repository()->saveSong(song, false).waitForFinished();
-            QFile::remove(model.audioStore()->rootPath() + u'/' + take.relativeLocalPath);
+            TestAccess::repository(model)->saveSong(song, false).waitForFinished();
+            QFile::remove(TestAccess::audioStore(model)->rootPath() + u'/' + take.relativeLocalPath);
             song = saved;
         }
         const QString destination = fixture.home.filePath(QStringLiteral("Copy.vtr"));
@@ -440,21 +441,21 @@ TEST(AppModelLibraryOperations, DuplicatingMakesARegisteredCopyFromThePackageOrT
         ASSERT_TRUE(copyID);
         EXPECT_EQ(model.errorMessage(), std::nullopt);
         EXPECT_NE(*copyID, song.id);
-        const std::optional<SongRecord> copy = model.repository()->song(*copyID).result();
+        const std::optional<SongRecord> copy = TestAccess::repository(model)->song(*copyID).result();
         ASSERT_TRUE(copy);
         EXPECT_EQ(copy->title, song.title + QStringLiteral(" Copy"));
         EXPECT_EQ(copy->ownerID, model.session()->userID);
-        EXPECT_EQ(model.projectStore()->read(destination).result().song, *copy);
+        EXPECT_EQ(TestAccess::projectStore(model)->read(destination).result().song, *copy);
         EXPECT_EQ(locationOf(model, *copyID)->packagePath, destination);
         EXPECT_TRUE(model.projectFileSongIDs().contains(*copyID));
         EXPECT_EQ(model.projectFileSongIDs().contains(song.id), row.registered);
         EXPECT_TRUE(isListed(model, *copyID));
         // The copy's take has its own id and its own original in the audio store.
-        const QList<SongTake> copiedTakes = model.repository()->takes(*copyID).result();
+        const QList<SongTake> copiedTakes = TestAccess::repository(model)->takes(*copyID).result();
         ASSERT_EQ(copiedTakes.size(), 1);
         EXPECT_NE(copiedTakes.front().id, take.id);
         EXPECT_EQ(storedOriginals(model, *copyID), QList<QByteArray>{"vocal take"});
-        EXPECT_EQ(model.repository()->takes(song.id).result().size(), 1);
+        EXPECT_EQ(TestAccess::repository(model)->takes(song.id).result().size(), 1);
     }
 }
 
@@ -483,15 +484,15 @@ TEST(AppModelLibraryOperations, AnOriginalMissingFromTheAudioStoreFailsThePackag
         const SongTake kept = storedTake(model, draft, QStringLiteral("Kept"), "kept");
         const SongTake lost = storedTake(model, draft, QStringLiteral("Lost"), "lost");
         storeLegacyDraft(model, draft, {kept, lost});
-        QFile::remove(model.audioStore()->rootPath() + u'/' + lost.relativeLocalPath);
+        QFile::remove(TestAccess::audioStore(model)->rootPath() + u'/' + lost.relativeLocalPath);
         const QString destination = fixture.home.filePath(QStringLiteral("Package.vtr"));
 
         EXPECT_EQ(StudioTestFixture::run(row.call(model, draft, destination)), std::nullopt);
 
         EXPECT_EQ(model.errorMessage(), ZoduzeProjectPackageError::missingSourceFile(lost.relativeLocalPath).message());
         EXPECT_FALSE(QFileInfo::exists(destination));
-        EXPECT_EQ(model.repository()->listSongs(SongLibraryQuery{}).result(), QList{draft});
-        EXPECT_TRUE(model.repository()->projectLocations().result().isEmpty());
+        EXPECT_EQ(TestAccess::repository(model)->listSongs(SongLibraryQuery{}).result(), QList{draft});
+        EXPECT_TRUE(TestAccess::repository(model)->projectLocations().result().isEmpty());
     }
 }
 
@@ -510,14 +511,14 @@ TEST(AppModelLibraryOperations, ASongDeletedSinceItWasListedIsNotWrittenAgain)
         storeLegacyDraft(model, draft);
         StudioTestFixture::run(model.refreshLibrary());
         ASSERT_TRUE(isListed(model, draft.id));
-        model.repository()->deleteSong(draft.id).waitForFinished();
+        TestAccess::repository(model)->deleteSong(draft.id).waitForFinished();
         const QString destination = fixture.home.filePath(QStringLiteral("Package.vtr"));
 
         EXPECT_EQ(StudioTestFixture::run((model.*call)(draft.id, destination)), std::nullopt);
 
         EXPECT_EQ(model.errorMessage(), QStringLiteral("This song is no longer in the library."));
         EXPECT_FALSE(QFileInfo::exists(destination));
-        EXPECT_EQ(model.repository()->song(draft.id).result(), std::nullopt);
+        EXPECT_EQ(TestAccess::repository(model)->song(draft.id).result(), std::nullopt);
     }
 }
 
@@ -525,7 +526,7 @@ TEST(AppModelLibraryOperations, RemovingAnUnavailableSongForgetsEveryRowAndTouch
 {
     StudioTestFixture fixture;
     StudioAppModel& model = fixture.loadedAppModel();
-    LocalStudioRepository& catalogue = *model.repository();
+    LocalStudioRepository& catalogue = *TestAccess::repository(model);
     const SongRecord song = StudioTestFixture::makeSong(QStringLiteral("Harbour"));
     const SongTake take = storedTake(model, song, QStringLiteral("Vocal"), "vocal take");
     const QString package = fixture.writeSongPackage(song, {take});
@@ -565,7 +566,7 @@ TEST(AppModelLibraryOperations, RemovingAnUnavailableSongForgetsEveryRowAndTouch
     EXPECT_EQ(locationOf(model, song.id), std::nullopt);
     EXPECT_FALSE(isListed(model, song.id));
     EXPECT_TRUE(QFileInfo(moved).isDir());
-    EXPECT_TRUE(QFileInfo::exists(model.audioStore()->rootPath() + u'/' + take.relativeLocalPath));
+    EXPECT_TRUE(QFileInfo::exists(TestAccess::audioStore(model)->rootPath() + u'/' + take.relativeLocalPath));
 }
 
 // ---- Archiving a song that is open ----
@@ -575,7 +576,7 @@ TEST(AppModelArchiveOpenSong, KeepsTheWindowsSavedAndUnsavedEditsAndShowsItTheNe
     StudioTestFixture fixture;
     StudioAppModel& model = fixture.loadedAppModel();
     const SongRecord listed = fixture.addSong(QStringLiteral("Harbour"));
-    const QString package = *model.repository()->projectPath(listed.id).result();
+    const QString package = *TestAccess::repository(model)->projectPath(listed.id).result();
     const auto workspace = fixture.workspaceModel(listed.id);
     ASSERT_TRUE(fixture.waitFor([&] { return !workspace->isLoading() && workspace->song(); }));
 
@@ -590,11 +591,11 @@ TEST(AppModelArchiveOpenSong, KeepsTheWindowsSavedAndUnsavedEditsAndShowsItTheNe
     QTest::qWait(300);
 
     EXPECT_EQ(model.errorMessage(), std::nullopt);
-    const SongRecord stored = *model.repository()->song(listed.id).result();
+    const SongRecord stored = *TestAccess::repository(model)->song(listed.id).result();
     EXPECT_EQ(stored.title, QStringLiteral("Harbour Lights"));
     EXPECT_EQ(stored.document, edited);
     EXPECT_EQ(stored.status, SongStatus::archived);
-    EXPECT_EQ(model.projectStore()->read(package).result().song, stored);
+    EXPECT_EQ(TestAccess::projectStore(model)->read(package).result().song, stored);
     EXPECT_EQ(workspace->song(), stored);
     EXPECT_EQ(workspace->saveState(), LocalSaveState::saved(stored.revision));
 }
@@ -621,7 +622,7 @@ TEST(AppModelArchiveOpenSong, StopsWithTheWindowsSentenceWhenItsSaveFails)
     ASSERT_EQ(workspace->saveState().kind, LocalSaveState::Kind::failed);
     EXPECT_EQ(model.errorMessage(), workspace->saveState().message);
     // Not archived; the catalogue keeps the window's title at the revision last written, for the next start.
-    const SongRecord kept = *model.repository()->song(listed.id).result();
+    const SongRecord kept = *TestAccess::repository(model)->song(listed.id).result();
     EXPECT_EQ(kept.status, listed.status);
     EXPECT_EQ(kept.revision, listed.revision);
     EXPECT_EQ(kept.title, QStringLiteral("Harbour Lights"));
@@ -638,12 +639,12 @@ TEST(AppModelOpenProjects, OpeningAPackageWithManyVersionsWritesItsSongTwiceAndI
     const SongRecord song = StudioTestFixture::makeSong(QStringLiteral("Many Versions"));
     const QList<SongVersion> versions = testing::namedVersions(song.id, song.document, song.ownerID, 20);
     const QString package = elsewhere.filePath(QStringLiteral("Many Versions.vtr"));
-    model.projectStore()
+    TestAccess::projectStore(model)
         ->write(ZoduzeProjectV1::make(zoduzeProjectSchemaVersion, song.id, song, versions), std::nullopt, package)
         .waitForFinished();
     // Long enough after the write that its stamp can be trusted.
     QTest::qWait(150);
-    LocalStudioRepositoryTestAccess::onConnection(*model.repository(), [](SQLite::Database& db) {
+    LocalStudioRepositoryTestAccess::onConnection(*TestAccess::repository(model), [](SQLite::Database& db) {
         db.exec(
             "CREATE TEMP TABLE song_writes(n INTEGER);"
             "CREATE TEMP TRIGGER song_inserted AFTER INSERT ON songs BEGIN INSERT INTO song_writes VALUES (1); END;"
@@ -651,7 +652,7 @@ TEST(AppModelOpenProjects, OpeningAPackageWithManyVersionsWritesItsSongTwiceAndI
     });
     const auto songWrites = [&] {
         long long count = 0;
-        LocalStudioRepositoryTestAccess::onConnection(*model.repository(), [&](SQLite::Database& db) {
+        LocalStudioRepositoryTestAccess::onConnection(*TestAccess::repository(model), [&](SQLite::Database& db) {
             SQLite::Statement query(db, "SELECT count(*) FROM song_writes");
             if (query.executeStep()) count = query.getColumn(0).getInt64();
         });
@@ -660,7 +661,7 @@ TEST(AppModelOpenProjects, OpeningAPackageWithManyVersionsWritesItsSongTwiceAndI
 
     ASSERT_EQ(StudioTestFixture::run(model.openProject(package)), song.id);
     EXPECT_EQ(songWrites(), 2);
-    EXPECT_EQ(model.repository()->versions(song.id).result().size(), versions.size());
+    EXPECT_EQ(TestAccess::repository(model)->versions(song.id).result().size(), versions.size());
 
     const auto workspace = model.makeWorkspaceModel(song.id);
     ASSERT_TRUE(workspace);
@@ -676,11 +677,12 @@ TEST(AppModelOpenProjects, OpeningAPackageWithManyVersionsWritesItsSongTwiceAndI
     workspace->updateSongTitle(QStringLiteral("Many Versions, edited"));
     StudioTestFixture::run(workspace->saveImmediately());
     EXPECT_EQ(workspace->saveState(), LocalSaveState::saved(song.revision + 1));
-    EXPECT_EQ(model.projectStore()->read(package).result().song.title, QStringLiteral("Many Versions, edited"));
+    EXPECT_EQ(TestAccess::projectStore(model)->read(package).result().song.title,
+              QStringLiteral("Many Versions, edited"));
 
     // Opened again from the library after a version reached the package from elsewhere: the versions the
     // catalogue holds are taken as they are, the new one is taken in, and the window lists them all.
-    ZoduzeProjectV1 grown = model.projectStore()->read(package).result();
+    ZoduzeProjectV1 grown = TestAccess::projectStore(model)->read(package).result();
     SongVersion arrived = testing::namedVersions(song.id, song.document, song.ownerID, 1).first();
     arrived.name = QStringLiteral("Arrived");
     grown.versions.append(arrived);

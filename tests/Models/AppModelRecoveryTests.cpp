@@ -24,7 +24,7 @@ const QString songUnavailableSentence = QStringLiteral(
 PendingRecording leftRecording(StudioAppModel& model, std::optional<RecordingContext> context,
                                const QString& name = QStringLiteral("Voice Sketch 2026-01-02 10.00.00.m4a"))
 {
-    const QString path = testing::writeSketch(model.audioStore()->incomingPath() + u'/' + name, 520);
+    const QString path = testing::writeSketch(TestAccess::audioStore(model)->incomingPath() + u'/' + name, 520);
     const PendingRecording record{Text::newUuid(), context, QDateTime::fromMSecsSinceEpoch(1700000000000, Qt::UTC),
                                   name};
     PendingRecording::write(record, path);
@@ -34,7 +34,7 @@ PendingRecording leftRecording(StudioAppModel& model, std::optional<RecordingCon
 
 QString incomingFile(StudioAppModel& model, const PendingRecording& record)
 {
-    return record.audioPath(model.audioStore()->incomingPath());
+    return record.audioPath(TestAccess::audioStore(model)->incomingPath());
 }
 
 bool isListed(StudioAppModel& model, const PendingRecording& record)
@@ -49,14 +49,14 @@ bool isListed(StudioAppModel& model, const PendingRecording& record)
 void expectConsumed(StudioAppModel& model, const PendingRecording& record)
 {
     EXPECT_FALSE(QFileInfo::exists(incomingFile(model, record)));
-    EXPECT_FALSE(QFileInfo::exists(record.sidecarPathIn(model.audioStore()->incomingPath())));
+    EXPECT_FALSE(QFileInfo::exists(record.sidecarPathIn(TestAccess::audioStore(model)->incomingPath())));
     EXPECT_FALSE(isListed(model, record));
 }
 
 void expectKept(StudioAppModel& model, const PendingRecording& record)
 {
     EXPECT_TRUE(QFileInfo::exists(incomingFile(model, record)));
-    EXPECT_TRUE(QFileInfo::exists(record.sidecarPathIn(model.audioStore()->incomingPath())));
+    EXPECT_TRUE(QFileInfo::exists(record.sidecarPathIn(TestAccess::audioStore(model)->incomingPath())));
     EXPECT_TRUE(isListed(model, record));
 }
 
@@ -77,7 +77,7 @@ TEST(AppModelRecovery, WithoutAContextOnlySavingAsANewIdeaWorks)
 
     expectConsumed(model, record);
     ASSERT_EQ(model.ideas().size(), 1);
-    const IdeaRecordV1 idea = model.ideaStore()->read(model.ideas()[0].id).result();
+    const IdeaRecordV1 idea = TestAccess::ideaStore(model)->read(model.ideas()[0].id).result();
     EXPECT_EQ(idea.title, std::nullopt);
     EXPECT_TRUE(idea.text.isEmpty());
     EXPECT_EQ(idea.createdAt, record.createdAt);
@@ -87,7 +87,7 @@ TEST(AppModelRecovery, WithoutAContextOnlySavingAsANewIdeaWorks)
     // The package keeps the file under a safe name, and the list shows that.
     EXPECT_TRUE(idea.displayTitle().startsWith(QStringLiteral("Voice Sketch 2026-01-02")))
         << idea.displayTitle().toStdString();
-    EXPECT_TRUE(QFileInfo::exists(model.ideaStore()->audioPath(idea.audioAssets[0], idea.id)));
+    EXPECT_TRUE(QFileInfo::exists(TestAccess::ideaStore(model)->audioPath(idea.audioAssets[0], idea.id)));
 }
 
 TEST(AppModelRecovery, RecoveringIntoAnIdeaAppendsAfterItsSketches)
@@ -104,11 +104,11 @@ TEST(AppModelRecovery, RecoveringIntoAnIdeaAppendsAfterItsSketches)
         << model.errorMessage().value_or(QString()).toStdString();
 
     expectConsumed(model, record);
-    const IdeaRecordV1 idea = model.ideaStore()->read(stored.id).result();
+    const IdeaRecordV1 idea = TestAccess::ideaStore(model)->read(stored.id).result();
     ASSERT_EQ(idea.audioAssets.size(), 2);
     EXPECT_EQ(idea.audioAssets[0], stored.audioAssets[0]);
     EXPECT_EQ(idea.audioAssets[1].sha256,
-              AudioFileStore::sha256(model.ideaStore()->audioPath(idea.audioAssets[1], idea.id)));
+              AudioFileStore::sha256(TestAccess::ideaStore(model)->audioPath(idea.audioAssets[1], idea.id)));
     EXPECT_EQ(idea.audioAssets[1].source, IdeaAudioSource::recording);
 }
 
@@ -129,7 +129,7 @@ TEST(AppModelRecovery, AGoneDestinationFailsAndKeepsTheRecording)
     // A song whose package moved away: the workspace cannot load it.
     model.setErrorMessage(std::nullopt);
     const SongRecord song = fixture.addSong(QStringLiteral("Harbour"));
-    const QString package = *model.repository()->projectPath(song.id).result();
+    const QString package = *TestAccess::repository(model)->projectPath(song.id).result();
     ASSERT_TRUE(QDir().rename(package, fixture.home.filePath(QStringLiteral("Moved.vtr"))));
     const PendingRecording forSong = leftRecording(model, RecordingContext::song(song.id),
                                                    QStringLiteral("Voice Sketch 2.m4a"));
@@ -161,7 +161,7 @@ TEST(AppModelRecovery, ASongRecordingBecomesATakeOfTheSharedWorkspaceAndThePacka
     EXPECT_EQ(workspace->takes()[0].sha256, recordedDigest);
     EXPECT_EQ(workspace->takes()[0].source, TakeSource::recording);
     const ZoduzeProjectV1 project =
-        model.projectStore()->read(*model.repository()->projectPath(song.id).result()).result();
+        TestAccess::projectStore(model)->read(*TestAccess::repository(model)->projectPath(song.id).result()).result();
     ASSERT_EQ(project.takes.size(), 1);
     EXPECT_EQ(project.takes[0].sha256, recordedDigest);
 }
@@ -172,7 +172,7 @@ TEST(AppModelRecovery, AJournalNamingAnotherPlaceIsNeverFollowed)
     StudioAppModel& model = fixture.loadedAppModel();
     // A journal on disk that names "../x" stands in for the file it sits beside.
     const QString name = QStringLiteral("Voice Sketch 2026-01-02 10.00.00.m4a");
-    const QString beside = testing::writeSketch(model.audioStore()->incomingPath() + u'/' + name, 520);
+    const QString beside = testing::writeSketch(TestAccess::audioStore(model)->incomingPath() + u'/' + name, 520);
     testing::writeFile(
         PendingRecording::sidecarPath(beside),
         PendingRecording{Text::newUuid(), std::nullopt, QDateTime::currentDateTimeUtc(), QStringLiteral("../x")}
@@ -182,7 +182,7 @@ TEST(AppModelRecovery, AJournalNamingAnotherPlaceIsNeverFollowed)
     EXPECT_EQ(model.pendingRecordings()[0].audioFileName, name);
 
     // A record made by hand is refused before anything is read or deleted.
-    const QString outside = testing::writeSketch(model.audioStore()->rootPath() + QStringLiteral("/x"), 520);
+    const QString outside = testing::writeSketch(TestAccess::audioStore(model)->rootPath() + QStringLiteral("/x"), 520);
     for (const QString& bad :
          {QStringLiteral("../x"), QStringLiteral(".."), QStringLiteral("."), QString(), QStringLiteral("sub/x")}) {
         SCOPED_TRACE(bad.toStdString());

@@ -4,6 +4,7 @@
 #include "Models/AppModel/internal/StudioAppModelPrivate.h"
 #include "Persistence/LocalStudioRepository.h"
 #include "ProjectFiles/ZoduzeProjectPackageStore.h"
+#include "common/ModelTestAccess.h"
 
 #include <qcoro/qcorotask.h>
 

@@ -142,7 +142,7 @@ TEST(AppModelTwoMachines, ACopyWrittenApartIsMergedWithTheWindowsSavedTextWhatev
 
         // Both machines' changes are in the package: the line changed on both as this machine has it, with the
         // other machine's kept in a draft to choose from; the title only the other machine changed as it has it.
-        const SongRecord written = model.projectStore()->read(packagePath).result().song;
+        const SongRecord written = TestAccess::projectStore(model)->read(packagePath).result().song;
         EXPECT_EQ(*workspace->song(), written);
         EXPECT_EQ(firstLyric(written), typed);
         EXPECT_GT(written.revision, std::max<long long>(row.otherRevision, 2 + row.windowSaves));
@@ -180,7 +180,7 @@ TEST(AppModelTwoMachines, ACopyMadeFromTheWindowsLastSaveIsTakenWhole)
 
     workspace->updateSongTitle(QStringLiteral("Harbour, again"));
     ASSERT_TRUE(setup.settledSaved());
-    const SongRecord written = setup.model().projectStore()->read(setup.path).result().song;
+    const SongRecord written = TestAccess::projectStore(setup.model())->read(setup.path).result().song;
     EXPECT_EQ(firstLyric(written), QStringLiteral("the other machine's line"));
     EXPECT_EQ(written.title, QStringLiteral("Harbour, again"));
 }
@@ -211,9 +211,9 @@ TEST(AppModelTwoMachines, LocatingACopyWrittenApartAfterTheWindowClosedKeepsThis
         ASSERT_TRUE(StudioTestFixture::run(model.locateProject(songID, moved)))
             << model.errorMessage().value_or("").toStdString();
 
-        const SongRecord written = model.projectStore()->read(moved).result().song;
-        EXPECT_EQ(firstLyric(*model.repository()->song(songID).result()), firstLyric(written));
-        const QList<ConflictDraft> drafts = model.repository()->conflicts(songID).result();
+        const SongRecord written = TestAccess::projectStore(model)->read(moved).result().song;
+        EXPECT_EQ(firstLyric(*TestAccess::repository(model)->song(songID).result()), firstLyric(written));
+        const QList<ConflictDraft> drafts = TestAccess::repository(model)->conflicts(songID).result();
         ASSERT_EQ(drafts.size(), 1) << "neither side's line is dropped";
         const QSet<QString> lines{firstLyric(drafts.front().localDocument), firstLyric(drafts.front().remoteDocument)};
         EXPECT_EQ(lines,
@@ -247,7 +247,7 @@ TEST(AppModelTwoMachines, AVersionSavedOnEachMachineIsKeptBoth)
     ASSERT_TRUE(setup.settledSaved());
 
     QStringList inPackage;
-    for (const SongVersion& version : setup.model().projectStore()->read(setup.path).result().versions)
+    for (const SongVersion& version : TestAccess::projectStore(setup.model())->read(setup.path).result().versions)
         inPackage.append(version.name);
     inPackage.sort();
     EXPECT_EQ(inPackage, QStringList({"Other machine's demo", "This machine's demo"}));
@@ -274,7 +274,7 @@ TEST(AppModelTwoMachines, ACopyLandingWhileTheWindowsSaveIsStagedIsKeptAndTheTyp
     ASSERT_TRUE(setup.settledSaved());
     ASSERT_FALSE(setup.armed) << "the copy landed during the save";
 
-    const SongRecord written = setup.model().projectStore()->read(setup.path).result().song;
+    const SongRecord written = TestAccess::projectStore(setup.model())->read(setup.path).result().song;
     EXPECT_EQ(written.title, QStringLiteral("Harbour (other machine)")) << "the copy was written over";
     EXPECT_EQ(firstLyric(written), QStringLiteral("typed while it landed"));
     EXPECT_EQ(written.revision, 4);

@@ -125,7 +125,7 @@ TEST(AppModelUnreadablePackage, TypedTextIsKeptInTheCatalogueAndTheNextStartOffe
                       + row.reason + " Your latest text is kept in the library until it can be saved there.");
         EXPECT_EQ(workspace->errorMessage(), std::nullopt) << "no alert takes the keys the writer types";
         EXPECT_EQ(firstLyric(*workspace->song()), QStringLiteral("typed after"));
-        EXPECT_EQ(firstLyric(*model.repository()->song(song.id).result()), QStringLiteral("typed after"));
+        EXPECT_EQ(firstLyric(*TestAccess::repository(model)->song(song.id).result()), QStringLiteral("typed after"));
         // The ending finds every edit on disk, and the damaged package is left as it was found.
         EXPECT_EQ(StudioTestFixture::run(model.saveOpenWorkspaces()), std::nullopt);
         EXPECT_TRUE(QFileInfo(path).isDir());
@@ -135,7 +135,7 @@ TEST(AppModelUnreadablePackage, TypedTextIsKeptInTheCatalogueAndTheNextStartOffe
         EXPECT_TRUE(next.unavailableProjectSongIDs().contains(song.id)) << "the library offers where to put it";
         ASSERT_TRUE(next.errorMessage());
         EXPECT_TRUE(next.errorMessage()->contains(path)) << next.errorMessage()->toStdString();
-        EXPECT_EQ(firstLyric(*next.repository()->song(song.id).result()), QStringLiteral("typed after"));
+        EXPECT_EQ(firstLyric(*TestAccess::repository(next)->song(song.id).result()), QStringLiteral("typed after"));
         next.setErrorMessage(std::nullopt);
         EXPECT_EQ(StudioTestFixture::run(next.openIndexedProject(song.id)), std::nullopt);
         ASSERT_TRUE(next.errorMessage());
@@ -145,7 +145,7 @@ TEST(AppModelUnreadablePackage, TypedTextIsKeptInTheCatalogueAndTheNextStartOffe
         const QString moved = fixture.home.filePath(QStringLiteral("Rescued/Harbour.vtr"));
         QDir().mkpath(QFileInfo(moved).path());
         ASSERT_EQ(StudioTestFixture::run(next.saveLegacyProject(song.id, moved)), song.id);
-        EXPECT_EQ(firstLyric(next.projectStore()->read(moved).result().song), QStringLiteral("typed after"));
+        EXPECT_EQ(firstLyric(TestAccess::projectStore(next)->read(moved).result().song), QStringLiteral("typed after"));
         EXPECT_FALSE(next.unavailableProjectSongIDs().contains(song.id));
         EXPECT_EQ(StudioTestFixture::run(next.openIndexedProject(song.id)), song.id);
     }

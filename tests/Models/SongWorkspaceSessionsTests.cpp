@@ -169,7 +169,7 @@ TEST(SongWorkspaceSessions, TheSummaryPreviewUsesThePublishedSelectionAndStoresN
 TEST(SongWorkspaceSessions, EndingStopsThisWorkspacesChordLoop)
 {
     SessionSong song;
-    MusicalSketchPlayer& sketch = song.model->musicalSketch();
+    MusicalSketchPlayer& sketch = TestAccess::musicalSketch(*song.model);
     const ChordVoicing c{QStringLiteral("C"), ChordVoicingStyle::piano, {60, 64, 67}};
 
     sketch.startChordLoop({c}, 120, 4);

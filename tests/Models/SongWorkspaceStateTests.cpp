@@ -38,9 +38,9 @@ TEST(SongWorkspaceState, ANewWorkspaceIsLoadingAtTheFirstRevisionWithNothingLoad
     EXPECT_TRUE(model->selectedSessionTakeIDs().isEmpty());
     EXPECT_TRUE(model->canEdit());
     EXPECT_EQ(model->songID(), fixture.songID);
-    EXPECT_EQ(&model->recorder(), &fixture.recorder);
+    EXPECT_EQ(&TestAccess::recorder(*model), &fixture.recorder);
     EXPECT_EQ(model->localCreditName(), QStringLiteral("Local Writer"));
-    EXPECT_EQ(model->syncEngine(), nullptr);
+    EXPECT_EQ(TestAccess::syncEngine(*model), nullptr);
 }
 
 TEST(SongWorkspaceState, OnlyAViewerMayNotEdit)

@@ -411,7 +411,7 @@ TEST(SongWorkspaceRecordingEndToEnd, TwoSecondsFromTheMicrophoneLandInThePackage
     ASSERT_TRUE(app.waitFor([&] { return !workspace->isLoading(); }));
 
     run(workspace->startRecording());
-    ASSERT_TRUE(app.loadedAppModel().recorder().isRecording());
+    ASSERT_TRUE(TestAccess::recorder(app.loadedAppModel()).isRecording());
     feedTone(app.microphone, 2.0);
     run(workspace->stopRecording());
 
@@ -419,11 +419,11 @@ TEST(SongWorkspaceRecordingEndToEnd, TwoSecondsFromTheMicrophoneLandInThePackage
     ASSERT_EQ(workspace->takes().size(), 1);
     const SongTake take = workspace->takes().first();
     EXPECT_NEAR(take.durationSeconds.value_or(0), 2.0, 0.1);
-    const ZoduzeProjectV1 package = app.loadedAppModel().projectStore()->read(packagePath).result();
+    const ZoduzeProjectV1 package = TestAccess::projectStore(app.loadedAppModel())->read(packagePath).result();
     ASSERT_EQ(package.takes.size(), 1);
     EXPECT_EQ(package.takes.first().id, take.id);
     EXPECT_EQ(package.takes.first().sha256, take.sha256);
-    EXPECT_EQ(app.loadedAppModel().repository()->takes(song.id).result(), QList<SongTake>{take});
+    EXPECT_EQ(TestAccess::repository(app.loadedAppModel())->takes(song.id).result(), QList<SongTake>{take});
 }
 
 }  // namespace

@@ -37,8 +37,8 @@ TEST(StudioAppModelEnvironment, ByDefaultTheModelRunsOnTheSystemsDevices)
     testing::TestHome home;
     StudioAppModel model;
 
-    EXPECT_FALSE(model.recorder().isRecording());
-    EXPECT_FALSE(model.playback().isPlaying());
+    EXPECT_FALSE(TestAccess::recorder(model).isRecording());
+    EXPECT_FALSE(TestAccess::playback(model).isPlaying());
     EXPECT_NE(model.environment().fileManager, nullptr);
     EXPECT_NE(model.environment().makeToneOutput(), nullptr);
     // The device player reads the file before it opens any output, so a missing one is refused on any machine.
@@ -73,9 +73,9 @@ TEST(StudioAppModelEnvironment, ATestBuildsTheModelOnFakes)
         .projectWriteCheckpoint = [&](ZoduzeProjectWriteCheckpoint point) { projectCheckpoints.append(point); },
     });
 
-    EXPECT_FALSE(model.recorder().requestPermission());
+    EXPECT_FALSE(TestAccess::recorder(model).requestPermission());
     microphone.available = true;
-    EXPECT_TRUE(model.recorder().requestPermission());
+    EXPECT_TRUE(TestAccess::recorder(model).requestPermission());
 
     // The process's take player plays through the fake players.
     QTemporaryDir audio;
@@ -88,11 +88,11 @@ TEST(StudioAppModelEnvironment, ATestBuildsTheModelOnFakes)
     take.relativeLocalPath = Text::uuidText(take.songID) + u'/' + Text::uuidText(take.id) + u'-' + take.fileName;
     ASSERT_TRUE(QDir().mkpath(audio.filePath(Text::uuidText(take.songID))));
     testing::writeFile(audio.filePath(take.relativeLocalPath), "audio");
-    const QFuture<void> toggled = model.playback().toggle(take, store);
+    const QFuture<void> toggled = TestAccess::playback(model).toggle(take, store);
     ASSERT_TRUE(QTest::qWaitFor([&] { return toggled.isFinished(); }));
     ASSERT_EQ(players.players.size(), 1);
     EXPECT_TRUE(players.players[0]->playing);
-    EXPECT_TRUE(model.playback().isPlaying());
+    EXPECT_TRUE(TestAccess::playback(model).isPlaying());
 
     const auto toneOutput = model.environment().makeToneOutput();
     EXPECT_EQ(toneOutputs, QList<testing::FakeToneOutput*>{static_cast<testing::FakeToneOutput*>(toneOutput.get())});
@@ -263,28 +263,28 @@ TEST(StudioAppModelStartup, StartsOnTheStoresOfTheHomeOrBlocksOnASandbox)
         EXPECT_EQ(model.shouldPresentProfileOnboarding(), row.offersOnboarding);
 
         EXPECT_EQ(model.cloudConfiguration(), std::nullopt);
-        EXPECT_EQ(model.authService(), nullptr);
-        EXPECT_EQ(model.syncEngine(), nullptr);
+        EXPECT_EQ(TestAccess::authService(model), nullptr);
+        EXPECT_EQ(TestAccess::syncEngine(model), nullptr);
 
         if (row.blocked) {
             EXPECT_TRUE(model.storageRecoveryMessage()->endsWith(
                 QStringLiteral(". Local editing is blocked until this storage problem is resolved.")));
             // Every store works in one sandbox of the temporary folder, which stays there.
-            const QString sandbox = QFileInfo(model.audioStore()->rootPath()).path();
+            const QString sandbox = QFileInfo(TestAccess::audioStore(model)->rootPath()).path();
             EXPECT_EQ(QFileInfo(sandbox).path(), QDir::tempPath());
             EXPECT_TRUE(QFileInfo(sandbox).fileName().startsWith(QStringLiteral("Zazadu Vodoro Recovery-")));
             EXPECT_TRUE(Text::parseUuid(QFileInfo(sandbox).fileName().mid(23)));
-            EXPECT_EQ(model.ideaStore()->rootPath(), sandbox + QStringLiteral("/Ideas"));
-            EXPECT_EQ(model.archiveIntakeStore()->rootPath(), sandbox + QStringLiteral("/Archive Intake"));
-            EXPECT_EQ(model.profileStore()->rootPath(), sandbox + QStringLiteral("/Profile"));
+            EXPECT_EQ(TestAccess::ideaStore(model)->rootPath(), sandbox + QStringLiteral("/Ideas"));
+            EXPECT_EQ(TestAccess::archiveIntakeStore(model)->rootPath(), sandbox + QStringLiteral("/Archive Intake"));
+            EXPECT_EQ(TestAccess::profileStore(model)->rootPath(), sandbox + QStringLiteral("/Profile"));
             EXPECT_TRUE(model.songs().isEmpty());
             EXPECT_TRUE(model.ideas().isEmpty());
             // The sandbox catalogue works.
-            model.repository()
+            TestAccess::repository(model)
                 ->saveSong(testing::StudioTestFixture::makeSong(QStringLiteral("Draft")), false)
                 .waitForFinished();
         } else {
-            EXPECT_EQ(model.audioStore()->rootPath(), AppPaths::current()->audio());
+            EXPECT_EQ(TestAccess::audioStore(model)->rootPath(), AppPaths::current()->audio());
         }
     }
 }
@@ -304,8 +304,8 @@ TEST(StudioAppModelStartup, WithoutAnyStorageEveryOperationDoesNothing)
     ASSERT_TRUE(model.storageRecoveryMessage());
     EXPECT_TRUE(model.storageRecoveryMessage()->startsWith(QStringLiteral("Zoduze could not open its data folder: ")));
     EXPECT_FALSE(model.storageRecoveryMessage()->contains(QStringLiteral("..")));
-    EXPECT_EQ(model.repository(), nullptr);
-    EXPECT_EQ(model.audioStore(), nullptr);
+    EXPECT_EQ(TestAccess::repository(model), nullptr);
+    EXPECT_EQ(TestAccess::audioStore(model), nullptr);
 
     testing::StudioTestFixture::run(model.refreshLibrary());
     model.refreshRecoveryCandidates();

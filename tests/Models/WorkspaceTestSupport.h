@@ -12,6 +12,7 @@
 #include "common/FakeCaptureDevice.h"
 #include "common/FakeTakePlayer.h"
 #include "common/FakeToneOutput.h"
+#include "common/ModelTestAccess.h"
 #include "common/TestHome.h"
 
 #include <QCoreApplication>

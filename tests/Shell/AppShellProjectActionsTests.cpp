@@ -48,7 +48,7 @@ QString writeChordPro(const QString& path, const QString& title)
 TEST_F(AppShellProjectActionsTest, EveryGuardedActionRefusesWhileATakeRecordsWithoutPanelCallOrProgress)
 {
     const SongRecord song = fixture.addSong(QStringLiteral("Harbour"));
-    const QString packagePath = model().repository()->projectPath(song.id).result().value();
+    const QString packagePath = TestAccess::repository(model())->projectPath(song.id).result().value();
     const IdeaRecordV1 idea = fixture.addIdea(QStringLiteral("Tide"), QStringLiteral("Low tide"));
     const QString chordPro = writeChordPro(fixture.home.filePath(QStringLiteral("Lantern.cho")),
                                            QStringLiteral("Lantern"));
@@ -92,7 +92,7 @@ TEST_F(AppShellProjectActionsTest, EveryGuardedActionRefusesWhileATakeRecordsWit
         EXPECT_EQ(model().songs().size(), songCount);
         EXPECT_EQ(model().errorMessage(), std::nullopt);
     }
-    EXPECT_TRUE(model().recorder().isRecording());
+    EXPECT_TRUE(TestAccess::recorder(model()).isRecording());
 }
 
 TEST_F(AppShellProjectActionsTest, AnIdeaIsConvertedAndEnteredWhileATakeRecords)
@@ -108,8 +108,8 @@ TEST_F(AppShellProjectActionsTest, AnIdeaIsConvertedAndEnteredWhileATakeRecords)
     ASSERT_TRUE(StudioTestFixture::waitFor([&] { return navigation().route().isProject(); }));
     ASSERT_TRUE(waitUntilShown(navigation().route().songID));
     EXPECT_EQ(panel.saveRequests.constFirst().proposedName, u"Tide.vtr");
-    EXPECT_EQ(model().repository()->projectPath(navigation().route().songID).result(), path);
-    EXPECT_TRUE(model().recorder().isRecording());
+    EXPECT_EQ(TestAccess::repository(model())->projectPath(navigation().route().songID).result(), path);
+    EXPECT_TRUE(TestAccess::recorder(model()).isRecording());
 }
 
 TEST_F(AppShellProjectActionsTest, AConvertedIdeaOpensWithTheCaretAtTheStartOfItsFirstLine)
@@ -273,7 +273,7 @@ TEST_F(AppShellProjectActionsTest, EveryModeOfASongWithLongAndRightToLeftTextIsS
 TEST_F(AppShellProjectActionsTest, ReportsTheModelsMessageOrEachFallbackWhenAnOperationGivesNothing)
 {
     const SongRecord moved = fixture.addSong(QStringLiteral("Moved"));
-    ASSERT_TRUE(QDir(model().repository()->projectPath(moved.id).result().value()).removeRecursively());
+    ASSERT_TRUE(QDir(TestAccess::repository(model())->projectPath(moved.id).result().value()).removeRecursively());
     const IdeaRecordV1 idea = fixture.addIdea(QStringLiteral("Tide"), QStringLiteral("Low tide"));
     const QString chordPro = writeChordPro(fixture.home.filePath(QStringLiteral("Lantern.cho")),
                                            QStringLiteral("Lantern"));
@@ -402,7 +402,7 @@ TEST_F(AppShellProjectActionsTest, NewSongIsCreatedWhereChosenAndEnteredInWrite)
     EXPECT_EQ(progressShown, 1);
     EXPECT_EQ(panel.saveRequests.constFirst().proposedName, u"Untitled Song.vtr");
     EXPECT_EQ(shell->workspaceModel()->song()->title, u"Untitled song");
-    EXPECT_EQ(model().repository()->projectPath(songID).result(), path);
+    EXPECT_EQ(TestAccess::repository(model())->projectPath(songID).result(), path);
     EXPECT_TRUE(QFileInfo(path).isDir());
     EXPECT_EQ(navigation().route().projectRoute, ProjectRoute::write);
     EXPECT_EQ(shell->workspaceModel()->mode(), WorkspaceMode::write);

@@ -60,9 +60,10 @@ TEST_F(AppShellReturnTest, TheReturnFollowsWhatIsRecordingAndForWhom)
         if (row.outcome == Outcome::stays) {
             EXPECT_EQ(store->saves, savesBefore);
         }
-        EXPECT_EQ(model().recorder().isRecording(), row.recording.has_value()) << "the recording is left alone";
+        EXPECT_EQ(TestAccess::recorder(model()).isRecording(), row.recording.has_value())
+            << "the recording is left alone";
 
-        model().recorder().cancel();
+        TestAccess::recorder(model()).cancel();
         shell->setShowsRecordingDecision(false);
         navigation().returnToLibrary();
     }
@@ -77,9 +78,10 @@ TEST_F(AppShellReturnTest, AReturnSavesTheSongStopsPlaybackAndRefreshesTheLibrar
     const QString sketch = fixture.home.filePath(QStringLiteral("Guitar.wav"));
     writeAudioFile(sketch, wav16, 44100, 1, 22050, sine(440, 44100));
     ASSERT_TRUE(StudioTestFixture::run(workspace->importAudio(sketch, TakeSource::imported)));
-    const QFuture<void> toggled = model().playback().toggle(workspace->takes().constFirst(), *model().audioStore());
+    const QFuture<void> toggled = TestAccess::playback(model()).toggle(workspace->takes().constFirst(),
+                                                                       *TestAccess::audioStore(model()));
     ASSERT_TRUE(StudioTestFixture::waitFor([&] { return toggled.isFinished(); }));
-    ASSERT_TRUE(model().playback().activeTakeID());
+    ASSERT_TRUE(TestAccess::playback(model()).activeTakeID());
     // An edit still waiting for its save.
     workspace->updateSongTitle(QStringLiteral("Harbour Lights"));
 
@@ -87,9 +89,9 @@ TEST_F(AppShellReturnTest, AReturnSavesTheSongStopsPlaybackAndRefreshesTheLibrar
 
     ASSERT_TRUE(StudioTestFixture::waitFor([&] { return navigation().route().isLibrary(); }));
     EXPECT_EQ(workspace->saveState().kind, LocalSaveState::Kind::saved);
-    EXPECT_EQ(model().repository()->song(song.id).result()->title, u"Harbour Lights");
-    EXPECT_EQ(model().playback().activeTakeID(), std::nullopt);
-    EXPECT_FALSE(model().playback().isPlaying());
+    EXPECT_EQ(TestAccess::repository(model())->song(song.id).result()->title, u"Harbour Lights");
+    EXPECT_EQ(TestAccess::playback(model()).activeTakeID(), std::nullopt);
+    EXPECT_FALSE(TestAccess::playback(model()).isPlaying());
     ASSERT_TRUE(StudioTestFixture::waitFor(
         [&] { return !model().songs().isEmpty() && model().songs().constFirst().title == u"Harbour Lights"; }));
     // The model stays the shell's, for the next entry.
@@ -129,19 +131,19 @@ TEST_F(AppShellReturnTest, StopSaveAndReturnKeepsTheTakeOrTheSongWhenTheRecordin
     ASSERT_TRUE(waitForIdle(*workspace));
     ASSERT_TRUE(waitForIdle(model()));
     EXPECT_EQ(workspace->errorMessage(), u"This recording belongs to another open song.");
-    EXPECT_TRUE(model().recorder().isRecording());
+    EXPECT_TRUE(TestAccess::recorder(model()).isRecording());
     EXPECT_TRUE(navigation().route().isProject());
-    model().recorder().cancel();
+    TestAccess::recorder(model()).cancel();
     workspace->setErrorMessage(std::nullopt);
 
     // This song's recording becomes its take on the way out.
     StudioTestFixture::run(workspace->startRecording());
-    ASSERT_TRUE(model().recorder().isRecording());
+    ASSERT_TRUE(TestAccess::recorder(model()).isRecording());
     feedTone(0.3);
     shell->stopSaveAndReturn();
     ASSERT_TRUE(StudioTestFixture::waitFor([&] { return navigation().route().isLibrary(); }))
         << workspace->errorMessage().value_or(QString()).toStdString();
-    EXPECT_FALSE(model().recorder().isRecording());
+    EXPECT_FALSE(TestAccess::recorder(model()).isRecording());
     EXPECT_EQ(workspace->takes().size(), 1);
 }
 
@@ -151,7 +153,7 @@ TEST_F(AppShellReturnTest, DiscardRemovesTheRecordingAndItsJournalEvenWhenTheSav
     makeShell();
     enter(song.id);
     const std::shared_ptr<SongWorkspaceModel> workspace = shell->workspaceModel();
-    const QString incoming = model().audioStore()->incomingPath();
+    const QString incoming = TestAccess::audioStore(model())->incomingPath();
 
     for (const bool saveFails : {true, false}) {
         SCOPED_TRACE(saveFails ? "the save fails" : "the save succeeds");
@@ -163,7 +165,7 @@ TEST_F(AppShellReturnTest, DiscardRemovesTheRecordingAndItsJournalEvenWhenTheSav
 
         shell->discardAndReturn();
 
-        EXPECT_FALSE(model().recorder().isRecording());
+        EXPECT_FALSE(TestAccess::recorder(model()).isRecording());
         EXPECT_EQ(filesIn(incoming), QStringList());
         if (saveFails) {
             ASSERT_TRUE(waitForOpenError());
@@ -212,7 +214,7 @@ TEST_F(AppShellReturnTest, ASongLeavesTakesOnlyWhenItIsNotTheOneRecording)
         EXPECT_EQ(navigation().route().projectRoute, expected);
         EXPECT_EQ(rawValue(workspace->mode()), rawValue(expected));
         EXPECT_EQ(navigation().openError(), row.mayLeaveTakes ? std::nullopt : std::optional(leavingTakesRefusal));
-        model().recorder().cancel();
+        TestAccess::recorder(model()).cancel();
     }
 
     // With the library shown the route stays, the last song's mode follows, and its refusal still holds.
@@ -236,7 +238,7 @@ TEST_F(AppShellReturnTest, ASongImportWhileTheShownSongRecordsIsRefusedAndTheWay
     enter(song.id);
     shell->selectProjectRoute(ProjectRoute::takes);
     StudioTestFixture::run(shell->workspaceModel()->startRecording());
-    ASSERT_TRUE(model().recorder().isRecording());
+    ASSERT_TRUE(TestAccess::recorder(model()).isRecording());
     panel.saveTo(projectPath(QStringLiteral("Lantern.vtr")));
 
     // An importer that failed or chose nothing still ends without a word.

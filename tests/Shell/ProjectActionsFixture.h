@@ -42,7 +42,7 @@ protected:
     // The program's look, so that the screenshots show the window as it is.
     void TearDown() override
     {
-        model().recorder().cancel();
+        TestAccess::recorder(model()).cancel();
         // A return ends with a library refresh that nothing waits for; it ends before the model goes.
         StudioTestFixture::run(model().refreshLibrary());
         EXPECT_TRUE(waitForIdle(model()));
@@ -99,8 +99,8 @@ protected:
     // A recording through the one recorder, as a song window, an idea or the recovery would start it.
     void startRecording(std::optional<RecordingContext> context)
     {
-        model().recorder().start(model().audioStore()->incomingPath(), context);
-        ASSERT_TRUE(model().recorder().isRecording());
+        TestAccess::recorder(model()).start(TestAccess::audioStore(model())->incomingPath(), context);
+        ASSERT_TRUE(TestAccess::recorder(model()).isRecording());
     }
 
     // Hands the fake microphone `seconds` of a tone in blocks of 10 ms, as a device would.

@@ -36,14 +36,14 @@ struct QuittingApp {
             };
         };
         song = fixture.addSong(QStringLiteral("Harbour"));
-        path = *fixture.appModel().repository()->projectPath(song.id).result();
+        path = *TestAccess::repository(fixture.appModel())->projectPath(song.id).result();
         app = std::make_unique<ZazaduVodoroApp>(fixture.loadedAppModel(), QVariantMap{},
                                                 std::make_shared<MemoryNavigationStore>());
         window = qobject_cast<SongWindowRoot*>(app->openSongWindow(ProjectWindowRequest{Text::newUuid(), song.id}));
         EXPECT_TRUE(window && StudioTestFixture::waitFor([&] { return window->model()->song().has_value(); }));
     }
 
-    QString packageTitle() { return fixture.appModel().projectStore()->read(path).result().song.title; }
+    QString packageTitle() { return TestAccess::projectStore(fixture.appModel())->read(path).result().song.title; }
 };
 
 TEST(QuitSaves, QuittingFirstWritesTheEditAnOpenSongStillHolds)
@@ -71,7 +71,7 @@ TEST(QuitSaves, ASaveThatCannotReachThePackageKeepsTheTextAndLetsTheProgramEnd)
     EXPECT_FALSE(quitting.fixture.appModel().errorMessage());
     EXPECT_EQ(quitting.window->model()->saveState().kind, LocalSaveState::Kind::failed);
     EXPECT_EQ(quitting.packageTitle(), QStringLiteral("Harbour"));
-    EXPECT_EQ(quitting.fixture.appModel().repository()->song(quitting.song.id).result()->title,
+    EXPECT_EQ(TestAccess::repository(quitting.fixture.appModel())->song(quitting.song.id).result()->title,
               QStringLiteral("Typed before quitting"))
         << "the catalogue keeps the text for the next start";
     // Nothing is lost with the window either: it closes when asked.

@@ -79,7 +79,7 @@ TEST(QuitSignals, ASignalToEndSavesTheOpenSongsEditAndQuitsNormally)
 {
     StudioTestFixture fixture;
     const SongRecord song = fixture.addSong(QStringLiteral("Harbour"));
-    const QString path = *fixture.appModel().repository()->projectPath(song.id).result();
+    const QString path = *TestAccess::repository(fixture.appModel())->projectPath(song.id).result();
     ZazaduVodoroApp app(fixture.loadedAppModel(), QVariantMap{}, std::make_shared<MemoryNavigationStore>());
     auto* window = qobject_cast<SongWindowRoot*>(app.openSongWindow(ProjectWindowRequest{Text::newUuid(), song.id}));
     ASSERT_TRUE(window && StudioTestFixture::waitFor([&] { return window->model()->song().has_value(); }));
@@ -90,7 +90,8 @@ TEST(QuitSignals, ASignalToEndSavesTheOpenSongsEditAndQuitsNormally)
     window->model()->updateSongTitle(QStringLiteral("Typed before logout"));
     EXPECT_EQ(runUntilTheSignalEnds(), 0);
 
-    EXPECT_EQ(fixture.appModel().projectStore()->read(path).result().song.title, QStringLiteral("Typed before logout"));
+    EXPECT_EQ(TestAccess::projectStore(fixture.appModel())->read(path).result().song.title,
+              QStringLiteral("Typed before logout"));
     EXPECT_FALSE(fixture.appModel().errorMessage());
 }
 
@@ -268,7 +269,7 @@ TEST(QuitSignals, ASignalToEndSavesATakeNameAndKeepsTheCreditsTypedWithoutReturn
         EXPECT_FALSE(model.errorMessage()) << model.errorMessage().value_or(QString()).toStdString();
     }
 
-    const QList<SongTake> packaged = model.projectStore()->read(takenPath).result().takes;
+    const QList<SongTake> packaged = TestAccess::projectStore(model)->read(takenPath).result().takes;
     ASSERT_EQ(packaged.size(), 1);
     EXPECT_EQ(packaged.first().label, QStringLiteral("Kitchen vocal"));
 

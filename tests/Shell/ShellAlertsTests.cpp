@@ -221,9 +221,10 @@ protected:
         makeLoadedShell().setWorkspaceModel(fixture.workspaceModel(song.id));
         shell->navigation().completeOpeningProject(song.id);
         StudioAppModel& model = fixture.appModel();
-        model.recorder().start(model.audioStore()->incomingPath(), RecordingContext::song(song.id));
-        ASSERT_TRUE(model.recorder().isRecording());
-        recording = *model.recorder().recordingPath();
+        TestAccess::recorder(model).start(TestAccess::audioStore(model)->incomingPath(),
+                                          RecordingContext::song(song.id));
+        ASSERT_TRUE(TestAccess::recorder(model).isRecording());
+        recording = *TestAccess::recorder(model).recordingPath();
         shell->setShowsRecordingDecision(true);
     }
 
@@ -243,8 +244,8 @@ protected:
         choose(button);
         StudioAppModel& model = fixture.appModel();
         EXPECT_TRUE(StudioTestFixture::waitFor([&] {
-            return !model.recorder().isRecording() && shell->navigation().route().isLibrary() && !refreshed.isEmpty()
-                && model.isIdle();
+            return !TestAccess::recorder(model).isRecording() && shell->navigation().route().isLibrary()
+                && !refreshed.isEmpty() && model.isIdle();
         }));
     }
 
@@ -278,10 +279,10 @@ TEST_F(RecordingDecisionTest, AsksWithItsTitleAndCancelLeavesEverythingAsItWas)
 
     const AppRoute route = shell->navigation().route();
     choose("recording-decision-cancel");
-    EXPECT_TRUE(fixture.appModel().recorder().isRecording());
+    EXPECT_TRUE(TestAccess::recorder(fixture.appModel()).isRecording());
     EXPECT_EQ(shell->navigation().route(), route);
     EXPECT_EQ(shell->workspaceModel()->songID(), song.id);
-    fixture.appModel().recorder().cancel();
+    TestAccess::recorder(fixture.appModel()).cancel();
 }
 
 TEST_F(RecordingDecisionTest, StopSaveAndReturnKeepsTheTakeAndShowsTheLibrary)

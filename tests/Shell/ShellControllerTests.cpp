@@ -30,8 +30,8 @@ protected:
 
     void startRecording(std::optional<RecordingContext> context)
     {
-        model().recorder().start(model().audioStore()->incomingPath(), context);
-        ASSERT_TRUE(model().recorder().isRecording());
+        TestAccess::recorder(model()).start(TestAccess::audioStore(model())->incomingPath(), context);
+        ASSERT_TRUE(TestAccess::recorder(model()).isRecording());
     }
 
     StudioTestFixture fixture;
@@ -55,7 +55,7 @@ TEST_F(ShellControllerTest, TheReturnToTheLibraryFollowsWhatIsRecordingAndForWho
     EXPECT_TRUE(navigation.route().isProject());
     EXPECT_EQ(navigation.openError(),
               u"Another song is recording in an additional window. Stop it before changing projects.");
-    model().recorder().cancel();
+    TestAccess::recorder(model()).cancel();
     navigation.clearOpenError();
 
     startRecording(RecordingContext::song(song.id));
@@ -67,7 +67,7 @@ TEST_F(ShellControllerTest, TheReturnToTheLibraryFollowsWhatIsRecordingAndForWho
 
     // Discarding deletes the take at once and leaves once the song is saved.
     controller.discardAndReturn();
-    EXPECT_FALSE(model().recorder().isRecording());
+    EXPECT_FALSE(TestAccess::recorder(model()).isRecording());
     EXPECT_TRUE(StudioTestFixture::waitFor([&] { return navigation.route().isLibrary(); }));
     EXPECT_EQ(navigation.openError(), std::nullopt);
 }
@@ -83,7 +83,7 @@ TEST_F(ShellControllerTest, ARecordingSongStaysInTakes)
     controller.selectProjectRoute(ProjectRoute::write);
     EXPECT_EQ(navigation.activeProjectRoute(), ProjectRoute::takes);
     EXPECT_EQ(navigation.openError(), u"Stop or discard the active recording before leaving Takes.");
-    model().recorder().cancel();
+    TestAccess::recorder(model()).cancel();
     controller.selectProjectRoute(ProjectRoute::credits);
     EXPECT_EQ(navigation.activeProjectRoute(), ProjectRoute::credits);
     EXPECT_EQ(controller.workspaceModel()->mode(), WorkspaceMode::credits);
@@ -115,7 +115,7 @@ TEST_F(ShellControllerTest, ProjectActionsEnterTheSongOrRefuseWhileATakeRecords)
     controller.openQuickCapture();
     EXPECT_FALSE(controller.state().captureRequest.has_value());
     EXPECT_EQ(navigation.openError(), u"Stop or save the active recording before starting Quick Capture.");
-    model().recorder().cancel();
+    TestAccess::recorder(model()).cancel();
     navigation.clearOpenError();
     controller.openQuickCapture();
     ASSERT_TRUE(controller.state().captureRequest.has_value());
@@ -154,7 +154,7 @@ TEST_F(ShellControllerTest, ASongImportIsNamedAfterItsFileAndEntersTheSongOrSays
     startRecording(RecordingContext::idea(QUuid::createUuid()));
     controller.handleSongImportResult(QStringList{source});
     EXPECT_EQ(navigation.openError(), u"Stop or discard the active recording before creating another project.");
-    model().recorder().cancel();
+    TestAccess::recorder(model()).cancel();
     navigation.clearOpenError();
     EXPECT_EQ(asked.size(), 1);
 
@@ -237,7 +237,7 @@ TEST_F(ShellControllerTest, AnIdeaConversionProposesItsTitleAndEntersTheNewSong)
     controller.beginIdeaConversion(idea, IdeaConversionOptions::make(idea, QStringLiteral("Night Drive (Full)")));
     ASSERT_TRUE(StudioTestFixture::waitFor([&] { return navigation.route().isProject(); }))
         << navigation.openError().value_or(QString()).toStdString();
-    model().recorder().cancel();
+    TestAccess::recorder(model()).cancel();
     ASSERT_NE(controller.workspaceModel(), nullptr);
     ASSERT_TRUE(controller.workspaceModel()->song());
     EXPECT_EQ(controller.workspaceModel()->song()->title, u"Night Drive (Full)");

@@ -97,7 +97,7 @@ protected:
                                   {},
                                   song.ownerID,
                                   QDateTime::fromMSecsSinceEpoch(1700000050000, Qt::UTC)};
-        fixture.loadedAppModel().repository()->saveVersion(version, false).waitForFinished();
+        TestAccess::repository(fixture.loadedAppModel())->saveVersion(version, false).waitForFinished();
         const ReviewFeedback comment{QUuid::createUuid(),
                                      song.id,
                                      version.id,
@@ -255,9 +255,9 @@ TEST_F(ShellEventsTest, ProjectsOpenByTheirExtensionInAnyLetterCase)
         const SongRecord song = StudioTestFixture::makeSong(QString::fromLatin1(name).section(u'.', 0, 0));
         const QString path = fixture.home.filePath(QString::fromLatin1(name));
         StudioAppModel& model = fixture.loadedAppModel();
-        model.projectStore()
+        TestAccess::projectStore(model)
             ->write(ZoduzeProjectV1::make(zoduzeProjectSchemaVersion, song.id, song, {}, {}),
-                    model.audioStore()->rootPath(), path)
+                    TestAccess::audioStore(model)->rootPath(), path)
             .waitForFinished();
         makeShell();
         launchWith({QString::fromLatin1(name)});
@@ -321,7 +321,7 @@ TEST_F(ShellEventsTest, AnOpenedChordProFileIsImportedAsANewSongWhereTheWriterCh
     EXPECT_TRUE(panel.saveRequests.first().proposedName.startsWith(u"Harbour Lights"));
     EXPECT_TRUE(QFileInfo(package).isDir());
     const std::optional<SongRecord> song =
-        fixture.appModel().repository()->song(shell->navigation().route().songID).result();
+        TestAccess::repository(fixture.appModel())->song(shell->navigation().route().songID).result();
     ASSERT_TRUE(song);
     EXPECT_EQ(song->title, u"Harbour Lights");
     EXPECT_EQ(song->document.sections().first().lines.first().inlineChordText(), u"[C]Lanterns on the water");
@@ -405,8 +405,9 @@ TEST_F(ShellEventsTest, ReviewFeedbackLeavesARecordingSongInTakes)
     showSong(recorded.song);
     shell->selectProjectRoute(ProjectRoute::takes);
     StudioAppModel& model = fixture.appModel();
-    model.recorder().start(model.audioStore()->incomingPath(), RecordingContext::song(recorded.song.id));
-    ASSERT_TRUE(model.recorder().isRecording());
+    TestAccess::recorder(model).start(TestAccess::audioStore(model)->incomingPath(),
+                                      RecordingContext::song(recorded.song.id));
+    ASSERT_TRUE(TestAccess::recorder(model).isRecording());
 
     StudioTestFixture::run(shell->importOpenedReviewFeedback(QUrl::fromLocalFile(recorded.file)));
 
@@ -414,8 +415,8 @@ TEST_F(ShellEventsTest, ReviewFeedbackLeavesARecordingSongInTakes)
     EXPECT_EQ(shell->navigation().route(), AppRoute::project(recorded.song.id, ProjectRoute::takes));
     EXPECT_EQ(shell->navigation().openError(), u"Stop or discard the active recording before leaving Takes.");
     EXPECT_TRUE(shell->workspaceModel()->feedback().isEmpty()) << "the feedback waits for the file to be opened again";
-    EXPECT_TRUE(model.recorder().isRecording());
-    model.recorder().cancel();
+    EXPECT_TRUE(TestAccess::recorder(model).isRecording());
+    TestAccess::recorder(model).cancel();
 }
 
 TEST_F(ShellEventsTest, TheSeedSongOpensOnceAndAnEmptyLibraryIsRefreshedOnce)
@@ -482,7 +483,7 @@ TEST_F(RecordingRecoveryTest, OffersTheRecordingsWhenFirstShownAndWhenMoreTurnUp
     EXPECT_TRUE(shell->showsRecordingRecovery());
 
     shell->setShowsRecordingRecovery(false);
-    addRecording(model.audioStore()->rootPath(), 11);
+    addRecording(TestAccess::audioStore(model)->rootPath(), 11);
     model.refreshRecoveryCandidates();
     EXPECT_TRUE(shell->showsRecordingRecovery());
 }
@@ -505,7 +506,7 @@ TEST_F(RecordingRecoveryTest, WaitsForTheProfileOnboardingToFinish)
     waitForStartUp(model);
     ASSERT_TRUE(model.shouldPresentProfileOnboarding());
     makeShell();
-    addRecording(model.audioStore()->rootPath(), 11);
+    addRecording(TestAccess::audioStore(model)->rootPath(), 11);
     model.refreshRecoveryCandidates();
     EXPECT_FALSE(shell->showsRecordingRecovery());
 

@@ -222,7 +222,7 @@ TEST_F(ShellImporterTest, SeveralArchiveFilesStageAsOneSessionAndAFailedStagingL
 
     // The intake's folder is taken by a file: the next staging fails and leaves no session.
     panels.choose(chosen);
-    const QString root = fixture.appModel().archiveIntakeStore()->rootPath();
+    const QString root = TestAccess::archiveIntakeStore(fixture.appModel())->rootPath();
     ASSERT_TRUE(QDir(root).removeRecursively());
     StudioTestFixture::placeFile(root, "not a folder");
     present(archiveImporter);

@@ -249,7 +249,6 @@ TEST_F(ShellSheetsTest, ConvertInQuickCaptureClosesItAndPresentsTheConversionOfT
     ASSERT_NE(capture, nullptr);
     ASSERT_TRUE(capture->idea());
     EXPECT_EQ(capture->idea()->id, idea.id);
-    EXPECT_EQ(&capture->recorder(), &fixture.appModel().recorder());
 
     // The capture view dismisses itself before it calls the hook.
     capture->reject();

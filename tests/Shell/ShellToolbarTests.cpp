@@ -477,8 +477,8 @@ TEST_F(ShellToolbarTest, ARefusedChoiceLeavesThePickerOnTheActiveRoute)
     shell->navigation().selectProjectRoute(ProjectRoute::takes);
     model->setMode(WorkspaceMode::takes);
     StudioAppModel& app = fixture.appModel();
-    app.recorder().start(app.audioStore()->incomingPath(), RecordingContext::song(song.id));
-    ASSERT_TRUE(app.recorder().isRecording());
+    TestAccess::recorder(app).start(TestAccess::audioStore(app)->incomingPath(), RecordingContext::song(song.id));
+    ASSERT_TRUE(TestAccess::recorder(app).isRecording());
 
     StudioSegmentedControl* segments = picker();
     QTest::mouseClick(segments->segment(0), Qt::LeftButton);
@@ -487,7 +487,7 @@ TEST_F(ShellToolbarTest, ARefusedChoiceLeavesThePickerOnTheActiveRoute)
     EXPECT_TRUE(segments->segment(1)->isChecked());
     EXPECT_FALSE(segments->segment(0)->isChecked()) << "the button group's own toggle is undone";
     EXPECT_TRUE(shell->navigation().openError().has_value());
-    app.recorder().stop();
+    TestAccess::recorder(app).stop();
 }
 
 TEST_F(ShellToolbarTest, TheRailButtonsAnimateUnlessMotionIsReduced)

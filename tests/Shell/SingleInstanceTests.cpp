@@ -160,9 +160,9 @@ TEST(SingleInstance, ASecondLaunchHandsItsProjectToTheRunningProgramAndEnds)
     const SongRecord song = StudioTestFixture::makeSong(QStringLiteral("Handed Over"));
     const QString package = fixture.home.filePath(QStringLiteral("Handed Over.vtr"));
     StudioAppModel& model = fixture.loadedAppModel();
-    model.projectStore()
+    TestAccess::projectStore(model)
         ->write(ZoduzeProjectV1::make(zoduzeProjectSchemaVersion, song.id, song, {}, {}),
-                model.audioStore()->rootPath(), package)
+                TestAccess::audioStore(model)->rootPath(), package)
         .waitForFinished();
 
     QTemporaryDir runtime;  // made readable by its owner only, as a runtime folder must be

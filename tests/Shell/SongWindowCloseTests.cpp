@@ -50,7 +50,7 @@ TEST_F(SongWindowCloseTest, TheWindowStaysOpenOnlyWhileItsOwnSongRecords)
     const SongRecord song = fixture.addSong(QStringLiteral("Harbour"));
     const SongRecord other = fixture.addSong(QStringLiteral("Meadow"));
     makeApp();
-    StudioAudioRecorder& recorder = fixture.appModel().recorder();
+    StudioAudioRecorder& recorder = TestAccess::recorder(fixture.appModel());
     SongWindowRoot* window = openWindow(song);
     SongWindowRoot* otherWindow = openWindow(other);
     EXPECT_TRUE(closeWindow(*window)->isEnabled());

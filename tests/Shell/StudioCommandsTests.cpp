@@ -602,7 +602,7 @@ TEST_F(StudioCommandsAppTest, WhileATakeRecordsTheMenusKeepItAndTheKeyboardStops
     ASSERT_NE(record, nullptr);
     record->setFocus(Qt::TabFocusReason);
     QTest::keyClick(record, Qt::Key_Space);
-    StudioAudioRecorder& recorder = shell.workspaceModel()->recorder();
+    StudioAudioRecorder& recorder = TestAccess::recorder(*shell.workspaceModel());
     ASSERT_TRUE(StudioTestFixture::waitFor([&] { return recorder.isRecording(); }));
     fixture.feedMicrophone(1.2);
 

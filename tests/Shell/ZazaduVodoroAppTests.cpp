@@ -89,7 +89,7 @@ TEST_F(ZazaduVodoroAppTest, ThePrimaryWindowRefusesToCloseWhileATakeRecords)
 {
     makeApp();
     PrimaryWindow& primary = app->primaryWindow();
-    StudioAudioRecorder& recorder = fixture.appModel().recorder();
+    StudioAudioRecorder& recorder = TestAccess::recorder(fixture.appModel());
     recorder.startWithContextID(fixture.home.filePath(QStringLiteral("Incoming")), std::nullopt);
     ASSERT_TRUE(recorder.isRecording());
     EXPECT_FALSE(primary.close());

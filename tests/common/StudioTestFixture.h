@@ -25,6 +25,7 @@
 #include "common/FakeCloudServices.h"
 #include "common/FakeTakePlayer.h"
 #include "common/FakeToneOutput.h"
+#include "common/ModelTestAccess.h"
 #include "common/RecordingFileManagerService.h"
 #include "common/TestHome.h"
 
@@ -186,13 +187,13 @@ public:
         const QString folder = home.filePath(QStringLiteral("Projects"));
         QDir().mkpath(folder);
         const QString path = folder + u'/' + song.title + u'-' + Text::uuidText(song.id) + QStringLiteral(".vtr");
-        model.projectStore()
+        TestAccess::projectStore(model)
             ->write(ZoduzeProjectV1::make(zoduzeProjectSchemaVersion, song.id, song, {}, takes),
-                    model.audioStore()->rootPath(), path)
+                    TestAccess::audioStore(model)->rootPath(), path)
             .waitForFinished();
-        model.repository()->saveSong(song, false).waitForFinished();
-        for (const SongTake& take : takes) model.repository()->saveTake(take, false).waitForFinished();
-        model.repository()->registerProjectLocation(song.id, path, std::nullopt).waitForFinished();
+        TestAccess::repository(model)->saveSong(song, false).waitForFinished();
+        for (const SongTake& take : takes) TestAccess::repository(model)->saveTake(take, false).waitForFinished();
+        TestAccess::repository(model)->registerProjectLocation(song.id, path, std::nullopt).waitForFinished();
         return path;
     }
 
@@ -213,7 +214,7 @@ public:
         take.sha256 = QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex());
         take.intent = intent;
         take.createdAt = QDateTime::fromMSecsSinceEpoch(1700000000000 + 1000 * ++m_placedTakes, Qt::UTC);
-        placeFile(loadedAppModel().audioStore()->rootPath() + u'/' + take.relativeLocalPath, bytes);
+        placeFile(TestAccess::audioStore(loadedAppModel())->rootPath() + u'/' + take.relativeLocalPath, bytes);
         return take;
     }
 
@@ -244,8 +245,8 @@ public:
         const QDateTime now = QDateTime::fromMSecsSinceEpoch(QDateTime::currentMSecsSinceEpoch(), Qt::UTC);
         const IdeaRecordV1 idea = IdeaRecordV1::make(zoduzeIdeaSchemaVersion, Text::newUuid(), now, now, title, text,
                                                      {}, {}, std::nullopt, {}, IdeaSource::quickCapture);
-        IdeaRecordV1 written = model.ideaStore()->write(idea, {}, {}).result();
-        model.repository()->saveIdea(written).waitForFinished();
+        IdeaRecordV1 written = TestAccess::ideaStore(model)->write(idea, {}, {}).result();
+        TestAccess::repository(model)->saveIdea(written).waitForFinished();
         return written;
     }
 

@@ -138,6 +138,16 @@ std::optional<QUuid> StudioAppModel::recordingContextID() const
     return d->m_recorder.recordingContextID();
 }
 
+double StudioAppModel::recordingElapsed() const
+{
+    return d->m_recorder.elapsed();
+}
+
+float StudioAppModel::recordingLevel() const
+{
+    return d->m_recorder.level();
+}
+
 void StudioAppModel::discardRecording()
 {
     d->m_recorder.cancel();
@@ -161,6 +171,12 @@ bool StudioAppModel::startIdeaRecording(QUuid ideaID)
         return false;
     }
     return true;
+}
+
+std::optional<QString> StudioAppModel::stopIdeaRecording(QUuid ideaID)
+{
+    if (!d->m_recorder.isRecording() || d->m_recorder.recordingContextID() != ideaID) return std::nullopt;
+    return d->m_recorder.stop();
 }
 
 void StudioAppModel::removeStagedRecording(const QString& path)

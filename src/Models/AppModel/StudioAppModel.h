@@ -41,6 +41,7 @@ class ContextAwait;
 template <typename T>
 class ResultsAwait;
 class NextTurnAwait;
+class NewSongLeftovers;
 }  // namespace internal
 
 // Hands a running model a new session, as a completed cloud sign-in would, so that tests can watch what
@@ -155,6 +156,10 @@ public:
     // `recordingChanged` announces every change of the recording, its meter included.
     bool isRecording() const;
     std::optional<QUuid> recordingContextID() const;
+    // The running recording's length in seconds and its input level, 0 to 1 (not always finite), as its meter
+    // shows them.
+    double recordingElapsed() const;
+    float recordingLevel() const;
     // Ends the running recording and deletes its audio and its recovery journal; nothing while none runs.
     void discardRecording();
     // Stops the take that plays, whichever song it is of.
@@ -162,25 +167,14 @@ public:
     // Starts a voice sketch of the idea into the audio store's "Incoming" folder; false, with the reason in
     // `errorMessage`, when the folder is unavailable or the recorder cannot start.
     bool startIdeaRecording(QUuid ideaID);
+    // Ends the idea's recording and gives its file in "Incoming", whose journal stays until the file is taken in;
+    // none, and nothing changes, while no recording of the idea runs.
+    std::optional<QString> stopIdeaRecording(QUuid ideaID);
     // Deletes a staged recording and its journal from "Incoming". Throws what the file system throws.
     static void removeStagedRecording(const QString& path);
 
-    // ---- Stores and devices ----
-    // For the composition root and tests, and the recorder for the capture sheet, which records through it: their
-    // types are only declared here, so a view that does not include audio itself cannot use them.
-    // Null only when not even the sandbox could be set up; the model then does nothing at all.
-    const std::shared_ptr<LocalStudioRepository>& repository() const;
-    const std::shared_ptr<AudioFileStore>& audioStore() const;
-    // The only recorder and the only take player of the process.
-    StudioAudioRecorder& recorder();
-    TakePlaybackController& playback();
-    const std::shared_ptr<ZoduzeProjectPackageStore>& projectStore() const;
-    const std::shared_ptr<ZoduzeIdeaPackageStore>& ideaStore() const;
-    const std::shared_ptr<ArchiveIntakeStore>& archiveIntakeStore() const;
-    const std::shared_ptr<LocalWriterProfileStore>& profileStore() const;
+    // ---- Cloud ----
     const std::optional<StudioCloudConfiguration>& cloudConfiguration() const;
-    const std::shared_ptr<StudioAuthService>& authService() const;
-    const std::shared_ptr<StudioSyncEngine>& syncEngine() const;
     bool isCloudConfigured() const;
     // Whether a URL handed to the program is the cloud sign-in's redirect back to it.
     static bool isSignInRedirect(const QUrl& url);
@@ -380,6 +374,22 @@ signals:
 
 private:
     friend class StudioAppModelTestAccess;
+    // Tests and benchmarks set up and check through the stores and devices what no view may reach.
+    friend struct TestAccess;
+    friend class internal::NewSongLeftovers;
+
+    // The stores and devices. Null only when not even the sandbox could be set up; the model then does nothing
+    // at all. The recorder and the take player are the only ones of the process.
+    const std::shared_ptr<LocalStudioRepository>& repository() const;
+    const std::shared_ptr<AudioFileStore>& audioStore() const;
+    StudioAudioRecorder& recorder();
+    TakePlaybackController& playback();
+    const std::shared_ptr<ZoduzeProjectPackageStore>& projectStore() const;
+    const std::shared_ptr<ZoduzeIdeaPackageStore>& ideaStore() const;
+    const std::shared_ptr<ArchiveIntakeStore>& archiveIntakeStore() const;
+    const std::shared_ptr<LocalWriterProfileStore>& profileStore() const;
+    const std::shared_ptr<StudioAuthService>& authService() const;
+    const std::shared_ptr<StudioSyncEngine>& syncEngine() const;
 
     // Assigns a published value; its observers hear of it only when it changed.
     template <typename T, typename U>

@@ -71,13 +71,13 @@ void copySketchFacts(SongTake& take, const IdeaAudioAsset& sketch)
 
 // Copies the sketches into the audio store as takes of the song, one after the other. `imported` holds
 // every take made so far, also when a later copy throws, so the caller can remove them again.
-static QCoro::Task<> importSketches(StudioAppModel* model, QList<IdeaAudioAsset> sketches, QUuid ideaID, QUuid songID,
-                                    QUuid userID, QString label, QList<SongTake>* imported)
+static QCoro::Task<> importSketches(StudioAppModel* model, std::shared_ptr<ZoduzeIdeaPackageStore> ideaStore,
+                                    std::shared_ptr<AudioFileStore> audioStore, QList<IdeaAudioAsset> sketches,
+                                    QUuid ideaID, QUuid songID, QUuid userID, QString label, QList<SongTake>* imported)
 {
     for (const IdeaAudioAsset& sketch : sketches) {
-        const QString file = model->ideaStore()->audioPath(sketch, ideaID);
-        QFuture<SongTake> importing = model->audioStore()->importAudio(file, songID, userID, label,
-                                                                       takeSource(sketch.source));
+        const QString file = ideaStore->audioPath(sketch, ideaID);
+        QFuture<SongTake> importing = audioStore->importAudio(file, songID, userID, label, takeSource(sketch.source));
         SongTake take = co_await internal::awaitWhileAlive(model, importing);
         copySketchFacts(take, sketch);
         imported->append(std::move(take));
@@ -86,11 +86,12 @@ static QCoro::Task<> importSketches(StudioAppModel* model, QList<IdeaAudioAsset>
 
 // Ends a failed run: its takes are removed from the audio store (each removal tried once, a failure
 // ignored), then the run's failure is shown.
-static QCoro::Task<> rollBackImport(StudioAppModel* model, QList<SongTake> takes, QString failure)
+static QCoro::Task<> rollBackImport(StudioAppModel* model, std::shared_ptr<AudioFileStore> audioStore,
+                                    QList<SongTake> takes, QString failure)
 {
     for (const SongTake& take : takes) {
         try {
-            QFuture<void> removing = model->audioStore()->remove(take);
+            QFuture<void> removing = audioStore->remove(take);
             co_await internal::awaitWhileAlive(model, removing);
         } catch (...) {
         }
@@ -152,8 +153,9 @@ QCoro::Task<bool> StudioAppModel::attachIdea(IdeaRecordV1 idea, SongListingRow s
                     }
                 }
 
-                QCoro::Task<> importing = importSketches(this, stored.audioAssets, stored.id, target.id, userID,
-                                                         stored.displayTitle(), &imported);
+                QCoro::Task<> importing = importSketches(this, d->m_ideaStore, d->m_audioStore, stored.audioAssets,
+                                                         stored.id, target.id, userID, stored.displayTitle(),
+                                                         &imported);
                 co_await importing;
 
                 const QDateTime now = QDateTime::currentDateTimeUtc();
@@ -194,7 +196,7 @@ QCoro::Task<bool> StudioAppModel::attachIdea(IdeaRecordV1 idea, SongListingRow s
         [&] { failure = internal::currentErrorText(); });
     const bool attached = co_await attaching;
     if (failure) {
-        QCoro::Task<> rollingBack = rollBackImport(this, imported, *failure);
+        QCoro::Task<> rollingBack = rollBackImport(this, d->m_audioStore, imported, *failure);
         co_await rollingBack;
         co_return false;
     }
@@ -233,7 +235,8 @@ QCoro::Task<std::optional<QUuid>> StudioAppModel::convertIdeaToSong(IdeaRecordV1
             const QString label = stored->title && !Text::isBlank(*stored->title)
                 ? Text::trimmedWhiteSpace(*stored->title)
                 : untitledIdeaTakeLabel;
-            QCoro::Task<> importing = importSketches(this, sketches, stored->id, songID, userID, label, &imported);
+            QCoro::Task<> importing = importSketches(this, d->m_ideaStore, d->m_audioStore, sketches, stored->id,
+                                                     songID, userID, label, &imported);
             co_await importing;
 
             const ZoduzeProjectV1 project = ZoduzeProjectV1::make(zoduzeProjectSchemaVersion, songID, std::move(song),
@@ -255,7 +258,7 @@ QCoro::Task<std::optional<QUuid>> StudioAppModel::convertIdeaToSong(IdeaRecordV1
         [&] { failure = internal::currentErrorText(); });
     co_await converting;
     if (failure) {
-        QCoro::Task<> rollingBack = rollBackImport(this, imported, *failure);
+        QCoro::Task<> rollingBack = rollBackImport(this, d->m_audioStore, imported, *failure);
         co_await rollingBack;
         co_return std::nullopt;
     }

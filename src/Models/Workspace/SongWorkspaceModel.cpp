@@ -55,6 +55,7 @@ SongWorkspaceModel::SongWorkspaceModel(
     d->m_cloudServices = cloudServices ? std::move(cloudServices) : makeSystemCloudServiceFactory();
     connect(&d->m_recorder, &StudioAudioRecorder::changed, this, &SongWorkspaceModel::recordingChanged);
     connect(&d->m_playback, &TakePlaybackController::changed, this, &SongWorkspaceModel::playbackChanged);
+    connect(&d->m_musicalSketch, &MusicalSketchPlayer::changed, this, &SongWorkspaceModel::sketchPlaybackChanged);
     d->m_saveTimer.setSingleShot(true);
     d->m_saveTimer.setInterval(saveDelay);
     connect(&d->m_saveTimer, &QTimer::timeout, this, [this] { saveFromTimer(); });
@@ -232,6 +233,28 @@ bool SongWorkspaceModel::isRecordingThisSong() const
 bool SongWorkspaceModel::hasTakeInPlayer() const
 {
     return d->m_playback.activeSongID() == d->m_songID && d->m_playback.activeTakeID().has_value();
+}
+
+SongWorkspaceModel::SketchPlayback SongWorkspaceModel::sketchPlayback() const
+{
+    const MusicalSketchPlayer& player = d->m_musicalSketch;
+    return SketchPlayback{player.isPulsePlaying(), player.pulseBeat(), player.isChordLoopPlaying(),
+                          player.currentChordIndex()};
+}
+
+void SongWorkspaceModel::auditionChord(const ChordVoicing& voicing)
+{
+    d->m_musicalSketch.audition(voicing);
+}
+
+void SongWorkspaceModel::startPulse(double bpm, int beatsPerBar, int countInBars)
+{
+    d->m_musicalSketch.startPulse(bpm, beatsPerBar, countInBars);
+}
+
+void SongWorkspaceModel::startChordLoop(const QList<ChordVoicing>& chords, double bpm, int beatsPerBar)
+{
+    d->m_musicalSketch.startChordLoop(chords, bpm, beatsPerBar);
 }
 
 void SongWorkspaceModel::stopSketchPlayback()

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Domain/Music/MusicalSketchLogic.h"
 #include "Domain/Review/Credits.h"
 #include "Domain/Review/ReviewRecords.h"
 #include "Domain/Song/SongAdoption.h"
@@ -110,25 +111,31 @@ public:
     bool isRecording() const;
     bool isRecordingThisSong() const;
     bool hasTakeInPlayer() const;
+    // This workspace's chord and pulse player, as the session console plays through it: one sound at a time,
+    // each ending whatever ran. `sketchPlaybackChanged` announces every change.
+    struct SketchPlayback {
+        bool isPulsePlaying = false;
+        // The beat of the bar last clicked, 1 to beats per bar; 0 when stopped or before the first click.
+        int pulseBeat = 0;
+        bool isChordLoopPlaying = false;
+        std::optional<int> currentChordIndex;
+    };
+    SketchPlayback sketchPlayback() const;
+    void auditionChord(const ChordVoicing& voicing);
+    // A count-in of one bar or more clicks only the count-in and stops.
+    void startPulse(double bpm, int beatsPerBar, int countInBars);
+    // The chords one bar each; an empty list changes nothing.
+    void startChordLoop(const QList<ChordVoicing>& chords, double bpm, int beatsPerBar);
     // Stops this workspace's chord and pulse player.
     void stopSketchPlayback();
 
     // Constant.
     QUuid songID() const;
-    // The stores and devices, for tests, and the take player and sketch player for the take transport and the
-    // session console, which play through them: their types are only declared here.
-    LocalStudioRepository& repository() const;
-    AudioFileStore& audioStore() const;
-    StudioAudioRecorder& recorder() const;
-    TakePlaybackController& playback() const;
-    MusicalSketchPlayer& musicalSketch();
-    ZoduzeProjectPackageStore& projectStore() const;
     const std::optional<StudioSession>& session() const;
     const std::optional<QUuid>& localProfileID() const;
     const QString& localCreditName() const;
     const QString& localCreditRole() const;
     const std::optional<StudioCloudConfiguration>& cloudConfiguration() const;
-    const std::shared_ptr<StudioSyncEngine>& syncEngine() const;
 
     // True until a song is loaded; then unless the writer is only a viewer of it.
     bool canEdit() const;
@@ -214,6 +221,7 @@ signals:
     void idle();
     void recordingChanged();
     void playbackChanged();
+    void sketchPlaybackChanged();
     // The song was deleted; every window of it closes.
     void ended();
     // An operation that needs a cloud account was asked for without one, or a view of the workspace offers
@@ -473,6 +481,16 @@ private:
     // ---- The workspace's machinery: the queue, loading, the package write-through, saves and syncs, state ----
 
     friend class SongWorkspaceModelTestAccess;
+    // Tests and benchmarks set up and check through the stores and devices what no view may reach.
+    friend struct TestAccess;
+
+    LocalStudioRepository& repository() const;
+    AudioFileStore& audioStore() const;
+    StudioAudioRecorder& recorder() const;
+    TakePlaybackController& playback() const;
+    MusicalSketchPlayer& musicalSketch();
+    ZoduzeProjectPackageStore& projectStore() const;
+    const std::shared_ptr<StudioSyncEngine>& syncEngine() const;
 
     // The records an operation has changed, written through to the package in place of the published ones.
     struct ProjectPackageChanges {

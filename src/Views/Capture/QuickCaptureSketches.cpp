@@ -2,7 +2,6 @@
 // staged in "Incoming" and listed with a way to remove it until the idea is saved.
 #include "Views/Capture/QuickCaptureView.h"
 
-#include "Audio/StudioAudioRecorder.h"
 #include "DesignSystem/StudioButtonStyle.h"
 #include "DesignSystem/StudioMeasures.h"
 #include "DesignSystem/StudioPalette.h"
@@ -79,8 +78,8 @@ QWidget* QuickCaptureView::buildCaptureStrip()
 void QuickCaptureView::refreshStrip()
 {
     const bool mine = isThisIdeaRecording();
-    const bool busyElsewhere = m_recorder.isRecording() && !mine;
-    const QString elapsed = QuickCaptureText::duration(m_recorder.elapsed());
+    const bool busyElsewhere = m_appModel.isRecording() && !mine;
+    const QString elapsed = QuickCaptureText::duration(m_appModel.recordingElapsed());
     m_record->setText(mine ? QStringLiteral("Stop ") + elapsed : QStringLiteral("Record"));
     m_record->setIcon(StudioSymbols::icon(mine ? QStringLiteral("stop.fill") : QStringLiteral("mic.fill"),
                                           StudioPalette::scoreBlack()));
@@ -88,10 +87,11 @@ void QuickCaptureView::refreshStrip()
     m_record->setAccessibleDescription(mine ? elapsed : QStringLiteral("Not recording"));
     m_record->setEnabled(!busyElsewhere);
     m_level->setVisible(mine);
-    const double level = std::isfinite(m_recorder.level()) ? std::clamp(double(m_recorder.level()), 0.0, 1.0) : 0.0;
+    const float meter = m_appModel.recordingLevel();
+    const double level = std::isfinite(meter) ? std::clamp(double(meter), 0.0, 1.0) : 0.0;
     m_level->setValue(int(level * 1000));
     m_level->setAccessibleDescription(QStringLiteral("%1 percent").arg(int(level * 100)));
-    m_import->setEnabled(!m_recorder.isRecording());
+    m_import->setEnabled(!m_appModel.isRecording());
 }
 
 void QuickCaptureView::refreshAudioList()
@@ -168,14 +168,13 @@ void QuickCaptureView::toggleRecording()
         return;
     }
     // The recorder would end another song's or idea's recording to start this one.
-    if (m_recorder.isRecording()) return;
+    if (m_appModel.isRecording()) return;
     m_appModel.startIdeaRecording(m_idea.id);
 }
 
 void QuickCaptureView::stopAndStageRecording(std::function<void()> then)
 {
-    const std::optional<QString> path = m_recorder.recordingContextID() == m_idea.id ? m_recorder.stop()
-                                                                                     : std::optional<QString>();
+    const std::optional<QString> path = m_appModel.stopIdeaRecording(m_idea.id);
     if (!path) {
         if (then) then();
         return;

@@ -1,6 +1,5 @@
 #include "Views/Capture/QuickCaptureView.h"
 
-#include "Audio/StudioAudioRecorder.h"
 #include "DesignSystem/StudioButtonStyle.h"
 #include "DesignSystem/StudioFocusRing.h"
 #include "DesignSystem/StudioMeasures.h"
@@ -154,13 +153,11 @@ internal::KeyedRowPlacement leftAlignedPlacement(QVBoxLayout* layout, int firstI
 
 }  // namespace
 
-QuickCaptureView::QuickCaptureView(StudioAppModel& appModel, std::optional<IdeaRecordV1> idea,
-                                   StudioAudioRecorder& recorder, OnConvert onConvert,
+QuickCaptureView::QuickCaptureView(StudioAppModel& appModel, std::optional<IdeaRecordV1> idea, OnConvert onConvert,
                                    std::function<void()> onShowIdeas, QWidget* parent)
     : StudioSheet(QStringLiteral("Quick Capture"), QStringLiteral("quick-capture-sheet"), parent)
     , m_appModel(appModel)
     , m_request(std::move(idea))
-    , m_recorder(recorder)
     , m_onConvert(std::move(onConvert))
     , m_onShowIdeas(std::move(onShowIdeas))
 {
@@ -188,7 +185,7 @@ QuickCaptureView::QuickCaptureView(StudioAppModel& appModel, std::optional<IdeaR
     // An idea is written first: the sheet opens with the caret in its text.
     m_text->setFocus(Qt::OtherFocusReason);
 
-    bind(&m_recorder, &StudioAudioRecorder::changed, this, [this] { refreshStrip(); });
+    bind(&m_appModel, &StudioAppModel::recordingChanged, this, [this] { refreshStrip(); });
     bindList(&m_appModel, &StudioAppModel::recoverableRecordingsChanged, this, m_recoveryButtons,
              [this] { return offeredRecordings(); });
     bind(&m_appModel, &StudioAppModel::recoverableRecordingsChanged, this,
@@ -505,7 +502,7 @@ bool QuickCaptureView::hasUnsavedWork() const
 
 bool QuickCaptureView::isThisIdeaRecording() const
 {
-    return m_recorder.isRecording() && m_recorder.recordingContextID() == m_idea.id;
+    return m_appModel.isRecording() && m_appModel.recordingContextID() == m_idea.id;
 }
 
 bool QuickCaptureView::holdsWork() const
@@ -591,7 +588,7 @@ void QuickCaptureView::askToDiscard()
     if (m_discardDialog && m_discardDialog->isVisible()) return;
     auto* dialog = new QMessageBox(this);
     dialog->setObjectName(QStringLiteral("quick-capture-discard"));
-    const QString title = m_recorder.isRecording() ? QStringLiteral("A voice sketch is still recording")
+    const QString title = m_appModel.isRecording() ? QStringLiteral("A voice sketch is still recording")
                                                    : QStringLiteral("Discard unsaved changes?");
     dialog->setWindowTitle(title);
     dialog->setText(title);
@@ -616,7 +613,7 @@ void QuickCaptureView::askToDiscard()
 
 void QuickCaptureView::discardAndDismiss()
 {
-    if (isThisIdeaRecording()) m_recorder.cancel();
+    if (isThisIdeaRecording()) m_appModel.discardRecording();
     for (const QString& path : std::as_const(m_stagedSources)) {
         try {
             StudioAppModel::removeStagedRecording(path);

@@ -29,7 +29,6 @@ class QWidget;
 namespace zoduze {
 
 class StudioAppModel;
-class StudioAudioRecorder;
 
 // The Quick Capture sheet for a new idea (no idea) or an existing one: title, text, chords, tags, a typed or
 // tapped tempo and voice sketches (recorded with the application's recorder, imported, or taken over from an
@@ -44,12 +43,11 @@ public:
     // Seconds on a monotonic clock, for the taps of the tempo.
     using Clock = std::function<double()>;
 
-    QuickCaptureView(StudioAppModel& appModel, std::optional<IdeaRecordV1> idea, StudioAudioRecorder& recorder,
-                     OnConvert onConvert, std::function<void()> onShowIdeas, QWidget* parent = nullptr);
+    QuickCaptureView(StudioAppModel& appModel, std::optional<IdeaRecordV1> idea, OnConvert onConvert,
+                     std::function<void()> onShowIdeas, QWidget* parent = nullptr);
     ~QuickCaptureView() override;
 
     const std::optional<IdeaRecordV1>& idea() const { return m_request; }
-    StudioAudioRecorder& recorder() const { return m_recorder; }
     const OnConvert& onConvert() const { return m_onConvert; }
     const std::function<void()>& onShowIdeas() const { return m_onShowIdeas; }
 
@@ -145,7 +143,6 @@ private:
 
     StudioAppModel& m_appModel;
     std::optional<IdeaRecordV1> m_request;
-    StudioAudioRecorder& m_recorder;
     OnConvert m_onConvert;
     std::function<void()> m_onShowIdeas;
 

@@ -1,6 +1,5 @@
 #include "Views/Session/ProfessionalSessionConsole.h"
 
-#include "Audio/MusicalSketchPlayer.h"
 #include "DesignSystem/StudioButtonStyle.h"
 #include "DesignSystem/StudioFocusRing.h"
 #include "DesignSystem/StudioMeasures.h"
@@ -118,11 +117,9 @@ std::optional<SongSection> activeSection(const std::optional<SongRecord>& song, 
 
 }  // namespace
 
-ProfessionalSessionConsole::ProfessionalSessionConsole(SongWorkspaceModel& model, MusicalSketchPlayer& sketch,
-                                                       QWidget* parent)
+ProfessionalSessionConsole::ProfessionalSessionConsole(SongWorkspaceModel& model, QWidget* parent)
     : QWidget(parent)
     , m_model(model)
-    , m_sketch(sketch)
 {
     setObjectName(QStringLiteral("professional-session-console"));
     setAccessibleName(QStringLiteral("Professional session controls"));
@@ -142,7 +139,7 @@ ProfessionalSessionConsole::ProfessionalSessionConsole(SongWorkspaceModel& model
     bind(&m_model, {&SongWorkspaceModel::songChanged, &SongWorkspaceModel::activeSectionIDChanged}, this,
          [this] { refresh(); });
     bind(&m_model, &SongWorkspaceModel::recordingChanged, this, [this] { refresh(); });
-    bind(&m_sketch, &MusicalSketchPlayer::changed, this, [this] { refresh(); });
+    bind(&m_model, &SongWorkspaceModel::sketchPlaybackChanged, this, [this] { refresh(); });
 }
 
 // The session's name and clock, the song's facts, and the record, reference tools and summary buttons.
@@ -301,7 +298,7 @@ void ProfessionalSessionConsole::fillToolsMenu()
     }
     m_menu->addSeparator();
     add(QStringLiteral("One-bar Count-in"), &ProfessionalSessionConsole::countIn);
-    add(m_sketch.isPulsePlaying() ? QStringLiteral("Stop Metronome") : QStringLiteral("Start Metronome"),
+    add(m_model.sketchPlayback().isPulsePlaying ? QStringLiteral("Stop Metronome") : QStringLiteral("Start Metronome"),
         &ProfessionalSessionConsole::toggleMetronome);
     m_menu->addSeparator();
     const QList<QString> symbols = chordSymbols(m_model.song(), m_model.activeSectionID());
@@ -312,7 +309,8 @@ void ProfessionalSessionConsole::fillToolsMenu()
     for (const QString& symbol : symbols)
         connect(m_menu->addAction(QStringLiteral("Audition ") + symbol), &QAction::triggered, this,
                 [this, symbol] { audition(symbol); });
-    add(m_sketch.isChordLoopPlaying() ? QStringLiteral("Stop Section Chords") : QStringLiteral("Loop Section Chords"),
+    add(m_model.sketchPlayback().isChordLoopPlaying ? QStringLiteral("Stop Section Chords")
+                                                    : QStringLiteral("Loop Section Chords"),
         &ProfessionalSessionConsole::toggleChordLoop);
 }
 
@@ -325,32 +323,32 @@ void ProfessionalSessionConsole::countIn()
 {
     stopTakePlayback();
     const SessionFacts song = facts(m_model.song());
-    m_sketch.startPulse(song.bpm, song.beatsPerBar, 1);
+    m_model.startPulse(song.bpm, song.beatsPerBar, 1);
 }
 
 void ProfessionalSessionConsole::toggleMetronome()
 {
     stopTakePlayback();
-    if (m_sketch.isPulsePlaying()) {
-        m_sketch.stop();
+    if (m_model.sketchPlayback().isPulsePlaying) {
+        m_model.stopSketchPlayback();
         return;
     }
     const SessionFacts song = facts(m_model.song());
-    m_sketch.startPulse(song.bpm, song.beatsPerBar, 0);
+    m_model.startPulse(song.bpm, song.beatsPerBar, 0);
 }
 
 void ProfessionalSessionConsole::audition(const QString& symbol)
 {
     stopTakePlayback();
     if (const std::optional<ChordVoicing> voicing = MusicalSketchLogic::voicing(symbol, m_voicingStyle))
-        m_sketch.audition(*voicing);
+        m_model.auditionChord(*voicing);
 }
 
 void ProfessionalSessionConsole::toggleChordLoop()
 {
     stopTakePlayback();
-    if (m_sketch.isChordLoopPlaying()) {
-        m_sketch.stop();
+    if (m_model.sketchPlayback().isChordLoopPlaying) {
+        m_model.stopSketchPlayback();
         return;
     }
     // Chords without a voicing are left out of the loop, so the labels follow the voicings handed over.
@@ -363,12 +361,12 @@ void ProfessionalSessionConsole::toggleChordLoop()
         }
     const SessionFacts song = facts(m_model.song());
     m_loopSymbols = symbols;
-    m_sketch.startChordLoop(voicings, song.bpm, song.beatsPerBar);
+    m_model.startChordLoop(voicings, song.bpm, song.beatsPerBar);
 }
 
 QString ProfessionalSessionConsole::chordLoopLabel() const
 {
-    const std::optional<int> index = m_sketch.currentChordIndex();
+    const std::optional<int> index = m_model.sketchPlayback().currentChordIndex;
     if (index && *index >= 0 && *index < m_loopSymbols.size())
         return QStringLiteral("SECTION CHORD · ") + m_loopSymbols.at(*index);
     return QStringLiteral("SECTION CHORD REFERENCE");
@@ -383,7 +381,7 @@ void ProfessionalSessionConsole::toggleRecording()
 void ProfessionalSessionConsole::stopFromStatusRow()
 {
     if (m_model.isRecording()) runViewOperation(this, m_model.stopRecording());
-    else m_sketch.stop();
+    else m_model.stopSketchPlayback();
 }
 
 void ProfessionalSessionConsole::refreshClock()
@@ -418,7 +416,8 @@ void ProfessionalSessionConsole::refresh()
     m_tools->setEnabled(!recording);
     m_summary->setEnabled(!recording);
 
-    const bool playing = m_sketch.isChordLoopPlaying() || m_sketch.isPulsePlaying();
+    const SongWorkspaceModel::SketchPlayback sketch = m_model.sketchPlayback();
+    const bool playing = sketch.isChordLoopPlaying || sketch.isPulsePlaying;
     showStatusRow(recording || playing);
     const QColor tone = recording ? StudioPalette::signalRed() : StudioPalette::patinaBronzeBright();
     setTextColour(m_statusText, tone);
@@ -440,13 +439,13 @@ void ProfessionalSessionConsole::refresh()
         const QDateTime now = QDateTime::currentDateTimeUtc();
         m_statusText->setText(QStringLiteral("RECORDING ")
                               + duration(now.addMSecs(-qint64(std::llround(m_model.recordingElapsed() * 1000))), now));
-    } else if (m_sketch.isChordLoopPlaying()) {
+    } else if (sketch.isChordLoopPlaying) {
         m_statusIndicator->setPixmap(StudioSymbols::pixmap(QStringLiteral("repeat"), mark, tone, devicePixelRatioF()));
         m_statusText->setText(chordLoopLabel());
     } else {
         m_statusIndicator->setPixmap(
             StudioSymbols::pixmap(QStringLiteral("metronome"), mark, tone, devicePixelRatioF()));
-        m_statusText->setText(QStringLiteral("REFERENCE PULSE · BEAT ") + QString::number(m_sketch.pulseBeat()));
+        m_statusText->setText(QStringLiteral("REFERENCE PULSE · BEAT ") + QString::number(sketch.pulseBeat));
     }
     m_statusText->setAccessibleName(m_statusText->text());
 }

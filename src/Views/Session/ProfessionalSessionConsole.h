@@ -17,7 +17,6 @@ class QTimer;
 
 namespace zoduze {
 
-class MusicalSketchPlayer;
 class SongWorkspaceModel;
 
 // The song's facts as the console's chips show them, and the tempo and bar the reference tools play.
@@ -32,12 +31,12 @@ struct SessionFacts {
 
 // The strip over the manuscript while a songwriting session runs: the session clock, the song's facts, the
 // sketch recorder, the reference tools of the workspace's tone player and the way to the session summary.
-// It follows the model, the tone player and the shared recorder; `summaryRequested` asks the workspace to
-// present the summary sheet.
+// It follows the model, through which it reaches the tone player and the shared recorder; `summaryRequested`
+// asks the workspace to present the summary sheet.
 class ProfessionalSessionConsole final : public QWidget {
     Q_OBJECT
 public:
-    ProfessionalSessionConsole(SongWorkspaceModel& model, MusicalSketchPlayer& sketch, QWidget* parent = nullptr);
+    explicit ProfessionalSessionConsole(SongWorkspaceModel& model, QWidget* parent = nullptr);
 
     // "H:MM:SS" of the whole seconds from `from` to `to`; hours run past 24 and a negative span is 0:00:00.
     static QString duration(const QDateTime& from, const QDateTime& to);
@@ -75,7 +74,6 @@ private:
     QString chordLoopLabel() const;
 
     SongWorkspaceModel& m_model;
-    MusicalSketchPlayer& m_sketch;
     ChordVoicingStyle m_voicingStyle = ChordVoicingStyle::piano;
     // The symbols of the chords handed to the running loop, in the loop's order.
     QList<QString> m_loopSymbols;

@@ -1,11 +1,11 @@
 #include "Views/Workspace/PersistentTakeTransport.h"
 
-#include "Audio/TakePlaybackController.h"
 #include "DesignSystem/StudioFocusRing.h"
 #include "DesignSystem/StudioMeasures.h"
 #include "DesignSystem/StudioPalette.h"
 #include "DesignSystem/StudioSymbols.h"
 #include "DesignSystem/StudioTypography.h"
+#include "Models/Workspace/SongWorkspaceModel.h"
 #include "Views/Common/StudioLabels.h"
 #include "Views/Common/ViewBinding.h"
 #include "Views/Workspace/internal/MonospacedDigits.h"
@@ -51,9 +51,9 @@ QToolButton* makeTransportButton(const QString& objectName, QWidget* parent)
 
 }  // namespace
 
-PersistentTakeTransport::PersistentTakeTransport(TakePlaybackController& playback, QWidget* parent)
+PersistentTakeTransport::PersistentTakeTransport(SongWorkspaceModel& model, QWidget* parent)
     : QWidget(parent)
-    , m_playback(playback)
+    , m_model(model)
     , m_play(makeTransportButton(QStringLiteral("take-transport-play"), this))
     , m_name(new QLabel(this))
     , m_loop(new QLabel(this))
@@ -91,7 +91,7 @@ PersistentTakeTransport::PersistentTakeTransport(TakePlaybackController& playbac
     m_position->setPageStep(5000);
     // Every step of a drag (and of the keys) moves the take there.
     connect(m_position, &QSlider::valueChanged, this, [this](int value) {
-        if (!m_refreshing) m_playback.seek(value / 1000.0);
+        if (!m_refreshing) m_model.seekTake(value / 1000.0);
     });
 
     m_time->setObjectName(QStringLiteral("take-transport-time"));
@@ -103,13 +103,13 @@ PersistentTakeTransport::PersistentTakeTransport(TakePlaybackController& playbac
     m_stop->setAccessibleName(QStringLiteral("Stop take"));
 
     connect(m_play, &QToolButton::clicked, this, [this] {
-        if (m_playback.isPlaying()) {
-            m_playback.pause();
+        if (m_model.takePlayback().isPlaying) {
+            m_model.pauseTake();
         } else {
-            m_playback.resume();
+            m_model.resumeTake();
         }
     });
-    connect(m_stop, &QToolButton::clicked, this, [this] { m_playback.stop(); });
+    connect(m_stop, &QToolButton::clicked, this, [this] { m_model.stopTake(); });
 
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(StudioInsets::panel, transportTopRuleInset, StudioInsets::panel, StudioInsets::none);
@@ -120,10 +120,10 @@ PersistentTakeTransport::PersistentTakeTransport(TakePlaybackController& playbac
     row->addWidget(m_time, 0, Qt::AlignVCenter);
     row->addWidget(m_stop, 0, Qt::AlignVCenter);
 
-    m_timer.setInterval(TakePlaybackController::tickIntervalMilliseconds);
+    m_timer.setInterval(SongWorkspaceModel::playbackTickInterval);
     m_timer.setTimerType(Qt::PreciseTimer);
-    connect(&m_timer, &QTimer::timeout, this, [this] { m_playback.tick(); });
-    bind(&m_playback, &TakePlaybackController::changed, this, [this] { refresh(); });
+    connect(&m_timer, &QTimer::timeout, this, [this] { m_model.advancePlayback(); });
+    bind(&m_model, &SongWorkspaceModel::playbackChanged, this, [this] { refresh(); });
 }
 
 QString PersistentTakeTransport::transportTime(double seconds)
@@ -143,7 +143,8 @@ QString PersistentTakeTransport::readout() const
 void PersistentTakeTransport::refresh()
 {
     m_refreshing = true;
-    const bool playing = m_playback.isPlaying();
+    const SongWorkspaceModel::TakePlayback playback = m_model.takePlayback();
+    const bool playing = playback.isPlaying;
     const QString playText = playing ? QStringLiteral("Pause take") : QStringLiteral("Play take");
     m_play->setIcon(StudioSymbols::icon(playing ? QStringLiteral("pause.fill") : QStringLiteral("play.fill"),
                                         StudioPalette::manuscriptIvory()));
@@ -151,14 +152,14 @@ void PersistentTakeTransport::refresh()
     m_play->setAccessibleName(playText);
 
     // A take without a name of its own is "Take".
-    const QString label = m_playback.activeTakeLabel().value_or(QString());
+    const QString label = playback.takeLabel.value_or(QString());
     m_name->setText(label.isEmpty() ? QStringLiteral("Take") : label);
-    const std::optional<TakeLoopRegion> loop = m_playback.activeLoop();
+    const std::optional<TakeLoopRegion>& loop = playback.loop;
     m_loop->setVisible(loop.has_value());
     m_loop->setText(loop ? QStringLiteral("Looping ") + loop->label : QString());
 
-    const double duration = m_playback.duration();
-    const double current = m_playback.currentTime();
+    const double duration = playback.duration;
+    const double current = playback.currentTime;
     m_position->setRange(0, std::max(shortestRangeMilliseconds, milliseconds(duration)));
     m_position->setValue(milliseconds(current));
     const QString now = transportTime(current);

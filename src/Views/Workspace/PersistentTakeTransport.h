@@ -9,7 +9,7 @@ class QToolButton;
 
 namespace zoduze {
 
-class TakePlaybackController;
+class SongWorkspaceModel;
 
 // The bar along the bottom of a song window while a take of that song is loaded in the application's take
 // player: play or pause, the take's name and loop, the position and the times, and stop. While it is shown it
@@ -19,7 +19,7 @@ class PersistentTakeTransport final : public QWidget {
 public:
     static constexpr int barHeight = 48;
 
-    explicit PersistentTakeTransport(TakePlaybackController& playback, QWidget* parent = nullptr);
+    explicit PersistentTakeTransport(SongWorkspaceModel& model, QWidget* parent = nullptr);
 
     // Whole seconds as minutes and two-digit seconds, "62:05"; a negative or unusable time shows "0:00".
     static QString transportTime(double seconds);
@@ -35,7 +35,7 @@ protected:
 private:
     void refresh();
 
-    TakePlaybackController& m_playback;
+    SongWorkspaceModel& m_model;
     QTimer m_timer;
     QToolButton* m_play;  // objectName "take-transport-play"
     QLabel* m_name;       // objectName "take-transport-name"

@@ -581,7 +581,7 @@ void SongWorkspaceView::buildContent()
     m_sessionConsole->setObjectName(QStringLiteral("professional-session-console-place"));
     auto* consolePlace = new QVBoxLayout(m_sessionConsole);
     consolePlace->setContentsMargins(StudioInsets::none, StudioInsets::none, StudioInsets::none, StudioInsets::none);
-    m_transport = new PersistentTakeTransport(m_model.playback(), m_stateView);
+    m_transport = new PersistentTakeTransport(m_model, m_stateView);
 
     m_row = new QWidget(m_stateView);
     m_row->setObjectName(QStringLiteral("song-workspace-row"));
@@ -695,7 +695,7 @@ void SongWorkspaceView::refreshBars()
     // The console is built afresh for each session and each return to writing, so it starts from its defaults.
     const bool showsConsole = m_model.activeSongwritingSession().has_value() && isWriting();
     if (showsConsole && !m_console) {
-        m_console = new ProfessionalSessionConsole(m_model, m_model.musicalSketch(), m_sessionConsole);
+        m_console = new ProfessionalSessionConsole(m_model, m_sessionConsole);
         m_sessionConsole->layout()->addWidget(m_console);
         connect(m_console, &ProfessionalSessionConsole::summaryRequested, this,
                 [this] { setShowsSessionSummary(true); });

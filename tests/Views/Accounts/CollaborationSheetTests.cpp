@@ -48,10 +48,10 @@ protected:
         SongRecord made = StudioTestFixture::makeSong(QStringLiteral("Harbour Lights"));
         made.currentRole = role;
         if (role == SongRole::owner) fixture.writeSongPackage(made);
-        else app.repository()->saveSong(made, false).waitForFinished();
+        else TestAccess::repository(app)->saveSong(made, false).waitForFinished();
         for (StudioMember member : members) {
             member.songID = made.id;
-            app.repository()->saveMember(member).waitForFinished();
+            TestAccess::repository(app)->saveMember(member).waitForFinished();
         }
         return made;
     }
@@ -257,9 +257,10 @@ TEST_F(CollaborationSheetTest, AvatarsAndTheSessionRowWithoutASession)
                                    member(QStringLiteral(" "), QStringLiteral("quiet@example.com"), SongRole::viewer),
                                    member(QString(), QString(), SongRole::viewer)});
     SongWorkspaceModel workspace(
-        shown.id, app.repository(), app.audioStore(), app.recorder(), app.playback(), app.projectStore(), std::nullopt,
-        std::nullopt, QStringLiteral("Writer"), QStringLiteral("Songwriter"), std::nullopt, nullptr,
-        [] { return std::make_unique<FakeToneOutput>(); }, fixture.cloud);
+        shown.id, TestAccess::repository(app), TestAccess::audioStore(app), TestAccess::recorder(app),
+        TestAccess::playback(app), TestAccess::projectStore(app), std::nullopt, std::nullopt, QStringLiteral("Writer"),
+        QStringLiteral("Songwriter"), std::nullopt, nullptr, [] { return std::make_unique<FakeToneOutput>(); },
+        fixture.cloud);
     ASSERT_TRUE(fixture.waitFor([&] { return workspace.song() && workspace.members().size() == 3; }));
     CollaborationSheet sheet(workspace);
     // Each row's avatar letter, name, e-mail and badge.

@@ -118,8 +118,8 @@ protected:
     // A recording left in "Incoming" with its journal (none when `journal` is false), as a crash leaves it.
     PendingRecording leave(std::optional<RecordingContext> context, const QString& name, bool journal = true)
     {
-        const QString path = model().audioStore()->incomingPath() + u'/' + name;
-        QDir().mkpath(model().audioStore()->incomingPath());
+        const QString path = TestAccess::audioStore(model())->incomingPath() + u'/' + name;
+        QDir().mkpath(TestAccess::audioStore(model())->incomingPath());
         writeAudioFile(path, m4a, 44100, 1, 22050, sine(440, 44100));
         const PendingRecording record{Text::newUuid(), context, QDateTime::currentDateTimeUtc(), name};
         if (journal) PendingRecording::write(record, path);
@@ -215,14 +215,14 @@ TEST_F(CaptureSheetsTest, RecoveryRowsActOneAtATimeAndTheSheetClosesAfterTheLast
     EXPECT_TRUE(model().pendingRecordings().isEmpty());
     const std::shared_ptr<SongWorkspaceModel> workspace = fixture.workspaceModel(song.id);
     EXPECT_TRUE(fixture.waitFor([&] { return workspace->takes().size() == 1; })) << "no take for the song";
-    EXPECT_EQ(model().ideaStore()->read(idea.id).result().audioAssets.size(), 1);
+    EXPECT_EQ(TestAccess::ideaStore(model())->read(idea.id).result().audioAssets.size(), 1);
     EXPECT_FALSE(recovery.isVisible());
     EXPECT_EQ(recovery.result(), QDialog::Accepted);
 }
 
 TEST_F(CaptureSheetsTest, RecoveryListsOnlyTheRowsInViewOfAThousandRecordings)
 {
-    const QString folder = model().audioStore()->incomingPath();
+    const QString folder = TestAccess::audioStore(model())->incomingPath();
     QDir().mkpath(folder);
     for (int index = 0; index < 1000; ++index) {
         const QString name = QStringLiteral("Voice Sketch %1.m4a").arg(index, 4, 10, QLatin1Char('0'));
@@ -326,7 +326,7 @@ TEST_F(CaptureSheetsTest, AttachmentAddsTheIdeaToTheSongAndCallsBackBeforeClosin
     for (const SongSection& section : workspace->song()->document.sections()) labels.append(section.label);
     EXPECT_TRUE(labels.contains(QStringLiteral("Imported Idea \u2014 Ferry"))) << labels.join(u'|').toStdString();
     EXPECT_TRUE(fixture.waitFor([&] { return workspace->takes().size() == 1; })) << "the sketch is no take";
-    const IdeaRecordV1 stored = model().ideaStore()->read(idea.id).result();
+    const IdeaRecordV1 stored = TestAccess::ideaStore(model())->read(idea.id).result();
     EXPECT_EQ(stored.attachedSongIDs, QList<QUuid>{song.id});
 }
 

@@ -42,20 +42,20 @@ class QuickCaptureViewTest : public testing::DarkAppearanceTest {
 protected:
     void TearDown() override
     {
-        if (model().recorder().isRecording()) model().recorder().cancel();
+        if (TestAccess::recorder(model()).isRecording()) TestAccess::recorder(model()).cancel();
         view.reset();
         DarkAppearanceTest::TearDown();
     }
 
     StudioAppModel& model() { return fixture.loadedAppModel(); }
-    QString incoming() { return model().audioStore()->incomingPath(); }
+    QString incoming() { return TestAccess::audioStore(model())->incomingPath(); }
     QStringList incomingFiles() { return QDir(incoming()).entryList(QDir::Files | QDir::Hidden, QDir::Name); }
 
     // The sheet over the fixture's model, shown and active so that keys and focus reach it.
     QuickCaptureView& show(std::optional<IdeaRecordV1> idea = std::nullopt)
     {
         view = std::make_unique<QuickCaptureView>(
-            model(), std::move(idea), model().recorder(),
+            model(), std::move(idea),
             [this](const IdeaRecordV1& idea) {
                 converted.append(idea.id);
                 convertedWhileShown.append(view->isVisible());
@@ -139,7 +139,7 @@ TEST_F(QuickCaptureViewTest, SavesTheFormNormalisedAndStartsAnotherCapture)
     tags->setFocus();
     QTest::keyClick(tags, Qt::Key_Return);
     ASSERT_TRUE(fixture.waitFor([&] { return view->savedIdea().has_value(); }));
-    const IdeaRecordV1 stored = model().ideaStore()->read(view->savedIdea()->id).result();
+    const IdeaRecordV1 stored = TestAccess::ideaStore(model())->read(view->savedIdea()->id).result();
     EXPECT_EQ(stored.bpm, 92.5);
     EXPECT_EQ(stored.tags, (QList<QString>{"acoustic", "hook"}));
     EXPECT_EQ(stored.title, QStringLiteral("Harbour Lights"));
@@ -190,7 +190,7 @@ TEST_F(QuickCaptureViewTest, KeepingTheWorkWhileItIsSavedEndsWithThatSave)
     EXPECT_TRUE(*kept);
     ASSERT_TRUE(view->savedIdea().has_value());
     EXPECT_FALSE(view->isSaving());
-    EXPECT_EQ(model().ideaStore()->allIdeas().result().ideas.size(), 1);
+    EXPECT_EQ(TestAccess::ideaStore(model())->allIdeas().result().ideas.size(), 1);
 }
 
 TEST_F(QuickCaptureViewTest, ALongTitleALongWordAndArabicAreShownWholeOrShortenedNeverCut)
@@ -227,11 +227,12 @@ TEST_F(QuickCaptureViewTest, ARecordedSketchIsStagedInIncomingAndMovesIntoTheIde
     EXPECT_FALSE(part(QStringLiteral("quick-capture-import"))->isEnabled());
     EXPECT_EQ(record->accessibleName(), QStringLiteral("Stop voice sketch"));
     fixture.feedMicrophone(2.0);
-    model().recorder().refreshMeter();
+    TestAccess::recorder(model()).refreshMeter();
     EXPECT_EQ(record->text(), QStringLiteral("Stop 0:02"));
     EXPECT_EQ(record->accessibleDescription(), QStringLiteral("0:02"));
     EXPECT_GT(level->value(), 0);
-    EXPECT_EQ(level->accessibleDescription(), QStringLiteral("%1 percent").arg(int(model().recorder().level() * 100)));
+    EXPECT_EQ(level->accessibleDescription(),
+              QStringLiteral("%1 percent").arg(int(TestAccess::recorder(model()).level() * 100)));
     record->click();
     ASSERT_TRUE(fixture.waitFor([&] { return view->stagedSources().size() == 1; }));
     EXPECT_EQ(record->text(), QStringLiteral("Record"));
@@ -244,9 +245,9 @@ TEST_F(QuickCaptureViewTest, ARecordedSketchIsStagedInIncomingAndMovesIntoTheIde
 
     part<QPushButton>(QStringLiteral("quick-capture-save"))->click();
     ASSERT_TRUE(fixture.waitFor([&] { return view->savedIdea().has_value(); }));
-    const IdeaRecordV1 stored = model().ideaStore()->read(view->savedIdea()->id).result();
+    const IdeaRecordV1 stored = TestAccess::ideaStore(model())->read(view->savedIdea()->id).result();
     ASSERT_EQ(stored.audioAssets.size(), 1);
-    EXPECT_TRUE(QFile::exists(model().ideaStore()->audioPath(stored.audioAssets[0], stored.id)));
+    EXPECT_TRUE(QFile::exists(TestAccess::ideaStore(model())->audioPath(stored.audioAssets[0], stored.id)));
     EXPECT_EQ(incomingFiles(), QStringList());
     EXPECT_TRUE(view->stagedSources().isEmpty());
 }
@@ -261,7 +262,7 @@ TEST_F(QuickCaptureViewTest, SavingWhileThisIdeaRecordsStopsAndKeepsTheSketch)
 
     part<QPushButton>(QStringLiteral("quick-capture-save"))->click();
     ASSERT_TRUE(fixture.waitFor([&] { return view->savedIdea().has_value(); }));
-    EXPECT_FALSE(model().recorder().isRecording());
+    EXPECT_FALSE(TestAccess::recorder(model()).isRecording());
     EXPECT_EQ(view->savedIdea()->audioAssets.size(), 1);
     QStringList facts;
     for (QLabel* label : part(QStringLiteral("capture-saved-facts"))->findChildren<QLabel*>())
@@ -301,7 +302,7 @@ TEST_F(QuickCaptureViewTest, ImportedCopiesAreRemovedOneByOneAndDiscardDeletesTh
     part<QPushButton>(QStringLiteral("quick-capture-record"))->click();
     ASSERT_TRUE(view->isThisIdeaRecording());
     fixture.feedMicrophone(0.2);
-    const std::optional<QString> recording = model().recorder().recordingPath();
+    const std::optional<QString> recording = TestAccess::recorder(model()).recordingPath();
     ASSERT_TRUE(recording);
     QTest::keyClick(view.get(), Qt::Key_Escape);
     QMessageBox* question = discardQuestion();
@@ -310,7 +311,7 @@ TEST_F(QuickCaptureViewTest, ImportedCopiesAreRemovedOneByOneAndDiscardDeletesTh
     control<QPushButton>(question, QStringLiteral("quick-capture-discard-confirm"))->click();
     EXPECT_FALSE(view->isVisible());
     EXPECT_EQ(view->result(), QDialog::Rejected);
-    EXPECT_FALSE(model().recorder().isRecording());
+    EXPECT_FALSE(TestAccess::recorder(model()).isRecording());
     EXPECT_FALSE(QFile::exists(secondCopy));
     EXPECT_FALSE(QFile::exists(*recording));
     EXPECT_EQ(incomingFiles(), QStringList());
@@ -406,7 +407,7 @@ TEST_F(QuickCaptureViewTest, ASongTakeRecordingElsewhereDisablesTheStripAndTitle
     const std::shared_ptr<SongWorkspaceModel> workspace = fixture.workspaceModel(song.id);
     ASSERT_TRUE(fixture.waitFor([&] { return workspace->song().has_value(); }));
     fixture.run(workspace->startRecording());
-    ASSERT_TRUE(model().recorder().isRecording());
+    ASSERT_TRUE(TestAccess::recorder(model()).isRecording());
     show();
 
     QPushButton* record = part<QPushButton>(QStringLiteral("quick-capture-record"));
@@ -431,8 +432,8 @@ TEST_F(QuickCaptureViewTest, ASongTakeRecordingElsewhereDisablesTheStripAndTitle
     ASSERT_NE(question, nullptr);
     control<QPushButton>(question, QStringLiteral("quick-capture-discard-confirm"))->click();
     EXPECT_FALSE(view->isVisible());
-    EXPECT_TRUE(model().recorder().isRecording()) << "the song's take was cancelled";
-    EXPECT_EQ(model().recorder().recordingContextID(), song.id);
+    EXPECT_TRUE(TestAccess::recorder(model()).isRecording()) << "the song's take was cancelled";
+    EXPECT_EQ(TestAccess::recorder(model()).recordingContextID(), song.id);
 }
 
 TEST_F(QuickCaptureViewTest, AnExistingIdeaClosesAtOnceAndConvertsAfterTheSheetHasGone)

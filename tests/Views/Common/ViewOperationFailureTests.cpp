@@ -79,7 +79,7 @@ ConflictDraft storedConflict(StudioTestFixture& fixture, SongWorkspaceModel& wor
     draft.conflicts.append(MergeConflict{Text::newUuid(), MergeConflictKind::sameLine, std::nullopt, std::nullopt,
                                          QStringLiteral("mine"), QStringLiteral("theirs")});
     draft.createdAt = QDateTime::fromMSecsSinceEpoch(QDateTime::currentMSecsSinceEpoch(), Qt::UTC);
-    fixture.loadedAppModel().repository()->saveConflict(draft).waitForFinished();
+    TestAccess::repository(fixture.loadedAppModel())->saveConflict(draft).waitForFinished();
     StudioTestFixture::run(workspace.load());
     return draft;
 }

@@ -60,7 +60,7 @@ protected:
         saveProfile();
         song = StudioTestFixture::makeSong(QStringLiteral("Borrowed Tune"));
         song.currentRole = SongRole::viewer;
-        const std::shared_ptr<StudioRepository> repository = fixture.loadedAppModel().repository();
+        const std::shared_ptr<StudioRepository> repository = TestAccess::repository(fixture.loadedAppModel());
         repository->saveSong(song, false).waitForFinished();
         const QUuid owner = Text::newUuid();
         QList<SplitEntry> entries;
@@ -319,7 +319,7 @@ TEST_F(CreditsStudioViewTest, LinksOnlyTheLocalWriterOrAKnownEmail)
                               .email = QStringLiteral("cy@example.com"),
                               .role = SongRole::editor,
                               .joinedAt = QDateTime::currentDateTimeUtc()};
-    fixture.loadedAppModel().repository()->saveMember(member).waitForFinished();
+    TestAccess::repository(fixture.loadedAppModel())->saveMember(member).waitForFinished();
     fixture.run(workspace->load());
     ASSERT_EQ(workspace->members().size(), 1);
     name->setText(QStringLiteral("Cy"));
@@ -390,7 +390,7 @@ TEST_F(CreditsStudioViewTest, CompositionAndMasterSharesKeepToTheirOwnColumnsAnd
     ASSERT_TRUE(fixture.waitFor([&] { return page->activeProposal().has_value(); }));
 
     const SplitProposal stored =
-        fixture.loadedAppModel().projectStore()->read(packagePath).result().splitProposals.value(0);
+        TestAccess::projectStore(fixture.loadedAppModel())->read(packagePath).result().splitProposals.value(0);
     const auto storedShare = [&](const Contributor& contributor, RightsType type) {
         for (const SplitEntry& entry : stored.entries)
             if (entry.contributorID == contributor.id && entry.rightsType == type) return entry.percentage.toString();
@@ -456,7 +456,7 @@ TEST_F(CreditsStudioViewTest, TotalsGatePublishingAndTheProposalIsRecordedAndApp
 
     publish->click();
     ASSERT_TRUE(fixture.waitFor([&] { return page->activeProposal().has_value(); }));
-    const ZoduzeProjectV1 written = fixture.loadedAppModel().projectStore()->read(packagePath).result();
+    const ZoduzeProjectV1 written = TestAccess::projectStore(fixture.loadedAppModel())->read(packagePath).result();
     ASSERT_EQ(written.splitProposals.size(), 1);
     const SplitProposal& stored = written.splitProposals.front();
     EXPECT_FALSE(stored.supersededAt);

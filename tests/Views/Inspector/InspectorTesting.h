@@ -42,7 +42,7 @@ protected:
             song.document = SongDocumentEditor::replacingLineText(song.document, sectionID, lineID, lines.at(index));
         }
         if (adjust) adjust(song);
-        fixture.loadedAppModel().repository()->saveSong(song, false).waitForFinished();
+        TestAccess::repository(fixture.loadedAppModel())->saveSong(song, false).waitForFinished();
         std::shared_ptr<SongWorkspaceModel> workspace = fixture.workspaceModel(song.id);
         EXPECT_TRUE(fixture.waitFor([&] { return workspace->song() && !workspace->isLoading(); }));
         return workspace;

@@ -434,7 +434,7 @@ TEST_F(LineToolsTest, ManualAdjustmentsStoreTheNormalisedValuesOfTheFocusedLine)
     // The value is saved with the song.
     ASSERT_TRUE(waitForIdle(*harness.workspace));
     const std::optional<SongRecord> saved =
-        fixture.loadedAppModel().repository()->song(harness.workspace->songID()).result();
+        TestAccess::repository(fixture.loadedAppModel())->song(harness.workspace->songID()).result();
     ASSERT_TRUE(saved);
     EXPECT_EQ(stored(*saved, harness.lineID), harness.overrides());
 

@@ -33,7 +33,7 @@ protected:
 TEST_F(WorkspaceInspectorTest, EachModeButWriteShowsItsRuleAndTwoFactsCountedFromTheModel)
 {
     const SongRecord song = StudioTestFixture::makeSong(QStringLiteral("Harbour Lights"));
-    const std::shared_ptr<LocalStudioRepository> repository = fixture.loadedAppModel().repository();
+    const std::shared_ptr<LocalStudioRepository> repository = TestAccess::repository(fixture.loadedAppModel());
     repository->saveSong(song, false).waitForFinished();
     const QDateTime past = inDays(-3);
     const QUuid versionID = QUuid::createUuid();

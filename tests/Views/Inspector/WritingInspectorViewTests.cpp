@@ -641,7 +641,7 @@ TEST_F(WritingInspectorTest, ChordsFromTheWorkbenchLandInTheClickedLyricLineAndT
     EXPECT_EQ(stored(0), u"Hold the light");
 
     ASSERT_TRUE(fixture.waitFor([&] { return workspace->saveState().kind == LocalSaveState::Kind::saved; }));
-    const SongRecord saved = fixture.appModel().projectStore()->read(path).result().song;
+    const SongRecord saved = TestAccess::projectStore(fixture.appModel())->read(path).result().song;
     const QList<SongLine> lines = saved.document.sections().first().lines;
     EXPECT_EQ(lines.at(0).inlineChordText(), u"Hold the light");
     EXPECT_EQ(lines.at(1).inlineChordText(), u"[C#m7]Down [G]the [A]road");

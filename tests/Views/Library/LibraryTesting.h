@@ -52,8 +52,8 @@ protected:
                                                      QStringLiteral("a line"), {}, {}, std::nullopt, tags,
                                                      IdeaSource::quickCapture, std::nullopt, std::nullopt,
                                                      archived ? std::optional<QDateTime>(now) : std::nullopt);
-        IdeaRecordV1 written = model.ideaStore()->write(idea, {}, {}).result();
-        model.repository()->saveIdea(written).waitForFinished();
+        IdeaRecordV1 written = TestAccess::ideaStore(model)->write(idea, {}, {}).result();
+        TestAccess::repository(model)->saveIdea(written).waitForFinished();
         return written;
     }
 

@@ -56,7 +56,7 @@ TEST_F(LibraryViewTest, EveryRowShowsItsTitleByTheTitleRule)
     QHash<QUuid, QString> shown;
     for (const ShownTitleCase& row : shownTitleCases()) {
         const SongRecord song = StudioTestFixture::makeSong(row.title);
-        fixture.loadedAppModel().repository()->saveSong(song, false).waitForFinished();
+        TestAccess::repository(fixture.loadedAppModel())->saveSong(song, false).waitForFinished();
         shown.insert(song.id, row.shown);
     }
     refresh();
@@ -453,7 +453,7 @@ TEST_F(LibraryViewTest, TheSongsOfALongListAfterItsFirstPageJoinTheListShown)
         // The first made changed longest ago, and is listed last; only the last listed carry this tag.
         song.updatedAt = QDateTime::fromSecsSinceEpoch(1'700'000'000 + i, Qt::UTC);
         if (i < 10) song.tags = {QStringLiteral("late")};
-        model.repository()->saveSong(song, false).waitForFinished();
+        TestAccess::repository(model)->saveSong(song, false).waitForFinished();
     }
     navigation.selectLibrary(LibraryRoute::recent());
     LibraryView& view = showLibrary();

@@ -39,7 +39,7 @@ protected:
     QString packageOf(const QUuid& songID)
     {
         for (const LocalProjectLocation& location :
-             fixture.loadedAppModel().repository()->projectLocations().result()) {
+             TestAccess::repository(fixture.loadedAppModel())->projectLocations().result()) {
             if (location.songID == songID) return location.packagePath;
         }
         return {};
@@ -260,9 +260,9 @@ TEST_F(SongListTest, TheMenuOffersWhatTheSongsProjectAllows)
 {
     StudioAppModel& model = fixture.loadedAppModel();
     const SongRecord draft = StudioTestFixture::makeSong(QStringLiteral("Draft"));
-    model.repository()->saveSong(draft, false).waitForFinished();
+    TestAccess::repository(model)->saveSong(draft, false).waitForFinished();
     const SongRecord pinned = seedSong(QStringLiteral("Pinned"));
-    model.repository()->setProjectPinned(pinned.id, true).waitForFinished();
+    TestAccess::repository(model)->setProjectPinned(pinned.id, true).waitForFinished();
     const SongRecord missing = seedSong(QStringLiteral("Missing"), {}, SongStatus::archived);
     const QString missingPackage = packageOf(missing.id);
     ASSERT_TRUE(QDir(missingPackage).removeRecursively());
@@ -301,7 +301,7 @@ TEST_F(SongListTest, EachMenuEntryReachesTheModel)
     QList<QUuid> openedApart;
     showLibrary({.onOpenSong = [&](const SongListingRow& record) { opened.append(record.id); },
                  .onOpenSongInNewWindow = [&](const SongListingRow& record) { openedApart.append(record.id); }});
-    const auto stored = [&](const QUuid& songID) { return model.repository()->song(songID).result(); };
+    const auto stored = [&](const QUuid& songID) { return TestAccess::repository(model)->song(songID).result(); };
 
     trigger(song, QStringLiteral("Open"));
     trigger(song, QStringLiteral("Open in New Window"));
@@ -346,7 +346,7 @@ TEST_F(SongListTest, CancellingAnyPanelCallsNothing)
 {
     StudioAppModel& model = fixture.loadedAppModel();
     const SongRecord draft = StudioTestFixture::makeSong(QStringLiteral("Draft"));
-    model.repository()->saveSong(draft, false).waitForFinished();
+    TestAccess::repository(model)->saveSong(draft, false).waitForFinished();
     const SongRecord song = seedSong(QStringLiteral("Harbour"));
     refresh();
     int opened = 0;
@@ -369,7 +369,7 @@ TEST_F(SongListTest, SaveAsAndDuplicateOpenTheSongTheyGive)
 {
     StudioAppModel& model = fixture.loadedAppModel();
     const SongRecord draft = StudioTestFixture::makeSong(QStringLiteral("Verse/Chorus: Live"));
-    model.repository()->saveSong(draft, false).waitForFinished();
+    TestAccess::repository(model)->saveSong(draft, false).waitForFinished();
     const SongRecord song = seedSong(QString(98, u'a'));
     refresh();
     QList<QUuid> opened;

@@ -266,7 +266,7 @@ TEST_F(ReviewStudioViewTest, ImportsResolvesAndManagesLinks)
     const ReviewLink expired = link(QUrl(QStringLiteral("https://review.example.com/r/2")), now.addDays(-1), 2);
     const ReviewLink withoutAddress = link(std::nullopt, now.addDays(3), 3);
     for (const ReviewLink& seeded : {active, expired, withoutAddress})
-        fixture.loadedAppModel().repository()->saveReviewLink(seeded).waitForFinished();
+        TestAccess::repository(fixture.loadedAppModel())->saveReviewLink(seeded).waitForFinished();
     fixture.run(workspace->load());
     showPage();
 

@@ -103,7 +103,7 @@ protected:
         session.id = QUuid::createUuid();
         session.startedAt = QDateTime::currentDateTimeUtc().addSecs(-65);
         song.songwritingSessions = QList<SongwritingSession>{session};
-        fixture.loadedAppModel().repository()->saveSong(song, false).waitForFinished();
+        TestAccess::repository(fixture.loadedAppModel())->saveSong(song, false).waitForFinished();
         std::shared_ptr<SongWorkspaceModel> workspace = fixture.workspaceModel(song.id);
         EXPECT_TRUE(fixture.waitFor([&] { return workspace->song() && !workspace->isLoading(); }));
         return workspace;
@@ -186,14 +186,14 @@ protected:
 TEST_F(ProfessionalSession, LoopsOnlyVoicedChordsAndLabelsThemByWhatPlays)
 {
     auto workspace = open(QStringLiteral("{start_of_verse}\n[C]One [G]two [C]three [F]four\n{end_of_verse}\n"));
-    ProfessionalSessionConsole console(*workspace, workspace->musicalSketch());
+    ProfessionalSessionConsole console(*workspace);
     EXPECT_EQ(menuTexts(console),
               (QStringList{"Piano", "Guitar", "One-bar Count-in", "Start Metronome", "Audition C", "Audition G",
                            "Audition F", "Loop Section Chords"}));
 
     auto skipping = open(QStringLiteral("{start_of_verse}\n[C]One [Cm7b5]two [G]three\n{end_of_verse}\n"),
                          QStringLiteral("Skipping"));
-    ProfessionalSessionConsole loop(*skipping, skipping->musicalSketch());
+    ProfessionalSessionConsole loop(*skipping);
     menuItem(loop, QStringLiteral("Loop Section Chords"))->trigger();
     FakeToneOutput* output = fixture.toneOutputs.last();
     auto* status = control<QLabel>(&loop, QStringLiteral("session-status-text"));
@@ -210,14 +210,14 @@ TEST_F(ProfessionalSession, LoopsOnlyVoicedChordsAndLabelsThemByWhatPlays)
 TEST_F(ProfessionalSession, CountInSoundsOneBarThenTheStatusRowGoes)
 {
     auto workspace = open(QStringLiteral("{start_of_verse}\n[C]One\n{end_of_verse}\n"));
-    ProfessionalSessionConsole console(*workspace, workspace->musicalSketch());
+    ProfessionalSessionConsole console(*workspace);
     console.show();
     menuItem(console, QStringLiteral("One-bar Count-in"))->trigger();
     FakeToneOutput* output = fixture.toneOutputs.last();
     EXPECT_TRUE(control(&console, QStringLiteral("session-status-row"))->isVisible());
     output->advanceTo(6 * 44100);
     EXPECT_EQ(output->sounds.size(), 4);
-    EXPECT_FALSE(workspace->musicalSketch().isPulsePlaying());
+    EXPECT_FALSE(TestAccess::musicalSketch(*workspace).isPulsePlaying());
     // The row fades out, then gives its place back; under reduced motion it goes at once.
     QWidget* statusRow = control(&console, QStringLiteral("session-status-row"));
     EXPECT_TRUE(fixture.waitFor([&] { return !statusRow->isVisible(); }));
@@ -227,7 +227,7 @@ TEST_F(ProfessionalSession, CountInSoundsOneBarThenTheStatusRowGoes)
     menuItem(console, QStringLiteral("One-bar Count-in"))->trigger();
     EXPECT_TRUE(statusRow->isVisible());
     EXPECT_EQ(statusRow->graphicsEffect(), nullptr) << "no fade under reduced motion";
-    workspace->musicalSketch().stop();
+    TestAccess::musicalSketch(*workspace).stop();
     EXPECT_FALSE(statusRow->isVisible());
     StudioAccessibility::setReduceMotion(false);
 }
@@ -247,14 +247,14 @@ TEST_F(ProfessionalSession, RecordsASketchAndEndsTheSessionWithItsSummary)
 
     auto* record = control<QPushButton>(console, QStringLiteral("session-record"));
     record->click();
-    ASSERT_TRUE(fixture.waitFor([&] { return workspace->recorder().isRecording(); }));
+    ASSERT_TRUE(fixture.waitFor([&] { return TestAccess::recorder(*workspace).isRecording(); }));
     fixture.feedMicrophone(0.5);
     EXPECT_EQ(record->accessibleName(), u"Stop & Save");
     EXPECT_FALSE(control(console, QStringLiteral("session-summary"))->isEnabled());
     saveScreenshot(console, QStringLiteral("recording"));
     record->click();
     ASSERT_TRUE(fixture.waitFor([&] {
-        return !workspace->recorder().isRecording() && workspace->takes().size() == 1
+        return !TestAccess::recorder(*workspace).isRecording() && workspace->takes().size() == 1
             && workspace->selectedSessionTakeIDs().size() == 1;
     }));
 
@@ -294,9 +294,9 @@ TEST_F(ProfessionalSession, AnotherSongsRecordingLocksTheToolsAndKeepsRunning)
 {
     auto workspace = open(QStringLiteral("{start_of_verse}\n[C]One\n{end_of_verse}\n"));
     auto other = open(QStringLiteral("{start_of_verse}\nTwo\n{end_of_verse}\n"), QStringLiteral("Other"));
-    ProfessionalSessionConsole console(*workspace, workspace->musicalSketch());
+    ProfessionalSessionConsole console(*workspace);
     fixture.run(other->startRecording());
-    ASSERT_TRUE(workspace->recorder().isRecording());
+    ASSERT_TRUE(TestAccess::recorder(*workspace).isRecording());
     auto* record = control<QPushButton>(&console, QStringLiteral("session-record"));
     EXPECT_EQ(record->accessibleName(), u"Stop & Save");
     EXPECT_FALSE(control(&console, QStringLiteral("session-tools"))->isEnabled());
@@ -304,7 +304,7 @@ TEST_F(ProfessionalSession, AnotherSongsRecordingLocksTheToolsAndKeepsRunning)
     record->click();
     EXPECT_TRUE(fixture.waitFor([&] { return workspace->errorMessage().has_value(); }));
     EXPECT_EQ(workspace->errorMessage().value_or(QString()), u"This recording belongs to another open song.");
-    EXPECT_TRUE(workspace->recorder().isRecording());
+    EXPECT_TRUE(TestAccess::recorder(*workspace).isRecording());
     fixture.run(other->stopRecording());
 }
 
@@ -391,7 +391,7 @@ TEST_F(ProfessionalSession, EveryControlIsNamedReachedByTabAndShowsItsFocus)
     importToneTake(*workspace, fixture.home.path(), QStringLiteral("one.wav"), 0.2);
     importToneTake(*workspace, fixture.home.path(), QStringLiteral("two.wav"), 0.2);
 
-    ProfessionalSessionConsole console(*workspace, workspace->musicalSketch());
+    ProfessionalSessionConsole console(*workspace);
     console.resize(900, 80);
     console.show();
     console.activateWindow();
@@ -400,7 +400,7 @@ TEST_F(ProfessionalSession, EveryControlIsNamedReachedByTabAndShowsItsFocus)
     ASSERT_TRUE(control(&console, QStringLiteral("session-status-row"))->isVisible());
     // Record, the tools menu, "Summary…" and the status row's "Stop".
     expectFocusWalk(&console, control(&console, QStringLiteral("session-record")), 4);
-    workspace->musicalSketch().stop();
+    TestAccess::musicalSketch(*workspace).stop();
 
     ProfessionalSessionSummarySheet sheet(*workspace);
     sheet.show();
@@ -416,14 +416,14 @@ TEST_F(ProfessionalSession, TextTakesPaletteColoursThatReadOnTheirBackground)
     auto workspace = open(QStringLiteral("{start_of_verse}\n[C]One\n{end_of_verse}\n"));
     fixture.run(workspace->beginProfessionalSession());
     fixture.run(workspace->startRecording());
-    ProfessionalSessionConsole console(*workspace, workspace->musicalSketch());
+    ProfessionalSessionConsole console(*workspace);
     console.show();
     // The console's graphite; the chips, and the status row but for a recording, lay a faint white over it.
     QWidget* statusRow = control(&console, QStringLiteral("session-status-row"));
     const auto onConsole = [&](QLabel* label) {
         const QColor graphite = StudioPalette::consoleGraphite();
         if (label->objectName().startsWith(u"session-fact-")) return composed(QColor(255, 255, 255, 9), graphite);
-        if (statusRow->isAncestorOf(label) && !workspace->recorder().isRecording())
+        if (statusRow->isAncestorOf(label) && !TestAccess::recorder(*workspace).isRecording())
             return composed(QColor(255, 255, 255, 6), graphite);
         return graphite;
     };
@@ -431,9 +431,9 @@ TEST_F(ProfessionalSession, TextTakesPaletteColoursThatReadOnTheirBackground)
     const QImage row = statusRow->grab().toImage();
     EXPECT_EQ(row.pixelColor(row.width() / 2, 1), StudioPalette::consoleGraphite());
     fixture.run(workspace->stopRecording());
-    workspace->musicalSketch().startPulse(120, 4, 0);
+    TestAccess::musicalSketch(*workspace).startPulse(120, 4, 0);
     EXPECT_GE(expectReadableText(&console, onConsole), 6);
-    workspace->musicalSketch().stop();
+    TestAccess::musicalSketch(*workspace).stop();
 
     ProfessionalSessionSummarySheet sheet(*workspace);
     sheet.show();
@@ -452,7 +452,7 @@ TEST_F(ProfessionalSession, AViewerMayUseTheReferenceToolsAndReadTheSummaryButNo
     ASSERT_FALSE(workspace->canEdit());
     ASSERT_TRUE(workspace->activeSongwritingSession().has_value());
 
-    ProfessionalSessionConsole console(*workspace, workspace->musicalSketch());
+    ProfessionalSessionConsole console(*workspace);
     console.show();
     EXPECT_TRUE(control<QLabel>(&console, QStringLiteral("session-console-clock"))->text().startsWith(u"0:01:0"));
     EXPECT_FALSE(control(&console, QStringLiteral("session-record"))->isEnabled());
@@ -464,8 +464,8 @@ TEST_F(ProfessionalSession, AViewerMayUseTheReferenceToolsAndReadTheSummaryButNo
     summary->click();
     EXPECT_TRUE(asked);
     menuItem(console, QStringLiteral("Start Metronome"))->trigger();
-    EXPECT_TRUE(workspace->musicalSketch().isPulsePlaying());
-    workspace->musicalSketch().stop();
+    EXPECT_TRUE(TestAccess::musicalSketch(*workspace).isPulsePlaying());
+    TestAccess::musicalSketch(*workspace).stop();
 
     ProfessionalSessionSummarySheet sheet(*workspace);
     sheet.show();

@@ -61,7 +61,7 @@ protected:
         DarkAppearanceTest::TearDown();
     }
 
-    TakePlaybackController& playback() { return workspace->playback(); }
+    TakePlaybackController& playback() { return TestAccess::playback(*workspace); }
     TakeCard* card(const SongTake& take) { return view->card(take.id); }
     // The model's copy of the take now.
     SongTake latest(const SongTake& take)
@@ -75,7 +75,7 @@ protected:
     // Loads `take` and moves its playhead to `seconds`, as the Takes mode's ticks publish it.
     void playAt(const SongTake& take, double seconds)
     {
-        if (playback().activeTakeID() != take.id) finish(playback().toggle(take, workspace->audioStore()));
+        if (playback().activeTakeID() != take.id) finish(playback().toggle(take, TestAccess::audioStore(*workspace)));
         ASSERT_EQ(playback().activeTakeID(), take.id);
         fixture.players.players.last()->time = seconds;
         playback().tick();
@@ -88,7 +88,7 @@ protected:
     }
     QList<SongTake> packagedTakes()
     {
-        return fixture.loadedAppModel().projectStore()->read(packagePath()).result().takes;
+        return TestAccess::projectStore(fixture.loadedAppModel())->read(packagePath()).result().takes;
     }
     static QAction* action(QWidget* owner, const QString& name)
     {
@@ -548,7 +548,7 @@ TEST_F(TakeCardTest, AViewerPlaysAndSeeksButChangesNothingInTheViewOrTheModel)
     // A song shared with the writer as a viewer lives in the catalogue alone, here with copies of the two takes.
     SongRecord shared = StudioTestFixture::makeSong(QStringLiteral("Shared Song"));
     shared.currentRole = SongRole::viewer;
-    const std::shared_ptr<LocalStudioRepository> repository = fixture.loadedAppModel().repository();
+    const std::shared_ptr<LocalStudioRepository> repository = TestAccess::repository(fixture.loadedAppModel());
     repository->saveSong(shared, false).waitForFinished();
     SongTake sharedRoom = roomTake;
     for (SongTake take : {roomTake, porchTake}) {
@@ -590,7 +590,7 @@ TEST_F(TakeCardTest, AViewerPlaysAndSeeksButChangesNothingInTheViewOrTheModel)
     EXPECT_EQ(takes.count(), 0);
     EXPECT_EQ(repository->takes(shared.id).result().size(), 2);
     EXPECT_TRUE(viewer->takes().contains(sharedRoom));
-    EXPECT_FALSE(viewer->recorder().isRecording());
+    EXPECT_FALSE(TestAccess::recorder(*viewer).isRecording());
 
     // Playing and seeking still work.
     control<QToolButton>(shown, QStringLiteral("take-play"))->click();

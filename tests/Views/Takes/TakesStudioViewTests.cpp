@@ -90,7 +90,7 @@ protected:
     }
     void TearDown() override
     {
-        if (workspace->recorder().isRecording()) workspace->recorder().cancel();
+        if (TestAccess::recorder(*workspace).isRecording()) TestAccess::recorder(*workspace).cancel();
         view.reset();
         DarkAppearanceTest::TearDown();
     }
@@ -147,7 +147,7 @@ TEST_F(TakesStudioViewTest, TheEmptyStateGivesWayToACardAfterAnImportThroughTheD
 TEST_F(TakesStudioViewTest, RecordingShowsTheStripAndTheRunningTimeThenTheNewTake)
 {
     record()->click();
-    StudioAudioRecorder& recorder = workspace->recorder();
+    StudioAudioRecorder& recorder = TestAccess::recorder(*workspace);
     ASSERT_TRUE(fixture.waitFor([&] { return recorder.isRecording(); }));
     feedTone(fixture, recorder, 2.2);
     EXPECT_TRUE(strip()->isVisible());
@@ -176,8 +176,8 @@ TEST_F(TakesStudioViewTest, RecordingShowsTheStripAndTheRunningTimeThenTheNewTak
 
 TEST_F(TakesStudioViewTest, AnIdeasRecordingShowsWithoutCancelAndTheRecordButtonLeavesItRunning)
 {
-    StudioAudioRecorder& recorder = workspace->recorder();
-    recorder.start(workspace->audioStore().incomingPath(), RecordingContext::idea(Text::newUuid()));
+    StudioAudioRecorder& recorder = TestAccess::recorder(*workspace);
+    recorder.start(TestAccess::audioStore(*workspace).incomingPath(), RecordingContext::idea(Text::newUuid()));
     feedTone(fixture, recorder, 1.1);
     EXPECT_TRUE(strip()->isVisible());
     EXPECT_FALSE(control(strip(), QStringLiteral("recording-cancel"))->isVisible());
@@ -196,11 +196,11 @@ TEST_F(TakesStudioViewTest, APlaybackErrorShowsInTheBannerUntilDismissed)
     missing.songID = song.id;
     missing.label = QStringLiteral("Gone");
     missing.relativeLocalPath = QStringLiteral("nowhere/gone.m4a");
-    TakePlaybackController& playback = workspace->playback();
+    TakePlaybackController& playback = TestAccess::playback(*workspace);
     auto* banner = control(view.get(), QStringLiteral("playback-error-banner"));
     EXPECT_FALSE(banner->isVisible());
     for (int time = 0; time < 2; ++time) {
-        finish(playback.toggle(missing, workspace->audioStore()));
+        finish(playback.toggle(missing, TestAccess::audioStore(*workspace)));
         ASSERT_TRUE(playback.lastError());
         EXPECT_TRUE(banner->isVisible());
         EXPECT_EQ(control<QLabel>(banner, QStringLiteral("playback-error-text"))->text(), *playback.lastError());
@@ -238,8 +238,8 @@ TEST_F(TakesStudioViewTest, TwoTakesOneLoopingWithMarkersInTheSongWindow)
     SongWindowRoot* window = fixture.openSong(song.id);
     workspace->setMode(WorkspaceMode::takes);
     auto* takes = control<TakesStudioView>(window, QStringLiteral("takes-studio"));
-    TakePlaybackController& playback = workspace->playback();
-    finish(playback.toggle(room, workspace->audioStore()));
+    TakePlaybackController& playback = TestAccess::playback(*workspace);
+    finish(playback.toggle(room, TestAccess::audioStore(*workspace)));
     fixture.players.players.last()->time = 21;
     playback.useLoop(hook, room.id);
     fixture.players.players.last()->time = 21;
@@ -283,15 +283,15 @@ TEST_F(TakesStudioViewTest, TheKeyboardWalkStopsOnlyOnNamedControlsWithTheirFocu
     auto* play = control<QToolButton>(card, QStringLiteral("take-play"));
     play->setFocus(Qt::TabFocusReason);
     QTest::keyClick(play, Qt::Key_Space);
-    EXPECT_TRUE(fixture.waitFor([&] { return workspace->playback().activeTakeID() == room.id; }));
-    workspace->playback().stop();
+    EXPECT_TRUE(fixture.waitFor([&] { return TestAccess::playback(*workspace).activeTakeID() == room.id; }));
+    TestAccess::playback(*workspace).stop();
 }
 
 TEST_F(TakesStudioViewTest, ManyTakesGetTheirCardsInSlicesInTheModelsOrder)
 {
     for (int i = 0; i < 24; ++i) {
         const SongTake take = fixture.placeTake(song, QStringLiteral("Take %1").arg(i + 1));
-        fixture.loadedAppModel().repository()->saveTake(take, false).waitForFinished();
+        TestAccess::repository(fixture.loadedAppModel())->saveTake(take, false).waitForFinished();
     }
     fixture.run(workspace->load());
     const QList<SongTake> takes = workspace->takes();
@@ -317,9 +317,9 @@ TEST_F(TakesStudioViewTest, ManyTakesGetTheirCardsInSlicesInTheModelsOrder)
 
     // A newer take comes first and one goes away; the cards that stay keep their widgets.
     TakeCard* kept = view->card(takes[5].id);
-    fixture.loadedAppModel().repository()->deleteTake(takes[3], false).waitForFinished();
+    TestAccess::repository(fixture.loadedAppModel())->deleteTake(takes[3], false).waitForFinished();
     const SongTake newest = fixture.placeTake(song, QStringLiteral("Take 25"));
-    fixture.loadedAppModel().repository()->saveTake(newest, false).waitForFinished();
+    TestAccess::repository(fixture.loadedAppModel())->saveTake(newest, false).waitForFinished();
     fixture.run(workspace->load());
     ASSERT_EQ(workspace->takes().size(), 24);
     ASSERT_TRUE(fixture.waitFor([&] { return view->card(newest.id) != nullptr; }));
@@ -383,7 +383,7 @@ TEST_F(TakesStudioViewTest, AnImportedToneAndARecordingEachDrawTheirWaveformAsBa
     // Then a sketch recorded from the record button, started and stopped by keyboard.
     record()->setFocus(Qt::TabFocusReason);
     QTest::keyClick(record(), Qt::Key_Space);
-    StudioAudioRecorder& recorder = workspace->recorder();
+    StudioAudioRecorder& recorder = TestAccess::recorder(*workspace);
     ASSERT_TRUE(fixture.waitFor([&] { return recorder.isRecording(); }));
     feedTone(fixture, recorder, 2.2);
     QTest::keyClick(record(), Qt::Key_Space);

@@ -313,7 +313,7 @@ TEST_F(VersionsTest, ATitleBothSidesChangedHeadsEachDraftAndGoesWithTheSideKept)
     ConflictDraft draft = storeConflict(*workspace, verseAndChorus, verseAndChorus, 0);
     draft.conflicts.append(MergeConflict{Text::newUuid(), MergeConflictKind::metadata, workspace->songID(),
                                          std::nullopt, QStringLiteral("My title"), QStringLiteral("Their title")});
-    fixture.loadedAppModel().repository()->saveConflict(draft).waitForFinished();
+    TestAccess::repository(fixture.loadedAppModel())->saveConflict(draft).waitForFinished();
     StudioTestFixture::run(workspace->load());
     const auto [view, sheet] = presentConflict(workspace, draft);
     ASSERT_TRUE(view && sheet);

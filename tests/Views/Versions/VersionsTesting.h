@@ -44,7 +44,7 @@ protected:
         SongRecord song = StudioTestFixture::makeSong(QStringLiteral("Shared Song"));
         song.document = ChordPro::parse(verseAndChorus).document;
         song.currentRole = SongRole::viewer;
-        fixture.loadedAppModel().repository()->saveSong(song, false).waitForFinished();
+        TestAccess::repository(fixture.loadedAppModel())->saveSong(song, false).waitForFinished();
         return loaded(song.id);
     }
 
@@ -106,7 +106,7 @@ protected:
             draft.conflicts.append(conflict);
         }
         draft.createdAt = QDateTime::fromMSecsSinceEpoch(QDateTime::currentMSecsSinceEpoch(), Qt::UTC);
-        fixture.loadedAppModel().repository()->saveConflict(draft).waitForFinished();
+        TestAccess::repository(fixture.loadedAppModel())->saveConflict(draft).waitForFinished();
         StudioTestFixture::run(workspace.load());
         return draft;
     }

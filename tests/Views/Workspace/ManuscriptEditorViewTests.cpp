@@ -60,7 +60,7 @@ protected:
             fixture.writeSongPackage(song);
         } else {
             // A song shared with this writer lives in the catalogue only; a package on disk is always theirs.
-            fixture.loadedAppModel().repository()->saveSong(song, false).waitForFinished();
+            TestAccess::repository(fixture.loadedAppModel())->saveSong(song, false).waitForFinished();
         }
         workspace = fixture.workspaceModel(song.id);
         ASSERT_TRUE(fixture.waitFor([&] { return workspace->song() && !workspace->isLoading(); }));

@@ -60,7 +60,7 @@ protected:
             SongRecord song = StudioTestFixture::makeSong(QStringLiteral("Harbour Lights"));
             song.document = ChordPro::parse(text).document;
             song.currentRole = role;
-            fixture.loadedAppModel().repository()->saveSong(song, false).waitForFinished();
+            TestAccess::repository(fixture.loadedAppModel())->saveSong(song, false).waitForFinished();
             songID = song.id;
         }
         workspace = fixture.workspaceModel(songID);

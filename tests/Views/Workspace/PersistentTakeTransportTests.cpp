@@ -61,9 +61,10 @@ protected:
     void load(SongWindowRoot* window)
     {
         SongWorkspaceModel& model = *window->model();
-        const QFuture<void> loaded = model.playback().toggle(model.takes().constFirst(), model.audioStore());
+        const QFuture<void> loaded = TestAccess::playback(model).toggle(model.takes().constFirst(),
+                                                                        TestAccess::audioStore(model));
         ASSERT_TRUE(fixture.waitFor([&] { return loaded.isFinished(); }));
-        ASSERT_TRUE(model.playback().activeTakeID());
+        ASSERT_TRUE(TestAccess::playback(model).activeTakeID());
     }
 
     static PersistentTakeTransport* bar(SongWindowRoot* window)
@@ -95,7 +96,7 @@ TEST_F(PersistentTakeTransportTest, TheBarFollowsTheLoadedTakeBetweenWindowsAndT
     EXPECT_FALSE(bar(first)->isTicking());
     EXPECT_TRUE(bar(second)->isVisible());
 
-    TakePlaybackController& playback = second->model()->playback();
+    TakePlaybackController& playback = TestAccess::playback(*second->model());
     const QString label = second->model()->takes().constFirst().label;
     EXPECT_EQ(control<QLabel>(bar(second), QStringLiteral("take-transport-name"))->text(),
               label.isEmpty() ? QStringLiteral("Take") : label);
@@ -132,8 +133,9 @@ TEST_F(PersistentTakeTransportTest, TheBarFollowsTheLoadedTakeBetweenWindowsAndT
 
 TEST_F(PersistentTakeTransportTest, WithNothingLoadedItReadsTakeAndZeroOverTheShortestRange)
 {
-    TakePlaybackController playback(fixture.players.factory());
-    PersistentTakeTransport transport(playback);
+    const std::shared_ptr<SongWorkspaceModel> model = fixture.workspaceModel(
+        fixture.addSong(QStringLiteral("Idle")).id);
+    PersistentTakeTransport transport(*model);
     EXPECT_EQ(control<QLabel>(&transport, QStringLiteral("take-transport-name"))->text(), u"Take");
     EXPECT_EQ(transport.readout(), u"0:00 / 0:00");
     EXPECT_EQ(control<QSlider>(&transport, QStringLiteral("take-transport-position"))->maximum(), 10);

@@ -36,7 +36,7 @@ protected:
         if (role == SongRole::owner) {
             fixture.writeSongPackage(song);
         } else {
-            fixture.loadedAppModel().repository()->saveSong(song, false).waitForFinished();
+            TestAccess::repository(fixture.loadedAppModel())->saveSong(song, false).waitForFinished();
         }
         workspace = fixture.workspaceModel(song.id);
         ASSERT_TRUE(fixture.waitFor([&] { return workspace->song() && !workspace->isLoading(); }));

@@ -34,7 +34,7 @@ protected:
 
     long long packageRevision(const QString& path)
     {
-        return fixture.appModel().projectStore()->read(path).result().song.revision;
+        return TestAccess::projectStore(fixture.appModel())->read(path).result().song.revision;
     }
 
     StudioTestFixture fixture;
@@ -70,14 +70,14 @@ TEST_F(SongWindowRootTest, ClosingWithAnUnsavedEditWritesItBeforeTheWindowGoes)
 
     window->model()->updateSongTitle(QStringLiteral("Harbour at Night"));
     ASSERT_EQ(window->model()->saveState().kind, LocalSaveState::Kind::unsaved);
-    window->model()->musicalSketch().startPulse(96, 4, 0);
+    TestAccess::musicalSketch(*window->model()).startPulse(96, 4, 0);
     EXPECT_FALSE(window->close()) << "the window waits for the save";
-    EXPECT_FALSE(window->model()->musicalSketch().isPulsePlaying()) << "closing silences the song's sketch";
+    EXPECT_FALSE(TestAccess::musicalSketch(*window->model()).isPulsePlaying()) << "closing silences the song's sketch";
     EXPECT_TRUE(window->isVisible());
 
     ASSERT_TRUE(fixture.waitFor([&] { return !window->isVisible(); }));
     EXPECT_EQ(packageRevision(path), revision + 1);
-    EXPECT_EQ(fixture.appModel().projectStore()->read(path).result().song.title, u"Harbour at Night");
+    EXPECT_EQ(TestAccess::projectStore(fixture.appModel())->read(path).result().song.title, u"Harbour at Night");
 
     // Saved: the next window of the song closes at once.
     SongWindowRoot* again = openLoaded(song);
@@ -129,7 +129,7 @@ TEST_F(SongWindowRootTest, ASaveThatFailsWhileTypingIsShownInTheWindowAndTakesNo
     const QPointer<SongWindowRoot> closing = window;
     closing->close();
     ASSERT_TRUE(fixture.waitFor([&] { return !closing || !closing->isVisible(); }));
-    const std::optional<SongRecord> kept = fixture.appModel().repository()->song(song.id).result();
+    const std::optional<SongRecord> kept = TestAccess::repository(fixture.appModel())->song(song.id).result();
     ASSERT_TRUE(kept);
     EXPECT_EQ(kept->document.sections().first().lines.first().inlineChordText(), u"c00 c01 c02");
 }

@@ -435,7 +435,7 @@ TEST_F(SongWorkspaceViewTest, WhileThisSongRecordsEveryModeButTakesReturnsToTake
     std::shared_ptr<SongWorkspaceModel> workspace = loadedSong();
     std::shared_ptr<SongWorkspaceModel> other = loadedSong(QStringLiteral("Other Song"));
     SongWorkspaceView view(*workspace, true, true, true);
-    StudioAudioRecorder& recorder = workspace->recorder();
+    StudioAudioRecorder& recorder = TestAccess::recorder(*workspace);
     const QString message = QStringLiteral("Stop or discard the active recording before leaving Takes.");
 
     struct Row {
@@ -814,7 +814,7 @@ TEST_F(SongWorkspaceViewTest, ASessionAskedForWhileATakeRecordsIsRefusedOnceWith
     ASSERT_NE(window, nullptr);
     workspace->setMode(WorkspaceMode::takes);
     fixture.run(workspace->startRecording());
-    ASSERT_TRUE(workspace->recorder().isRecording());
+    ASSERT_TRUE(TestAccess::recorder(*workspace).isRecording());
 
     ShownAlertsRecorder alerts;
     QAction* session = CommandRegistry::of(*window).action(CommandID::professionalSession);
@@ -829,7 +829,7 @@ TEST_F(SongWorkspaceViewTest, ASessionAskedForWhileATakeRecordsIsRefusedOnceWith
 
     QTest::mouseClick(control<QPushButton>(presented(window), QStringLiteral("error-alert-ok")), Qt::LeftButton);
     EXPECT_FALSE(workspace->errorMessage());
-    workspace->recorder().cancel();
+    TestAccess::recorder(*workspace).cancel();
     EXPECT_TRUE(waitForIdle(*workspace));
 }
 

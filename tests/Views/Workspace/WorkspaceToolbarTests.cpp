@@ -54,7 +54,7 @@ protected:
         if (role == SongRole::owner) {
             fixture.writeSongPackage(song);
         } else {
-            fixture.loadedAppModel().repository()->saveSong(song, false).waitForFinished();
+            TestAccess::repository(fixture.loadedAppModel())->saveSong(song, false).waitForFinished();
         }
         SongWindowRoot* window = fixture.openSong(song.id);
         EXPECT_TRUE(fixture.waitFor([&] { return window->model()->song() && !window->model()->isLoading(); }));
@@ -75,7 +75,7 @@ TEST_F(WorkspaceToolbarTest, TheSessionButtonWaitsForTheEditRightAndAnyRecording
     SongWindowRoot* window = openLoaded();
     SongWorkspaceModel& model = *window->model();
     auto* session = toolbarControl(window, "song-workspace-session");
-    StudioAudioRecorder& recorder = model.recorder();
+    StudioAudioRecorder& recorder = TestAccess::recorder(model);
     struct Row {
         const char* name;
         std::function<void()> start;
@@ -152,12 +152,12 @@ TEST_F(WorkspaceToolbarTest, FocusFollowsTheModeAndItsKeyTogglesOnceWhileTheSwit
 
     model.setMode(WorkspaceMode::takes);
     fixture.run(model.startRecording());
-    ASSERT_TRUE(model.recorder().isRecording());
+    ASSERT_TRUE(TestAccess::recorder(model).isRecording());
     QTest::mouseClick(picker->segment(0), Qt::LeftButton);
     EXPECT_EQ(model.mode(), WorkspaceMode::takes);
     EXPECT_EQ(picker->currentIndex(), 1) << "the refused choice snaps back";
     EXPECT_TRUE(model.errorMessage().has_value());
-    model.recorder().cancel();
+    TestAccess::recorder(model).cancel();
     model.setErrorMessage(std::nullopt);
     EXPECT_TRUE(waitForIdle(model));
 }
@@ -264,7 +264,7 @@ TEST_F(WorkspaceToolbarTest, TheBannerCountsConflictDraftsAndResolveOpensVersion
     fixture.writeSongPackage(song);
     const ConflictDraft draft{
         Text::newUuid(), song.id, 1, song.document, ZoduzeSongDocumentV1::blank(), {}, QDateTime::currentDateTimeUtc()};
-    fixture.loadedAppModel().repository()->saveConflict(draft).waitForFinished();
+    TestAccess::repository(fixture.loadedAppModel())->saveConflict(draft).waitForFinished();
     SongWindowRoot* window = fixture.openSong(song.id);
     SongWorkspaceModel& model = *window->model();
     ASSERT_TRUE(fixture.waitFor([&] { return model.song() && !model.isLoading(); }));
