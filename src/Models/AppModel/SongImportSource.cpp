@@ -1,5 +1,6 @@
 // The source of an import, read and checked before anything of the import is written or asked.
 #include "Models/AppModel/SongImportSource.h"
+#include "Models/AppModel/internal/SongImportRead.h"
 
 #include "Domain/Coding/Json.h"
 #include "Domain/Coding/Text.h"

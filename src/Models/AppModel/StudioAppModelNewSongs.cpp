@@ -16,6 +16,7 @@
 #include "Models/AppModel/StudioDemoProject.h"
 #include "Models/AppModel/internal/ContextAwait.h"
 #include "Models/AppModel/internal/NewSongLeftovers.h"
+#include "Models/AppModel/internal/SongImportRead.h"
 #include "Models/AppModel/internal/StudioAppModelPrivate.h"
 #include "Models/internal/ErrorText.h"
 #include "Persistence/LocalStudioRepository.h"
