@@ -33,7 +33,7 @@ public:
         m_bus.start(daemon,
                     {QStringLiteral("--session"), QStringLiteral("--nofork"), QStringLiteral("--print-address=1")});
         if (!m_bus.waitForStarted()) return;
-        while (!m_bus.canReadLine() && m_bus.waitForReadyRead(30000)) {
+        while (!m_bus.canReadLine() && m_bus.waitForReadyRead(programWaitMilliseconds)) {
         }
         m_address = QString::fromUtf8(m_bus.readLine().trimmed());
         if (m_address.isEmpty()) return;
@@ -47,7 +47,7 @@ public:
                               m_listener.waitForReadyRead(100);
                               return m_listener.canReadLine() && m_listener.readLine().trimmed() == "ready";
                           },
-                          60000);
+                          programWaitMilliseconds);
     }
     ~AccessibilityBus()
     {
@@ -128,7 +128,7 @@ TEST(AccessibilityEvents, AScreenReaderHearsEachLyricLineComeAndGo)
                 return std::any_of(heard.cbegin(), heard.cend(),
                                    [&](const QString& event) { return event.endsWith(lines); });
             },
-            20000);
+            programWaitMilliseconds);
         QThread::msleep(500);  // anything else the key made
         heard += bus.heard();
         QStringList changes;

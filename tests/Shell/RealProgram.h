@@ -7,6 +7,7 @@
 
 #include <QDir>
 #include <QDirIterator>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 #include <QProcessEnvironment>
@@ -34,6 +35,22 @@ inline QProcessEnvironment programEnvironment(const QTemporaryDir& runtime, cons
     return environment;
 }
 
+// How long a test waits for the real program to do what it waits for: a window to show, typed text to reach
+// the disk. A start under the sanitizers on a two-core machine that builds and tests beside it has been seen to
+// take more than half a minute; a program that hangs is still caught, and one that ends is caught at once.
+constexpr int programWaitMilliseconds = 180000;
+
+// Whether the process `pid` still runs. One that ended stays a zombie until its QProcess reaps it.
+inline bool processRuns(qint64 pid)
+{
+    QFile status(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!status.open(QIODevice::ReadOnly)) return false;
+    // "<pid> (<name>) <state> ...": the name may hold spaces and parentheses of its own.
+    const QByteArray line = status.readAll();
+    const qsizetype nameEnd = line.lastIndexOf(')');
+    return nameEnd >= 0 && line.size() > nameEnd + 2 && line.at(nameEnd + 2) != 'Z';
+}
+
 // A private X server for a test that works the real program's windows as a person would, through xdotool:
 // keystrokes go to the window that has the input focus. No window manager runs, so windows are focused
 // directly.
@@ -50,7 +67,7 @@ public:
                         QStringLiteral("0"), QStringLiteral("1600x1000x24"), QStringLiteral("-nolisten"),
                         QStringLiteral("tcp")});
         if (!m_server.waitForStarted()) return;
-        while (!m_server.canReadLine() && m_server.waitForReadyRead(30000)) {
+        while (!m_server.canReadLine() && m_server.waitForReadyRead(programWaitMilliseconds)) {
         }
         const QByteArray number = m_server.readLine().trimmed();
         if (!number.isEmpty()) m_name = u':' + QString::fromLatin1(number);
@@ -102,10 +119,12 @@ public:
     }
 
     // Gives the keyboard to the program's visible window whose title matches `pattern`, once it shows; false
-    // when none does within `attempts` tenths of a second.
-    bool focusWindow(qint64 pid, const QString& pattern, int attempts = 300) const
+    // when none does within `milliseconds`, or when the program ends first.
+    bool focusWindow(qint64 pid, const QString& pattern, int milliseconds = programWaitMilliseconds) const
     {
-        for (int attempt = 0; attempt < attempts; ++attempt) {
+        QElapsedTimer waited;
+        waited.start();
+        do {
             const QStringList found = xdotool({QStringLiteral("search"), QStringLiteral("--onlyvisible"),
                                                QStringLiteral("--pid"), QString::number(pid), QStringLiteral("--name"),
                                                pattern})
@@ -115,8 +134,9 @@ public:
                 QThread::msleep(200);  // the server hands the focus over
                 return true;
             }
+            if (!processRuns(pid)) return false;
             QThread::msleep(100);
-        }
+        } while (waited.elapsed() < milliseconds);
         return false;
     }
 
@@ -138,11 +158,28 @@ inline QStringList filesHolding(const QString& folder, const QByteArray& text)
     return holding;
 }
 
+// Whether the song of the package at `path` holds `text`, as a reader beside the running program finds it.
+inline bool packageHolds(const QString& path, const QString& text)
+{
+    try {
+        ZoduzeProjectPackageStore reader;
+        const SongRecord song = reader.read(path).result().song;
+        for (const SongSection& section : song.document.sections()) {
+            for (const SongLine& line : section.lines) {
+                if (line.inlineChordText().contains(text)) return true;
+            }
+        }
+    } catch (const StudioError&) {
+        // being replaced at this moment
+    }
+    return false;
+}
+
 // Ends the program as a session does, and expects it to end normally.
 inline void endAsTheSessionDoes(QProcess& program)
 {
     ASSERT_EQ(::kill(pid_t(program.processId()), SIGTERM), 0);
-    ASSERT_TRUE(program.waitForFinished(60000)) << program.readAllStandardError().toStdString();
+    ASSERT_TRUE(program.waitForFinished(programWaitMilliseconds)) << program.readAllStandardError().toStdString();
     EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(program.exitCode(), 0) << program.readAllStandardError().toStdString();
 }
@@ -165,9 +202,11 @@ struct ProgramOnADisplay {
         ASSERT_TRUE(display.focusWindow(program.processId(), QStringLiteral("^Zazadu Vodoro$")))
             << program.readAllStandardError().toStdString();
         bool opened = false;
-        for (int attempt = 0; attempt < 10 && !opened; ++attempt) {
+        QElapsedTimer pressing;
+        pressing.start();
+        while (!opened && pressing.elapsed() < programWaitMilliseconds && processRuns(program.processId())) {
             display.xdotool({QStringLiteral("key"), QStringLiteral("ctrl+shift+r")});
-            opened = display.focusWindow(program.processId(), QStringLiteral("^Quick Capture"), 50);
+            opened = display.focusWindow(program.processId(), QStringLiteral("^Quick Capture"), 5000);
         }
         ASSERT_TRUE(opened) << program.readAllStandardError().toStdString();
     }

@@ -111,7 +111,7 @@ ProgramEnd runProgramWithoutDisplay(const QStringList& arguments)
     environment.remove(QStringLiteral("QT_QPA_PLATFORM"));
     program.setProcessEnvironment(environment);
     program.start(QStringLiteral(ZV_PROGRAM_PATH), arguments);
-    const bool ended = program.waitForFinished(30000) && program.exitStatus() == QProcess::NormalExit;
+    const bool ended = program.waitForFinished(programWaitMilliseconds) && program.exitStatus() == QProcess::NormalExit;
     EXPECT_TRUE(ended);
     return {ended ? program.exitCode() : -1, QString::fromUtf8(program.readAllStandardOutput()),
             QString::fromUtf8(program.readAllStandardError())};
@@ -188,7 +188,8 @@ TEST(SingleInstance, ASecondLaunchHandsItsProjectToTheRunningProgramAndEnds)
     second.start(QStringLiteral(ZV_PROGRAM_PATH), {QStringLiteral("Handed Over.vtr")});
     ASSERT_TRUE(second.waitForStarted());
     // The event loop must run for the channel to answer, so wait on it rather than on the process.
-    ASSERT_TRUE(StudioTestFixture::waitFor([&] { return second.state() == QProcess::NotRunning; }, 60000))
+    ASSERT_TRUE(
+        StudioTestFixture::waitFor([&] { return second.state() == QProcess::NotRunning; }, programWaitMilliseconds))
         << second.readAllStandardError().toStdString();
     EXPECT_EQ(second.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(second.exitCode(), 0) << second.readAllStandardError().toStdString();
@@ -215,11 +216,12 @@ TEST(QuitSignals, TheProgramEndsNormallyOnEachSignalToEnd)
         ASSERT_TRUE(program.waitForStarted());
         // It takes the signals to end before it listens for later launches.
         const QString instanceSocket = runtime.path() + QStringLiteral("/zazadu-vodoro-instance");
-        ASSERT_TRUE(StudioTestFixture::waitFor([&] { return QFileInfo::exists(instanceSocket); }, 60000))
+        ASSERT_TRUE(
+            StudioTestFixture::waitFor([&] { return QFileInfo::exists(instanceSocket); }, programWaitMilliseconds))
             << program.readAllStandardError().toStdString();
 
         ASSERT_EQ(::kill(pid_t(program.processId()), number), 0);
-        ASSERT_TRUE(program.waitForFinished(60000)) << program.readAllStandardError().toStdString();
+        ASSERT_TRUE(program.waitForFinished(programWaitMilliseconds)) << program.readAllStandardError().toStdString();
         EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
         EXPECT_EQ(program.exitCode(), 0) << program.readAllStandardError().toStdString();
     }
@@ -266,7 +268,8 @@ TEST(OpenSongSafety, TheProgramCarriesTypedTextOntoACopyPutInThePackagesPlace)
         .waitForFinished();
     ASSERT_TRUE(setup.display.focusWindow(program.processId(), QStringLiteral("^Zazadu Vodoro$")));
     setup.display.type(QStringLiteral("the tide came in"));
-    QThread::msleep(2000);  // the keystrokes reach the program and their save runs
+    EXPECT_TRUE(StudioTestFixture::waitFor(
+        [&] { return packageHolds(setup.package, QStringLiteral("the tide came in")); }, programWaitMilliseconds));
 
     ASSERT_NO_FATAL_FAILURE(endAsTheSessionDoes(program));
     const SongRecord written = setup.store.read(setup.package).result().song;
@@ -293,7 +296,9 @@ TEST(OpenSongSafety, TheProgramMergesACopyAnotherMachineSavedApartInsteadOfTakin
     QProcess program;
     ASSERT_NO_FATAL_FAILURE(setup.startWithSongOpen(program));
     setup.display.type(QStringLiteral("this machine's line"));
-    QThread::msleep(3000);  // the keystrokes reach the program and their save runs
+    ASSERT_TRUE(StudioTestFixture::waitFor(
+        [&] { return packageHolds(setup.package, QStringLiteral("this machine's line")); }, programWaitMilliseconds))
+        << "the typed line was not saved";
 
     {
         ZoduzeProjectPackageStore elsewhere;
@@ -307,9 +312,18 @@ TEST(OpenSongSafety, TheProgramMergesACopyAnotherMachineSavedApartInsteadOfTakin
 
     QProcess second;
     setup.display.startProgram(second, setup.runtime, setup.data, {setup.package});
-    ASSERT_TRUE(second.waitForFinished(60000)) << second.readAllStandardError().toStdString();
+    ASSERT_TRUE(second.waitForFinished(programWaitMilliseconds)) << second.readAllStandardError().toStdString();
     EXPECT_EQ(second.exitCode(), 0) << second.readAllStandardError().toStdString();
-    QThread::msleep(3000);  // the running program reads the package and saves what the merge gave
+    // The running program reads the package and saves what the merge gave.
+    EXPECT_TRUE(StudioTestFixture::waitFor(
+        [&] {
+            try {
+                return setup.store.read(setup.package).result().song.revision >= 10;
+            } catch (const StudioError&) {
+                return false;  // being replaced at this moment
+            }
+        },
+        programWaitMilliseconds));
 
     ASSERT_NO_FATAL_FAILURE(endAsTheSessionDoes(program));
     const SongRecord written = setup.store.read(setup.package).result().song;
@@ -382,23 +396,6 @@ bool catalogueHoldsAll(const QTemporaryDir& data, const QStringList& words)
     }
 }
 
-// Whether the song of the package at `path` holds `text`, as a reader beside the running program finds it.
-bool packageHolds(const QString& path, const QString& text)
-{
-    try {
-        ZoduzeProjectPackageStore reader;
-        const SongRecord song = reader.read(path).result().song;
-        for (const SongSection& section : song.document.sections()) {
-            for (const SongLine& line : section.lines) {
-                if (line.inlineChordText().contains(text)) return true;
-            }
-        }
-    } catch (const StudioError&) {
-        // being replaced at this moment
-    }
-    return false;
-}
-
 // Two homes (two machines, each with its own catalogue) share one song through a folder sync, which copies the other
 // machine's package over this machine's. The copy lands once while this machine's program is open and idle, then
 // once while it is closed; each time this machine's next start takes it in. Every word either machine typed and saved
@@ -437,7 +434,7 @@ TEST(OpenSongSafety, TwoHomesSharingOnePackageKeepEveryWordEitherSaved)
         ASSERT_TRUE(display.focusWindow(program.processId(), QStringLiteral("^Zazadu Vodoro$")));
         if (onANewLine) display.xdotool({QStringLiteral("key"), QStringLiteral("Return")});
         display.type(text);
-        ASSERT_TRUE(StudioTestFixture::waitFor([&] { return packageHolds(package, text); }, 60000))
+        ASSERT_TRUE(StudioTestFixture::waitFor([&] { return packageHolds(package, text); }, programWaitMilliseconds))
             << "the typed text was not saved";
     };
 
@@ -474,7 +471,8 @@ TEST(OpenSongSafety, TwoHomesSharingOnePackageKeepEveryWordEitherSaved)
                             QStringLiteral("delta")};
     QProcess last;
     ASSERT_NO_FATAL_FAILURE(start(last, runtimeHere, dataHere, {}));
-    EXPECT_TRUE(StudioTestFixture::waitFor([&] { return catalogueHoldsAll(dataHere, words); }, 60000));
+    EXPECT_TRUE(
+        StudioTestFixture::waitFor([&] { return catalogueHoldsAll(dataHere, words); }, programWaitMilliseconds));
     ASSERT_NO_FATAL_FAILURE(endAsTheSessionDoes(last));
 
     const QString kept = catalogueTexts(dataHere, song.id);
