@@ -112,7 +112,7 @@ TEST(AccessibilityEvents, AScreenReaderHearsEachLyricLineComeAndGo)
     ASSERT_TRUE(display.focusWindow(program.processId(), QStringLiteral("^Zazadu Vodoro$")))
         << program.readAllStandardError().toStdString();
     // The song opens with the caret in its line; what opening it told the reader is not counted.
-    QThread::msleep(3000);
+    ASSERT_NO_FATAL_FAILURE(waitForSongShown(data, song.id));
     display.type(QStringLiteral("salt on the window"));
     QThread::msleep(1000);
     bus.heard();

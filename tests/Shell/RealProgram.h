@@ -175,6 +175,25 @@ inline bool packageHolds(const QString& path, const QString& text)
     return false;
 }
 
+// Whether the program whose settings are in `data` has its window on the song `songID`: the window's place is
+// kept in the settings as soon as it changes.
+inline bool windowIsOnSong(const QTemporaryDir& data, const QUuid& songID)
+{
+    const QByteArray place = QSettings(data.filePath(QStringLiteral("Zazadu Vodoro.conf")), QSettings::IniFormat)
+                                 .value(QStringLiteral("com.zoduze.studio.primary-navigation-v1"))
+                                 .toByteArray();
+    return place.toUpper().contains(songID.toString(QUuid::WithoutBraces).toUpper().toLatin1());
+}
+
+// Waits for the program whose settings are in `data` to open the song `songID` in its window, then for the song
+// to load and put the caret in its first line, which leaves no sign outside the program.
+inline void waitForSongShown(const QTemporaryDir& data, const QUuid& songID)
+{
+    ASSERT_TRUE(StudioTestFixture::waitFor([&] { return windowIsOnSong(data, songID); }, programWaitMilliseconds))
+        << "the window never went to the song";
+    QThread::msleep(3000);
+}
+
 // Ends the program as a session does, and expects it to end normally.
 inline void endAsTheSessionDoes(QProcess& program)
 {
@@ -248,7 +267,7 @@ struct ProgramWithASong : ProgramOnADisplay {
         ASSERT_TRUE(program.waitForStarted());
         ASSERT_TRUE(display.focusWindow(program.processId(), QStringLiteral("^Zazadu Vodoro$")))
             << program.readAllStandardError().toStdString();
-        QThread::msleep(3000);
+        ASSERT_NO_FATAL_FAILURE(waitForSongShown(data, song.id));
     }
 };
 

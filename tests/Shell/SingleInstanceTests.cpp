@@ -428,7 +428,7 @@ TEST(OpenSongSafety, TwoHomesSharingOnePackageKeepEveryWordEitherSaved)
         ASSERT_TRUE(program.waitForStarted());
         ASSERT_TRUE(display.focusWindow(program.processId(), QStringLiteral("^Zazadu Vodoro$")))
             << program.readAllStandardError().toStdString();
-        QThread::msleep(3000);  // the song opens with the caret in its first line
+        ASSERT_NO_FATAL_FAILURE(waitForSongShown(data, song.id));
     };
     const auto typeAndSave = [&](QProcess& program, const QString& package, const QString& text, bool onANewLine) {
         ASSERT_TRUE(display.focusWindow(program.processId(), QStringLiteral("^Zazadu Vodoro$")));
