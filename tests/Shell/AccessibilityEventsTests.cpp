@@ -109,8 +109,7 @@ TEST(AccessibilityEvents, AScreenReaderHearsEachLyricLineComeAndGo)
     QProcess program;
     display.startProgram(program, runtime, data, {package}, bus.environment());
     ASSERT_TRUE(program.waitForStarted());
-    ASSERT_TRUE(display.focusWindow(program.processId(), QStringLiteral("^Zazadu Vodoro$")))
-        << program.readAllStandardError().toStdString();
+    ASSERT_TRUE(display.focusWindow(program.processId(), QStringLiteral("^Zazadu Vodoro$"))) << programReport(program);
     // The song opens with the caret in its line; what opening it told the reader is not counted.
     ASSERT_NO_FATAL_FAILURE(waitForSongShown(data, song.id));
     display.type(QStringLiteral("salt on the window"));

@@ -158,6 +158,20 @@ inline QStringList filesHolding(const QString& folder, const QByteArray& text)
     return holding;
 }
 
+// What a test tells of a program that did not do what it waited for: how it ended, when it has, and what it
+// printed.
+inline std::string programReport(QProcess& program)
+{
+    if (!processRuns(program.processId())) program.waitForFinished(5000);
+    QString report;
+    if (program.state() == QProcess::NotRunning) {
+        report = program.exitStatus() == QProcess::CrashExit
+            ? QStringLiteral("the program crashed\n")
+            : QStringLiteral("the program ended with %1\n").arg(program.exitCode());
+    }
+    return (report + QString::fromUtf8(program.readAllStandardError())).toStdString();
+}
+
 // Whether the song of the package at `path` holds `text`, as a reader beside the running program finds it.
 inline bool packageHolds(const QString& path, const QString& text)
 {
@@ -198,9 +212,9 @@ inline void waitForSongShown(const QTemporaryDir& data, const QUuid& songID)
 inline void endAsTheSessionDoes(QProcess& program)
 {
     ASSERT_EQ(::kill(pid_t(program.processId()), SIGTERM), 0);
-    ASSERT_TRUE(program.waitForFinished(programWaitMilliseconds)) << program.readAllStandardError().toStdString();
+    ASSERT_TRUE(program.waitForFinished(programWaitMilliseconds)) << programReport(program);
     EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
-    EXPECT_EQ(program.exitCode(), 0) << program.readAllStandardError().toStdString();
+    EXPECT_EQ(program.exitCode(), 0) << programReport(program);
 }
 
 // A run of the real program under a private X server, with its own runtime and data folders.
@@ -219,7 +233,7 @@ struct ProgramOnADisplay {
         display.startProgram(program, runtime, data, {});
         ASSERT_TRUE(program.waitForStarted());
         ASSERT_TRUE(display.focusWindow(program.processId(), QStringLiteral("^Zazadu Vodoro$")))
-            << program.readAllStandardError().toStdString();
+            << programReport(program);
         bool opened = false;
         QElapsedTimer pressing;
         pressing.start();
@@ -227,7 +241,7 @@ struct ProgramOnADisplay {
             display.xdotool({QStringLiteral("key"), QStringLiteral("ctrl+shift+r")});
             opened = display.focusWindow(program.processId(), QStringLiteral("^Quick Capture"), 5000);
         }
-        ASSERT_TRUE(opened) << program.readAllStandardError().toStdString();
+        ASSERT_TRUE(opened) << programReport(program);
     }
 
     // Starts the program with Quick Capture open and types `title` into the sheet's title, as a writer would.
@@ -236,7 +250,8 @@ struct ProgramOnADisplay {
         ASSERT_NO_FATAL_FAILURE(startWithQuickCapture(program));
         // A press still on its way would replace an untouched sheet: the one that stays is the one typed into.
         QThread::msleep(2000);
-        ASSERT_TRUE(display.focusWindow(program.processId(), QStringLiteral("^Quick Capture")));
+        ASSERT_TRUE(display.focusWindow(program.processId(), QStringLiteral("^Quick Capture")))
+            << programReport(program);
         // The sheet opens with the caret in the idea's text; the title stands before it.
         display.xdotool({QStringLiteral("key"), QStringLiteral("shift+Tab")});
         QThread::msleep(500);  // the key reaches the program before the title is typed
@@ -266,7 +281,7 @@ struct ProgramWithASong : ProgramOnADisplay {
         display.startProgram(program, runtime, data, {package});
         ASSERT_TRUE(program.waitForStarted());
         ASSERT_TRUE(display.focusWindow(program.processId(), QStringLiteral("^Zazadu Vodoro$")))
-            << program.readAllStandardError().toStdString();
+            << programReport(program);
         ASSERT_NO_FATAL_FAILURE(waitForSongShown(data, song.id));
     }
 };

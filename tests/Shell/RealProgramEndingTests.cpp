@@ -30,9 +30,9 @@ void endPromptly(const PrivateDisplay& display, QProcess& program, const QString
     else ASSERT_EQ(::kill(pid_t(program.processId()), SIGTERM), 0);
     ASSERT_TRUE(program.waitForFinished(promptEndMilliseconds))
         << "still running " << promptEndMilliseconds << " ms after " << how.toStdString() << "\n"
-        << program.readAllStandardError().toStdString();
+        << programReport(program);
     EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
-    EXPECT_EQ(program.exitCode(), 0) << program.readAllStandardError().toStdString();
+    EXPECT_EQ(program.exitCode(), 0) << programReport(program);
     EXPECT_LT(asked.elapsed(), promptEndMilliseconds);
 }
 
@@ -154,9 +154,10 @@ TEST(RealProgramEnding, CtrlQFromQuickCaptureOrFromBehindItEndsAndKeepsTheDraft)
     display.startProgram(next, runtime, data, {});
     ASSERT_TRUE(next.waitForStarted());
     ASSERT_TRUE(display.focusWindow(next.processId(), QStringLiteral("^Quick Capture")))
-        << "the next start offers nothing back";
+        << "the next start offers nothing back\n"
+        << programReport(next);
     QThread::msleep(1000);
-    ASSERT_TRUE(display.focusWindow(next.processId(), QStringLiteral("^Zazadu Vodoro$")));
+    ASSERT_TRUE(display.focusWindow(next.processId(), QStringLiteral("^Zazadu Vodoro$"))) << programReport(next);
     ASSERT_NO_FATAL_FAILURE(endPromptly(display, next, QStringLiteral("ctrl+q")));
     const QByteArray kept = keptDraft();
     ASSERT_TRUE(kept.contains("Harbour at dusk")) << "the draft shown was not kept";
@@ -170,7 +171,7 @@ TEST(RealProgramEnding, CtrlQFromQuickCaptureOrFromBehindItEndsAndKeepsTheDraft)
     QProcess last;
     display.startProgram(last, runtime, data, {});
     ASSERT_TRUE(last.waitForStarted());
-    ASSERT_TRUE(display.focusWindow(last.processId(), QStringLiteral("^Zazadu Vodoro$")));
+    ASSERT_TRUE(display.focusWindow(last.processId(), QStringLiteral("^Zazadu Vodoro$"))) << programReport(last);
     const QString ideas = data.filePath(QStringLiteral("Zazadu Vodoro/Ideas"));
     EXPECT_TRUE(StudioTestFixture::waitFor([&] { return keptDraft().isEmpty(); }, programWaitMilliseconds))
         << "the long draft stays kept";

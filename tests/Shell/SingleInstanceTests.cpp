@@ -190,9 +190,9 @@ TEST(SingleInstance, ASecondLaunchHandsItsProjectToTheRunningProgramAndEnds)
     // The event loop must run for the channel to answer, so wait on it rather than on the process.
     ASSERT_TRUE(
         StudioTestFixture::waitFor([&] { return second.state() == QProcess::NotRunning; }, programWaitMilliseconds))
-        << second.readAllStandardError().toStdString();
+        << programReport(second);
     EXPECT_EQ(second.exitStatus(), QProcess::NormalExit);
-    EXPECT_EQ(second.exitCode(), 0) << second.readAllStandardError().toStdString();
+    EXPECT_EQ(second.exitCode(), 0) << programReport(second);
 
     ASSERT_EQ(received, (QList<QList<QUrl>>{{QUrl::fromLocalFile(package)}}));
     // Nothing of the second launch touched a store.
@@ -218,12 +218,12 @@ TEST(QuitSignals, TheProgramEndsNormallyOnEachSignalToEnd)
         const QString instanceSocket = runtime.path() + QStringLiteral("/zazadu-vodoro-instance");
         ASSERT_TRUE(
             StudioTestFixture::waitFor([&] { return QFileInfo::exists(instanceSocket); }, programWaitMilliseconds))
-            << program.readAllStandardError().toStdString();
+            << programReport(program);
 
         ASSERT_EQ(::kill(pid_t(program.processId()), number), 0);
-        ASSERT_TRUE(program.waitForFinished(programWaitMilliseconds)) << program.readAllStandardError().toStdString();
+        ASSERT_TRUE(program.waitForFinished(programWaitMilliseconds)) << programReport(program);
         EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
-        EXPECT_EQ(program.exitCode(), 0) << program.readAllStandardError().toStdString();
+        EXPECT_EQ(program.exitCode(), 0) << programReport(program);
     }
 }
 
@@ -241,7 +241,7 @@ TEST(QuitSignals, TheProgramSavesTheIdeaTypedInQuickCaptureWhenTheSessionEnds)
     const QByteArray idea = "a hook hummed at logout";
     // A press still on its way would replace an untouched sheet: the one that stays is the one typed into.
     QThread::msleep(2000);
-    ASSERT_TRUE(display.focusWindow(program.processId(), QStringLiteral("^Quick Capture")));
+    ASSERT_TRUE(display.focusWindow(program.processId(), QStringLiteral("^Quick Capture"))) << programReport(program);
     display.type(QString::fromLatin1(idea));
     QThread::msleep(4000);  // the keystrokes reach the program's event loop, however busy the machine
 
@@ -266,7 +266,8 @@ TEST(OpenSongSafety, TheProgramCarriesTypedTextOntoACopyPutInThePackagesPlace)
     theirs.title = QStringLiteral("Harbour (studio)");
     setup.store.write(ZoduzeProjectV1::make(zoduzeProjectSchemaVersion, theirs.id, theirs), std::nullopt, setup.package)
         .waitForFinished();
-    ASSERT_TRUE(setup.display.focusWindow(program.processId(), QStringLiteral("^Zazadu Vodoro$")));
+    ASSERT_TRUE(setup.display.focusWindow(program.processId(), QStringLiteral("^Zazadu Vodoro$")))
+        << programReport(program);
     setup.display.type(QStringLiteral("the tide came in"));
     EXPECT_TRUE(StudioTestFixture::waitFor(
         [&] { return packageHolds(setup.package, QStringLiteral("the tide came in")); }, programWaitMilliseconds));
@@ -312,8 +313,8 @@ TEST(OpenSongSafety, TheProgramMergesACopyAnotherMachineSavedApartInsteadOfTakin
 
     QProcess second;
     setup.display.startProgram(second, setup.runtime, setup.data, {setup.package});
-    ASSERT_TRUE(second.waitForFinished(programWaitMilliseconds)) << second.readAllStandardError().toStdString();
-    EXPECT_EQ(second.exitCode(), 0) << second.readAllStandardError().toStdString();
+    ASSERT_TRUE(second.waitForFinished(programWaitMilliseconds)) << programReport(second);
+    EXPECT_EQ(second.exitCode(), 0) << programReport(second);
     // The running program reads the package and saves what the merge gave.
     EXPECT_TRUE(StudioTestFixture::waitFor(
         [&] {
@@ -355,7 +356,8 @@ TEST(QuitSignals, TheProgramKeepsACaptureOfOnlyATitleForTheNextStart)
     display.startProgram(next, runtime, data, {});
     ASSERT_TRUE(next.waitForStarted());
     EXPECT_TRUE(display.focusWindow(next.processId(), QStringLiteral("^Quick Capture")))
-        << "the next start offers nothing back";
+        << "the next start offers nothing back\n"
+        << programReport(next);
     ASSERT_NO_FATAL_FAILURE(endAsTheSessionDoes(next));
 }
 
@@ -427,11 +429,12 @@ TEST(OpenSongSafety, TwoHomesSharingOnePackageKeepEveryWordEitherSaved)
         display.startProgram(program, runtime, data, arguments);
         ASSERT_TRUE(program.waitForStarted());
         ASSERT_TRUE(display.focusWindow(program.processId(), QStringLiteral("^Zazadu Vodoro$")))
-            << program.readAllStandardError().toStdString();
+            << programReport(program);
         ASSERT_NO_FATAL_FAILURE(waitForSongShown(data, song.id));
     };
     const auto typeAndSave = [&](QProcess& program, const QString& package, const QString& text, bool onANewLine) {
-        ASSERT_TRUE(display.focusWindow(program.processId(), QStringLiteral("^Zazadu Vodoro$")));
+        ASSERT_TRUE(display.focusWindow(program.processId(), QStringLiteral("^Zazadu Vodoro$")))
+            << programReport(program);
         if (onANewLine) display.xdotool({QStringLiteral("key"), QStringLiteral("Return")});
         display.type(text);
         ASSERT_TRUE(StudioTestFixture::waitFor([&] { return packageHolds(package, text); }, programWaitMilliseconds))
