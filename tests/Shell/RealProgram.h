@@ -36,8 +36,8 @@ inline QProcessEnvironment programEnvironment(const QTemporaryDir& runtime, cons
 }
 
 // How long a test waits for the real program to do what it waits for: a window to show, typed text to reach
-// the disk. A start under the sanitizers on a two-core machine that builds and tests beside it has been seen to
-// take more than half a minute; a program that hangs is still caught, and one that ends is caught at once.
+// the disk. It is far more than the program takes under the sanitizers on a two-core machine that builds and
+// tests beside it: the bound is only there to catch a program that hangs; one that ends is caught at once.
 constexpr int programWaitMilliseconds = 180000;
 
 // Whether the process `pid` still runs. One that ended stays a zombie until its QProcess reaps it.
@@ -61,11 +61,13 @@ public:
         const QString server = QStandardPaths::findExecutable(QStringLiteral("Xvfb"));
         m_xdotool = QStandardPaths::findExecutable(QStringLiteral("xdotool"));
         if (server.isEmpty() || m_xdotool.isEmpty()) return;
-        // The server picks a free display and writes its number to its standard output.
+        // The server picks a free display and writes its number to its standard output. It is told not to
+        // reset when its last client leaves: xdotool comes and goes while the program starts, and a program that
+        // connects during a reset is refused and ends.
         m_server.start(server,
                        {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
                         QStringLiteral("0"), QStringLiteral("1600x1000x24"), QStringLiteral("-nolisten"),
-                        QStringLiteral("tcp")});
+                        QStringLiteral("tcp"), QStringLiteral("-noreset")});
         if (!m_server.waitForStarted()) return;
         while (!m_server.canReadLine() && m_server.waitForReadyRead(programWaitMilliseconds)) {
         }
