@@ -1,6 +1,9 @@
 #include "Models/Workspace/SongWorkspaceModel.h"
 #include "Models/WorkspaceTestSupport.h"
 
+#include <QScopeGuard>
+#include <QSemaphore>
+
 #include <gtest/gtest.h>
 
 #include <limits>
@@ -119,10 +122,17 @@ TEST(SongWorkspaceSessions, TheEndingRevisionIsTheOneTheEndsSaveWrites)
     SessionSong song;
     song.begin();
     song.model->updateDocument(documentWithLyric(*song.model->song(), QStringLiteral("late line")));
+    // The catalogue is held, so the save is still writing when the end is asked for: with the catalogue free, a
+    // save can end before its first wait.
+    QSemaphore release;
+    const auto letGo = qScopeGuard([&release] { release.release(); });
+    LocalStudioRepositoryTestAccess::holdUntil(*song.fixture.repository, release);
     QCoro::Task<bool> saving = song.model->saveImmediately();
     ASSERT_EQ(song.model->saveState(), LocalSaveState::saving());
 
-    song.end({});
+    QCoro::Task<bool> ending = song.model->endProfessionalSession({}, SessionHandoffIntent::undecided);
+    release.release();
+    QCoro::waitFor(ending);
     QCoro::waitFor(saving);
 
     const SongwritingSession ended = song.model->song()->songwritingSessions->first();

@@ -14,6 +14,7 @@
 
 #include <QMutex>
 #include <QMutexLocker>
+#include <QSemaphore>
 
 #include <algorithm>
 #include <limits>
@@ -42,6 +43,14 @@ public:
     {
         repository.m_executor.run([&repository, now] { repository.m_catalogue->now = [now] { return now; }; })
             .waitForFinished();
+    }
+
+    // Holds the catalogue's thread until `release` is released: every call asked for meanwhile waits behind the
+    // hold, so an operation that calls the catalogue is still under way when the caller looks, however the
+    // machine schedules the threads.
+    static void holdUntil(LocalStudioRepository& repository, QSemaphore& release)
+    {
+        repository.m_executor.run([&release] { release.acquire(); });
     }
 
     static QString ftsQuery(const QString& text) { return CatalogueSongs::ftsQuery(text); }

@@ -33,7 +33,7 @@ public:
         m_bus.start(daemon,
                     {QStringLiteral("--session"), QStringLiteral("--nofork"), QStringLiteral("--print-address=1")});
         if (!m_bus.waitForStarted()) return;
-        while (!m_bus.canReadLine() && m_bus.waitForReadyRead(30000)) {
+        while (!m_bus.canReadLine() && m_bus.waitForReadyRead(programWaitMilliseconds)) {
         }
         m_address = QString::fromUtf8(m_bus.readLine().trimmed());
         if (m_address.isEmpty()) return;
@@ -47,7 +47,7 @@ public:
                               m_listener.waitForReadyRead(100);
                               return m_listener.canReadLine() && m_listener.readLine().trimmed() == "ready";
                           },
-                          60000);
+                          programWaitMilliseconds);
     }
     ~AccessibilityBus()
     {
@@ -109,10 +109,9 @@ TEST(AccessibilityEvents, AScreenReaderHearsEachLyricLineComeAndGo)
     QProcess program;
     display.startProgram(program, runtime, data, {package}, bus.environment());
     ASSERT_TRUE(program.waitForStarted());
-    ASSERT_TRUE(display.focusWindow(program.processId(), QStringLiteral("^Zazadu Vodoro$")))
-        << program.readAllStandardError().toStdString();
+    ASSERT_TRUE(display.focusWindow(program.processId(), QStringLiteral("^Zazadu Vodoro$"))) << programReport(program);
     // The song opens with the caret in its line; what opening it told the reader is not counted.
-    QThread::msleep(3000);
+    ASSERT_NO_FATAL_FAILURE(waitForSongShown(data, song.id));
     display.type(QStringLiteral("salt on the window"));
     QThread::msleep(1000);
     bus.heard();
@@ -128,7 +127,7 @@ TEST(AccessibilityEvents, AScreenReaderHearsEachLyricLineComeAndGo)
                 return std::any_of(heard.cbegin(), heard.cend(),
                                    [&](const QString& event) { return event.endsWith(lines); });
             },
-            20000);
+            programWaitMilliseconds);
         QThread::msleep(500);  // anything else the key made
         heard += bus.heard();
         QStringList changes;

@@ -7,6 +7,7 @@
 
 #include <QDir>
 #include <QDirIterator>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 #include <QProcessEnvironment>
@@ -34,6 +35,22 @@ inline QProcessEnvironment programEnvironment(const QTemporaryDir& runtime, cons
     return environment;
 }
 
+// How long a test waits for the real program to do what it waits for: a window to show, typed text to reach
+// the disk. It is far more than the program takes under the sanitizers on a two-core machine that builds and
+// tests beside it: the bound is only there to catch a program that hangs; one that ends is caught at once.
+constexpr int programWaitMilliseconds = 180000;
+
+// Whether the process `pid` still runs. One that ended stays a zombie until its QProcess reaps it.
+inline bool processRuns(qint64 pid)
+{
+    QFile status(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!status.open(QIODevice::ReadOnly)) return false;
+    // "<pid> (<name>) <state> ...": the name may hold spaces and parentheses of its own.
+    const QByteArray line = status.readAll();
+    const qsizetype nameEnd = line.lastIndexOf(')');
+    return nameEnd >= 0 && line.size() > nameEnd + 2 && line.at(nameEnd + 2) != 'Z';
+}
+
 // A private X server for a test that works the real program's windows as a person would, through xdotool:
 // keystrokes go to the window that has the input focus. No window manager runs, so windows are focused
 // directly.
@@ -44,13 +61,15 @@ public:
         const QString server = QStandardPaths::findExecutable(QStringLiteral("Xvfb"));
         m_xdotool = QStandardPaths::findExecutable(QStringLiteral("xdotool"));
         if (server.isEmpty() || m_xdotool.isEmpty()) return;
-        // The server picks a free display and writes its number to its standard output.
+        // The server picks a free display and writes its number to its standard output. It is told not to
+        // reset when its last client leaves: xdotool comes and goes while the program starts, and a program that
+        // connects during a reset is refused and ends.
         m_server.start(server,
                        {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
                         QStringLiteral("0"), QStringLiteral("1600x1000x24"), QStringLiteral("-nolisten"),
-                        QStringLiteral("tcp")});
+                        QStringLiteral("tcp"), QStringLiteral("-noreset")});
         if (!m_server.waitForStarted()) return;
-        while (!m_server.canReadLine() && m_server.waitForReadyRead(30000)) {
+        while (!m_server.canReadLine() && m_server.waitForReadyRead(programWaitMilliseconds)) {
         }
         const QByteArray number = m_server.readLine().trimmed();
         if (!number.isEmpty()) m_name = u':' + QString::fromLatin1(number);
@@ -102,10 +121,12 @@ public:
     }
 
     // Gives the keyboard to the program's visible window whose title matches `pattern`, once it shows; false
-    // when none does within `attempts` tenths of a second.
-    bool focusWindow(qint64 pid, const QString& pattern, int attempts = 300) const
+    // when none does within `milliseconds`, or when the program ends first.
+    bool focusWindow(qint64 pid, const QString& pattern, int milliseconds = programWaitMilliseconds) const
     {
-        for (int attempt = 0; attempt < attempts; ++attempt) {
+        QElapsedTimer waited;
+        waited.start();
+        do {
             const QStringList found = xdotool({QStringLiteral("search"), QStringLiteral("--onlyvisible"),
                                                QStringLiteral("--pid"), QString::number(pid), QStringLiteral("--name"),
                                                pattern})
@@ -115,8 +136,9 @@ public:
                 QThread::msleep(200);  // the server hands the focus over
                 return true;
             }
+            if (!processRuns(pid)) return false;
             QThread::msleep(100);
-        }
+        } while (waited.elapsed() < milliseconds);
         return false;
     }
 
@@ -138,13 +160,63 @@ inline QStringList filesHolding(const QString& folder, const QByteArray& text)
     return holding;
 }
 
+// What a test tells of a program that did not do what it waited for: how it ended, when it has, and what it
+// printed.
+inline std::string programReport(QProcess& program)
+{
+    if (!processRuns(program.processId())) program.waitForFinished(5000);
+    QString report;
+    if (program.state() == QProcess::NotRunning) {
+        report = program.exitStatus() == QProcess::CrashExit
+            ? QStringLiteral("the program crashed\n")
+            : QStringLiteral("the program ended with %1\n").arg(program.exitCode());
+    }
+    return (report + QString::fromUtf8(program.readAllStandardError())).toStdString();
+}
+
+// Whether the song of the package at `path` holds `text`, as a reader beside the running program finds it.
+inline bool packageHolds(const QString& path, const QString& text)
+{
+    try {
+        ZoduzeProjectPackageStore reader;
+        const SongRecord song = reader.read(path).result().song;
+        for (const SongSection& section : song.document.sections()) {
+            for (const SongLine& line : section.lines) {
+                if (line.inlineChordText().contains(text)) return true;
+            }
+        }
+    } catch (const StudioError&) {
+        // being replaced at this moment
+    }
+    return false;
+}
+
+// Whether the program whose settings are in `data` has its window on the song `songID`: the window's place is
+// kept in the settings as soon as it changes.
+inline bool windowIsOnSong(const QTemporaryDir& data, const QUuid& songID)
+{
+    const QByteArray place = QSettings(data.filePath(QStringLiteral("Zazadu Vodoro.conf")), QSettings::IniFormat)
+                                 .value(QStringLiteral("com.zoduze.studio.primary-navigation-v1"))
+                                 .toByteArray();
+    return place.toUpper().contains(songID.toString(QUuid::WithoutBraces).toUpper().toLatin1());
+}
+
+// Waits for the program whose settings are in `data` to open the song `songID` in its window, then for the song
+// to load and put the caret in its first line, which leaves no sign outside the program.
+inline void waitForSongShown(const QTemporaryDir& data, const QUuid& songID)
+{
+    ASSERT_TRUE(StudioTestFixture::waitFor([&] { return windowIsOnSong(data, songID); }, programWaitMilliseconds))
+        << "the window never went to the song";
+    QThread::msleep(3000);
+}
+
 // Ends the program as a session does, and expects it to end normally.
 inline void endAsTheSessionDoes(QProcess& program)
 {
     ASSERT_EQ(::kill(pid_t(program.processId()), SIGTERM), 0);
-    ASSERT_TRUE(program.waitForFinished(60000)) << program.readAllStandardError().toStdString();
+    ASSERT_TRUE(program.waitForFinished(programWaitMilliseconds)) << programReport(program);
     EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
-    EXPECT_EQ(program.exitCode(), 0) << program.readAllStandardError().toStdString();
+    EXPECT_EQ(program.exitCode(), 0) << programReport(program);
 }
 
 // A run of the real program under a private X server, with its own runtime and data folders.
@@ -163,13 +235,15 @@ struct ProgramOnADisplay {
         display.startProgram(program, runtime, data, {});
         ASSERT_TRUE(program.waitForStarted());
         ASSERT_TRUE(display.focusWindow(program.processId(), QStringLiteral("^Zazadu Vodoro$")))
-            << program.readAllStandardError().toStdString();
+            << programReport(program);
         bool opened = false;
-        for (int attempt = 0; attempt < 10 && !opened; ++attempt) {
+        QElapsedTimer pressing;
+        pressing.start();
+        while (!opened && pressing.elapsed() < programWaitMilliseconds && processRuns(program.processId())) {
             display.xdotool({QStringLiteral("key"), QStringLiteral("ctrl+shift+r")});
-            opened = display.focusWindow(program.processId(), QStringLiteral("^Quick Capture"), 50);
+            opened = display.focusWindow(program.processId(), QStringLiteral("^Quick Capture"), 5000);
         }
-        ASSERT_TRUE(opened) << program.readAllStandardError().toStdString();
+        ASSERT_TRUE(opened) << programReport(program);
     }
 
     // Starts the program with Quick Capture open and types `title` into the sheet's title, as a writer would.
@@ -178,7 +252,8 @@ struct ProgramOnADisplay {
         ASSERT_NO_FATAL_FAILURE(startWithQuickCapture(program));
         // A press still on its way would replace an untouched sheet: the one that stays is the one typed into.
         QThread::msleep(2000);
-        ASSERT_TRUE(display.focusWindow(program.processId(), QStringLiteral("^Quick Capture")));
+        ASSERT_TRUE(display.focusWindow(program.processId(), QStringLiteral("^Quick Capture")))
+            << programReport(program);
         // The sheet opens with the caret in the idea's text; the title stands before it.
         display.xdotool({QStringLiteral("key"), QStringLiteral("shift+Tab")});
         QThread::msleep(500);  // the key reaches the program before the title is typed
@@ -208,8 +283,8 @@ struct ProgramWithASong : ProgramOnADisplay {
         display.startProgram(program, runtime, data, {package});
         ASSERT_TRUE(program.waitForStarted());
         ASSERT_TRUE(display.focusWindow(program.processId(), QStringLiteral("^Zazadu Vodoro$")))
-            << program.readAllStandardError().toStdString();
-        QThread::msleep(3000);
+            << programReport(program);
+        ASSERT_NO_FATAL_FAILURE(waitForSongShown(data, song.id));
     }
 };
 

@@ -15,8 +15,10 @@
 namespace zoduze::testing {
 namespace {
 
-// How long ending may take once asked, the saves and the keeping of what they could not write included.
-constexpr int promptEndMilliseconds = 15000;
+// How long ending may take once asked, the saves and the keeping of what they could not write included: ending
+// takes a few seconds, but a two-core machine that builds and tests beside the program can take several times
+// that; an ending that waits on something that never comes still runs past it.
+constexpr int promptEndMilliseconds = 60000;
 
 // Asks the program to end as `how` says ("ctrl+q" typed into the focused window, else the signal), and expects
 // it to end normally and promptly.
@@ -28,9 +30,9 @@ void endPromptly(const PrivateDisplay& display, QProcess& program, const QString
     else ASSERT_EQ(::kill(pid_t(program.processId()), SIGTERM), 0);
     ASSERT_TRUE(program.waitForFinished(promptEndMilliseconds))
         << "still running " << promptEndMilliseconds << " ms after " << how.toStdString() << "\n"
-        << program.readAllStandardError().toStdString();
+        << programReport(program);
     EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
-    EXPECT_EQ(program.exitCode(), 0) << program.readAllStandardError().toStdString();
+    EXPECT_EQ(program.exitCode(), 0) << programReport(program);
     EXPECT_LT(asked.elapsed(), promptEndMilliseconds);
 }
 
@@ -74,10 +76,15 @@ TEST(RealProgramEnding, TextTypedOverAnUnreadablePackageIsKeptAndTheProgramEnds)
         QProcess program;
         ASSERT_NO_FATAL_FAILURE(setup.startWithSongOpen(program));
         setup.display.type(QStringLiteral("saved words"));
-        QThread::msleep(2000);  // the keystrokes reach the program and their save runs
+        ASSERT_TRUE(StudioTestFixture::waitFor(
+            [&] { return packageHolds(setup.package, QStringLiteral("saved words")); }, programWaitMilliseconds))
+            << "the typed words were not saved";
         row.damage(setup.package);
         setup.display.type(QStringLiteral(" typed over the damage"));
-        QThread::msleep(3000);
+        // The save that finds the package damaged keeps the text in the catalogue.
+        EXPECT_TRUE(StudioTestFixture::waitFor(
+            [&] { return !filesHolding(setup.data.path(), "saved words typed over the damage").isEmpty(); },
+            programWaitMilliseconds));
 
         ASSERT_NO_FATAL_FAILURE(endPromptly(setup.display, program, QString::fromLatin1(row.ending)));
         EXPECT_FALSE(filesHolding(setup.data.path(), "saved words typed over the damage").isEmpty())
@@ -114,12 +121,15 @@ TEST(RealProgramEnding, AFolderSyncDeletingThePackageDuringSavesLosesNoWord)
     }
     syncing = false;
     sync.join();
-    QThread::msleep(2000);
+    const QByteArray line = words.join(u' ').toUtf8();
+    const auto onDisk = [&] {
+        return !filesHolding(setup.data.path(), line).isEmpty() || !filesHolding(setup.songs.path(), line).isEmpty();
+    };
+    // The keystrokes reach the program and the save after them runs.
+    EXPECT_TRUE(StudioTestFixture::waitFor(onDisk, programWaitMilliseconds));
 
     ASSERT_NO_FATAL_FAILURE(endPromptly(setup.display, program, QStringLiteral("signal")));
-    const QByteArray line = words.join(u' ').toUtf8();
-    EXPECT_FALSE(filesHolding(setup.data.path(), line).isEmpty() && filesHolding(setup.songs.path(), line).isEmpty())
-        << "the typed line is on no disk";
+    EXPECT_TRUE(onDisk()) << "the typed line is on no disk";
 }
 
 // Ctrl+Q while Quick Capture has the keyboard ends the program and keeps what the sheet holds; the next start
@@ -144,9 +154,10 @@ TEST(RealProgramEnding, CtrlQFromQuickCaptureOrFromBehindItEndsAndKeepsTheDraft)
     display.startProgram(next, runtime, data, {});
     ASSERT_TRUE(next.waitForStarted());
     ASSERT_TRUE(display.focusWindow(next.processId(), QStringLiteral("^Quick Capture")))
-        << "the next start offers nothing back";
+        << "the next start offers nothing back\n"
+        << programReport(next);
     QThread::msleep(1000);
-    ASSERT_TRUE(display.focusWindow(next.processId(), QStringLiteral("^Zazadu Vodoro$")));
+    ASSERT_TRUE(display.focusWindow(next.processId(), QStringLiteral("^Zazadu Vodoro$"))) << programReport(next);
     ASSERT_NO_FATAL_FAILURE(endPromptly(display, next, QStringLiteral("ctrl+q")));
     const QByteArray kept = keptDraft();
     ASSERT_TRUE(kept.contains("Harbour at dusk")) << "the draft shown was not kept";
@@ -160,9 +171,9 @@ TEST(RealProgramEnding, CtrlQFromQuickCaptureOrFromBehindItEndsAndKeepsTheDraft)
     QProcess last;
     display.startProgram(last, runtime, data, {});
     ASSERT_TRUE(last.waitForStarted());
-    ASSERT_TRUE(display.focusWindow(last.processId(), QStringLiteral("^Zazadu Vodoro$")));
+    ASSERT_TRUE(display.focusWindow(last.processId(), QStringLiteral("^Zazadu Vodoro$"))) << programReport(last);
     const QString ideas = data.filePath(QStringLiteral("Zazadu Vodoro/Ideas"));
-    EXPECT_TRUE(StudioTestFixture::waitFor([&] { return keptDraft().isEmpty(); }, 60000))
+    EXPECT_TRUE(StudioTestFixture::waitFor([&] { return keptDraft().isEmpty(); }, programWaitMilliseconds))
         << "the long draft stays kept";
     EXPECT_FALSE(filesHolding(ideas, "Harbour at dusk").isEmpty()) << "the long draft did not reach Ideas";
     ASSERT_NO_FATAL_FAILURE(endPromptly(display, last, QStringLiteral("signal")));

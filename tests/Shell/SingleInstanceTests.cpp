@@ -111,7 +111,7 @@ ProgramEnd runProgramWithoutDisplay(const QStringList& arguments)
     environment.remove(QStringLiteral("QT_QPA_PLATFORM"));
     program.setProcessEnvironment(environment);
     program.start(QStringLiteral(ZV_PROGRAM_PATH), arguments);
-    const bool ended = program.waitForFinished(30000) && program.exitStatus() == QProcess::NormalExit;
+    const bool ended = program.waitForFinished(programWaitMilliseconds) && program.exitStatus() == QProcess::NormalExit;
     EXPECT_TRUE(ended);
     return {ended ? program.exitCode() : -1, QString::fromUtf8(program.readAllStandardOutput()),
             QString::fromUtf8(program.readAllStandardError())};
@@ -188,10 +188,11 @@ TEST(SingleInstance, ASecondLaunchHandsItsProjectToTheRunningProgramAndEnds)
     second.start(QStringLiteral(ZV_PROGRAM_PATH), {QStringLiteral("Handed Over.vtr")});
     ASSERT_TRUE(second.waitForStarted());
     // The event loop must run for the channel to answer, so wait on it rather than on the process.
-    ASSERT_TRUE(StudioTestFixture::waitFor([&] { return second.state() == QProcess::NotRunning; }, 60000))
-        << second.readAllStandardError().toStdString();
+    ASSERT_TRUE(
+        StudioTestFixture::waitFor([&] { return second.state() == QProcess::NotRunning; }, programWaitMilliseconds))
+        << programReport(second);
     EXPECT_EQ(second.exitStatus(), QProcess::NormalExit);
-    EXPECT_EQ(second.exitCode(), 0) << second.readAllStandardError().toStdString();
+    EXPECT_EQ(second.exitCode(), 0) << programReport(second);
 
     ASSERT_EQ(received, (QList<QList<QUrl>>{{QUrl::fromLocalFile(package)}}));
     // Nothing of the second launch touched a store.
@@ -215,13 +216,14 @@ TEST(QuitSignals, TheProgramEndsNormallyOnEachSignalToEnd)
         ASSERT_TRUE(program.waitForStarted());
         // It takes the signals to end before it listens for later launches.
         const QString instanceSocket = runtime.path() + QStringLiteral("/zazadu-vodoro-instance");
-        ASSERT_TRUE(StudioTestFixture::waitFor([&] { return QFileInfo::exists(instanceSocket); }, 60000))
-            << program.readAllStandardError().toStdString();
+        ASSERT_TRUE(
+            StudioTestFixture::waitFor([&] { return QFileInfo::exists(instanceSocket); }, programWaitMilliseconds))
+            << programReport(program);
 
         ASSERT_EQ(::kill(pid_t(program.processId()), number), 0);
-        ASSERT_TRUE(program.waitForFinished(60000)) << program.readAllStandardError().toStdString();
+        ASSERT_TRUE(program.waitForFinished(programWaitMilliseconds)) << programReport(program);
         EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
-        EXPECT_EQ(program.exitCode(), 0) << program.readAllStandardError().toStdString();
+        EXPECT_EQ(program.exitCode(), 0) << programReport(program);
     }
 }
 
@@ -239,7 +241,7 @@ TEST(QuitSignals, TheProgramSavesTheIdeaTypedInQuickCaptureWhenTheSessionEnds)
     const QByteArray idea = "a hook hummed at logout";
     // A press still on its way would replace an untouched sheet: the one that stays is the one typed into.
     QThread::msleep(2000);
-    ASSERT_TRUE(display.focusWindow(program.processId(), QStringLiteral("^Quick Capture")));
+    ASSERT_TRUE(display.focusWindow(program.processId(), QStringLiteral("^Quick Capture"))) << programReport(program);
     display.type(QString::fromLatin1(idea));
     QThread::msleep(4000);  // the keystrokes reach the program's event loop, however busy the machine
 
@@ -264,9 +266,11 @@ TEST(OpenSongSafety, TheProgramCarriesTypedTextOntoACopyPutInThePackagesPlace)
     theirs.title = QStringLiteral("Harbour (studio)");
     setup.store.write(ZoduzeProjectV1::make(zoduzeProjectSchemaVersion, theirs.id, theirs), std::nullopt, setup.package)
         .waitForFinished();
-    ASSERT_TRUE(setup.display.focusWindow(program.processId(), QStringLiteral("^Zazadu Vodoro$")));
+    ASSERT_TRUE(setup.display.focusWindow(program.processId(), QStringLiteral("^Zazadu Vodoro$")))
+        << programReport(program);
     setup.display.type(QStringLiteral("the tide came in"));
-    QThread::msleep(2000);  // the keystrokes reach the program and their save runs
+    EXPECT_TRUE(StudioTestFixture::waitFor(
+        [&] { return packageHolds(setup.package, QStringLiteral("the tide came in")); }, programWaitMilliseconds));
 
     ASSERT_NO_FATAL_FAILURE(endAsTheSessionDoes(program));
     const SongRecord written = setup.store.read(setup.package).result().song;
@@ -293,7 +297,9 @@ TEST(OpenSongSafety, TheProgramMergesACopyAnotherMachineSavedApartInsteadOfTakin
     QProcess program;
     ASSERT_NO_FATAL_FAILURE(setup.startWithSongOpen(program));
     setup.display.type(QStringLiteral("this machine's line"));
-    QThread::msleep(3000);  // the keystrokes reach the program and their save runs
+    ASSERT_TRUE(StudioTestFixture::waitFor(
+        [&] { return packageHolds(setup.package, QStringLiteral("this machine's line")); }, programWaitMilliseconds))
+        << "the typed line was not saved";
 
     {
         ZoduzeProjectPackageStore elsewhere;
@@ -307,9 +313,18 @@ TEST(OpenSongSafety, TheProgramMergesACopyAnotherMachineSavedApartInsteadOfTakin
 
     QProcess second;
     setup.display.startProgram(second, setup.runtime, setup.data, {setup.package});
-    ASSERT_TRUE(second.waitForFinished(60000)) << second.readAllStandardError().toStdString();
-    EXPECT_EQ(second.exitCode(), 0) << second.readAllStandardError().toStdString();
-    QThread::msleep(3000);  // the running program reads the package and saves what the merge gave
+    ASSERT_TRUE(second.waitForFinished(programWaitMilliseconds)) << programReport(second);
+    EXPECT_EQ(second.exitCode(), 0) << programReport(second);
+    // The running program reads the package and saves what the merge gave.
+    EXPECT_TRUE(StudioTestFixture::waitFor(
+        [&] {
+            try {
+                return setup.store.read(setup.package).result().song.revision >= 10;
+            } catch (const StudioError&) {
+                return false;  // being replaced at this moment
+            }
+        },
+        programWaitMilliseconds));
 
     ASSERT_NO_FATAL_FAILURE(endAsTheSessionDoes(program));
     const SongRecord written = setup.store.read(setup.package).result().song;
@@ -341,7 +356,8 @@ TEST(QuitSignals, TheProgramKeepsACaptureOfOnlyATitleForTheNextStart)
     display.startProgram(next, runtime, data, {});
     ASSERT_TRUE(next.waitForStarted());
     EXPECT_TRUE(display.focusWindow(next.processId(), QStringLiteral("^Quick Capture")))
-        << "the next start offers nothing back";
+        << "the next start offers nothing back\n"
+        << programReport(next);
     ASSERT_NO_FATAL_FAILURE(endAsTheSessionDoes(next));
 }
 
@@ -382,23 +398,6 @@ bool catalogueHoldsAll(const QTemporaryDir& data, const QStringList& words)
     }
 }
 
-// Whether the song of the package at `path` holds `text`, as a reader beside the running program finds it.
-bool packageHolds(const QString& path, const QString& text)
-{
-    try {
-        ZoduzeProjectPackageStore reader;
-        const SongRecord song = reader.read(path).result().song;
-        for (const SongSection& section : song.document.sections()) {
-            for (const SongLine& line : section.lines) {
-                if (line.inlineChordText().contains(text)) return true;
-            }
-        }
-    } catch (const StudioError&) {
-        // being replaced at this moment
-    }
-    return false;
-}
-
 // Two homes (two machines, each with its own catalogue) share one song through a folder sync, which copies the other
 // machine's package over this machine's. The copy lands once while this machine's program is open and idle, then
 // once while it is closed; each time this machine's next start takes it in. Every word either machine typed and saved
@@ -430,14 +429,15 @@ TEST(OpenSongSafety, TwoHomesSharingOnePackageKeepEveryWordEitherSaved)
         display.startProgram(program, runtime, data, arguments);
         ASSERT_TRUE(program.waitForStarted());
         ASSERT_TRUE(display.focusWindow(program.processId(), QStringLiteral("^Zazadu Vodoro$")))
-            << program.readAllStandardError().toStdString();
-        QThread::msleep(3000);  // the song opens with the caret in its first line
+            << programReport(program);
+        ASSERT_NO_FATAL_FAILURE(waitForSongShown(data, song.id));
     };
     const auto typeAndSave = [&](QProcess& program, const QString& package, const QString& text, bool onANewLine) {
-        ASSERT_TRUE(display.focusWindow(program.processId(), QStringLiteral("^Zazadu Vodoro$")));
+        ASSERT_TRUE(display.focusWindow(program.processId(), QStringLiteral("^Zazadu Vodoro$")))
+            << programReport(program);
         if (onANewLine) display.xdotool({QStringLiteral("key"), QStringLiteral("Return")});
         display.type(text);
-        ASSERT_TRUE(StudioTestFixture::waitFor([&] { return packageHolds(package, text); }, 60000))
+        ASSERT_TRUE(StudioTestFixture::waitFor([&] { return packageHolds(package, text); }, programWaitMilliseconds))
             << "the typed text was not saved";
     };
 
@@ -474,7 +474,8 @@ TEST(OpenSongSafety, TwoHomesSharingOnePackageKeepEveryWordEitherSaved)
                             QStringLiteral("delta")};
     QProcess last;
     ASSERT_NO_FATAL_FAILURE(start(last, runtimeHere, dataHere, {}));
-    EXPECT_TRUE(StudioTestFixture::waitFor([&] { return catalogueHoldsAll(dataHere, words); }, 60000));
+    EXPECT_TRUE(
+        StudioTestFixture::waitFor([&] { return catalogueHoldsAll(dataHere, words); }, programWaitMilliseconds));
     ASSERT_NO_FATAL_FAILURE(endAsTheSessionDoes(last));
 
     const QString kept = catalogueTexts(dataHere, song.id);
