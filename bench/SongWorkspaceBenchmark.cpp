@@ -10,9 +10,12 @@
 //                               should stay near 1, as a save writes only the song and what changed.
 //   BM_WorkspaceTypingSave      the save that follows one typed letter in line 1,000 of a 2,000-line song without
 //                               takes, asked for at once: `cpu_ms`, the processor time of every thread per save
-//                               (what a writer typing at a steady pace pays for each key's save).
+//                               (what a writer typing at a steady pace pays for each key's save), and
+//                               `catalogue_cpu_ms` and `package_cpu_ms`, that of the catalogue's and the package
+//                               store's threads.
 #include "Audio/AudioFileStore.h"
 #include "Domain/Song/SongDocumentEditor.h"
+#include "Foundation/AppInfo.h"
 #include "Models/Workspace/SongWorkspaceModel.h"
 #include "Persistence/LocalStudioRepository.h"
 #include "ProjectFiles/ZoduzeProjectPackageStore.h"
@@ -22,6 +25,7 @@
 #include "common/FakeToneOutput.h"
 
 #include <QDir>
+#include <QFile>
 #include <QTemporaryDir>
 
 #include <qcoro/qcorotask.h>
@@ -174,8 +178,25 @@ double processCpuMilliseconds()
     return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
 }
 
+// Processor time so far, in milliseconds, of the process's threads whose name begins with `name` (the kernel keeps
+// 15 bytes of it), from the scheduler's count.
+double namedThreadsCpuMilliseconds(const QByteArray& name)
+{
+    double total = 0;
+    const QDir tasks(QStringLiteral("/proc/self/task"));
+    for (const QString& thread : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile comm(tasks.filePath(thread + QStringLiteral("/comm")));
+        if (!comm.open(QIODevice::ReadOnly) || comm.readAll().trimmed() != name.left(15)) continue;
+        QFile schedstat(tasks.filePath(thread + QStringLiteral("/schedstat")));
+        if (schedstat.open(QIODevice::ReadOnly)) total += schedstat.readAll().split(' ').value(0).toDouble() / 1e6;
+    }
+    return total;
+}
+
 void BM_WorkspaceTypingSave(benchmark::State& state)
 {
+    const QByteArray catalogueThread(AppInfo::displayName);
+    const QByteArray packageThread("project packages");
     constexpr int lines = 2000;
     OpenSong song(0, 0, lines);
     const SongSection& section = *song.model->song()->document.blocks[lines / 20].section();
@@ -184,6 +205,8 @@ void BM_WorkspaceTypingSave(benchmark::State& state)
     const QString text = section.lines.first().inlineChordText();
     if (!song.editAndSave()) state.SkipWithError("the first save failed");
     const double start = processCpuMilliseconds();
+    const double catalogueStart = namedThreadsCpuMilliseconds(catalogueThread);
+    const double packageStart = namedThreadsCpuMilliseconds(packageThread);
     int saves = 0;
     for (auto _ : state) {
         // A letter typed, then taken back: the line's words change as a writer's do.
@@ -195,6 +218,9 @@ void BM_WorkspaceTypingSave(benchmark::State& state)
         ++saves;
     }
     state.counters["cpu_ms"] = (processCpuMilliseconds() - start) / double(saves);
+    state.counters["catalogue_cpu_ms"] = (namedThreadsCpuMilliseconds(catalogueThread) - catalogueStart)
+        / double(saves);
+    state.counters["package_cpu_ms"] = (namedThreadsCpuMilliseconds(packageThread) - packageStart) / double(saves);
 }
 
 }  // namespace

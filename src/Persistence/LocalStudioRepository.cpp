@@ -706,9 +706,12 @@ QFuture<void> LocalStudioRepository::savePackagedSong(SongRecord song, bool queu
         [this, song = std::move(song), queueForSync, compactSong = std::move(compactSong), save = std::move(save)] {
             // The song and the save it came from are kept together or not at all.
             const QByteArray payload = compactSong.isEmpty() ? CataloguePayload::encode(song) : compactSong;
-            CatalogueSongs::saveSong(*m_catalogue, song, queueForSync, payload, [&](SQLite::Database& db) {
-                CatalogueSongSaves::keepSave(db, song.id, save, payload, CatalogueSongSaves::SaveOrigin::written);
-            });
+            CatalogueSongs::saveSong(
+                *m_catalogue, song, queueForSync, payload,
+                [&](SQLite::Database& db) {
+                    CatalogueSongSaves::keepSave(db, song.id, save, payload, CatalogueSongSaves::SaveOrigin::written);
+                },
+                [&](SQLite::Database& db) { CatalogueSongSaves::beforeWrittenSave(db, song.id); });
         });
 }
 

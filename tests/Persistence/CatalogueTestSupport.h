@@ -7,6 +7,7 @@
 #include "Persistence/internal/Catalogue.h"
 #include "Persistence/internal/CatalogueOutbox.h"
 #include "Persistence/internal/CataloguePayload.h"
+#include "Persistence/internal/CatalogueSongSaves.h"
 #include "Persistence/internal/CatalogueSongs.h"
 
 #include <SQLiteCpp/Database.h>
@@ -54,6 +55,18 @@ public:
     }
 
     static QString ftsQuery(const QString& text) { return CatalogueSongs::ftsQuery(text); }
+
+    // The song of the save `stamp` of a song, as a merge would start from it, when the catalogue still has it.
+    static std::optional<SongRecord> savedSong(LocalStudioRepository& repository, QUuid songID, QUuid stamp)
+    {
+        return repository.m_executor
+            .run([&repository, songID, stamp]() -> std::optional<SongRecord> {
+                const std::optional<SavedSong> saved = CatalogueSongSaves::savedSong(*repository.m_catalogue, songID,
+                                                                                     stamp);
+                return saved ? std::optional(saved->song) : std::nullopt;
+            })
+            .result();
+    }
 
     // Queues an item in a write transaction of its own.
     static void queue(LocalStudioRepository& repository, const OutboxItem& item)

@@ -32,7 +32,9 @@ const QStringList migrationNames{"studio-v1",
                                  "studio-v7-song-listing-rows",
                                  "studio-v8-search-prefixes",
                                  "studio-v9-version-names",
-                                 "studio-v10-song-saves"};
+                                 "studio-v10-song-saves",
+                                 "studio-v11-lyric-parts",
+                                 "studio-v12-saves-held-by-row"};
 
 void writeFile(const QString& path, const QByteArray& bytes)
 {
@@ -107,6 +109,7 @@ TEST(LocalStudioRepository, NewCatalogueHasTheWholeSchema)
                      "review_links_active_idx",
                      "review_links_song_created_idx",
                      "song_members_user_role_idx",
+                     "song_saved_songs_in_row_idx",
                      "songs_listing_created_idx",
                      "songs_listing_name_idx",
                      "songs_listing_updated_idx",

@@ -423,6 +423,8 @@ TEST_F(ProjectLocations, TheSavesOfASongAreKeptBoundedNewestFirst)
         written.prepend(QUuid::createUuid());
         SongRecord saved = song;
         saved.revision += n + 1;
+        // Saves far enough apart that the song of each is kept.
+        saved.updatedAt = song.updatedAt.addSecs(3 * (n + 1));
         repository.savePackagedSong(saved, false, {}, SongSaveMark{written + history, QString()}).waitForFinished();
     }
     EXPECT_EQ(repository.lastPackageSave(song.id).result().history, (written + history).first(64));
@@ -433,4 +435,110 @@ TEST_F(ProjectLocations, TheSavesOfASongAreKeptBoundedNewestFirst)
     EXPECT_EQ(rows("SELECT stamp FROM song_saved_songs WHERE arrived = 1"),
               QStringList{Text::uuidText(history.first())})
         << "the save that came in stays through the burst";
+}
+
+// While the writer types, the song of the latest save is the one the song's row holds, not a copy beside it; a copy
+// is kept every few seconds of the song's own time, the songs between are let go. Whatever else replaces the row
+// copies the save it held first, so that save still reads as it was. A copy of the package made apart from a save
+// whose song was let go merges from an older save both come from, losing no word of either side.
+TEST_F(ProjectLocations, WrittenSavesAreHeldByTheRowAndCopiedEveryFewSeconds)
+{
+    using CatalogueTest::line;
+    SongRecord typed = CatalogueTest::song(
+        QStringLiteral("Tide"), {},
+        {line(QStringLiteral("first")), line(QStringLiteral("middle")), line(QStringLiteral("last"))}, 100);
+    const QDateTime start = typed.updatedAt;
+    const auto lyric = [](SongRecord& record, int index, const QString& text) {
+        record.document.blocks.first().section()->lines[index].segments.first().lyric = text;
+    };
+    QList<QUuid> history;
+    QList<SongRecord> saved;
+    // A quarter of a second apart: the first line typed in, then the second.
+    const auto typeAndSave = [&](int lineIndex, const QString& text, double secondsFromStart) {
+        lyric(typed, lineIndex, text);
+        typed.revision += 1;
+        typed.updatedAt = start.addMSecs(qint64(secondsFromStart * 1000));
+        history.prepend(QUuid::createUuid());
+        repository.savePackagedSong(typed, false, {}, SongSaveMark{history, QString()}).waitForFinished();
+        saved.append(typed);
+    };
+    for (int n = 0; n < 6; ++n) typeAndSave(0, QStringLiteral("first %1").arg(n), 0.25 * n);
+    for (int n = 6; n < 10; ++n) typeAndSave(1, QStringLiteral("middle %1").arg(n), 0.25 * n);
+    const QList<QUuid> stamps(history.crbegin(), history.crend());  // in the order saved
+
+    const QString songID = Text::uuidText(typed.id);
+    const auto keptRows = [&] {
+        return rows(qPrintable(QStringLiteral("SELECT count(*) FROM song_saved_songs WHERE song_id = '%1' AND "
+                                              "length(payload) > 0")
+                                   .arg(songID)))
+            .first()
+            .toInt();
+    };
+    // The first save's song, and the one two seconds on, are copied; the last is the row's.
+    EXPECT_EQ(keptRows(), 2);
+    const auto savedAs = [&](int n) {
+        return LocalStudioRepositoryTestAccess::savedSong(repository, typed.id, stamps[n]);
+    };
+    EXPECT_EQ(savedAs(9), saved[9]);
+    EXPECT_EQ(savedAs(8), saved[8]);
+    EXPECT_EQ(savedAs(0), saved[0]);
+    EXPECT_EQ(savedAs(5), std::nullopt);
+
+    // A copy made apart from save 5, with its last line changed there: merged from save 0, the latest both come from
+    // whose song is kept, it keeps what each side wrote.
+    SongRecord apart = saved[5];
+    lyric(apart, 2, QStringLiteral("last line changed elsewhere"));
+    apart.revision = 40;
+    const QList<QUuid> apartHistory = QList<QUuid>{QUuid::createUuid()} + history.mid(4);  // its save, then 5 to 0
+    const std::optional<SongAdoption> adoption =
+        repository
+            .adoptPackage(PackageArrival{ZoduzeProjectV1::make(zoduzeProjectSchemaVersion, apart.id, apart),
+                                         std::nullopt, SongSaveMark{apartHistory, QString()}})
+            .result();
+    ASSERT_TRUE(adoption);
+    EXPECT_EQ(adoption->descent(), SongDescent::apart);
+    EXPECT_FALSE(adoption->draft()) << "a base older than the newest save merges without a conflict";
+    const SongRecord merged = *repository.song(typed.id).result();
+    const QList<SongLine>& lines = merged.document.blocks.first().section()->lines;
+    EXPECT_EQ(lines[0].plainText(), u"first 5");
+    EXPECT_EQ(lines[1].plainText(), u"middle 9");
+    EXPECT_EQ(lines[2].plainText(), u"last line changed elsewhere");
+}
+
+// Every way of replacing the song's row other than the writer's next save first copies the save the row held.
+TEST_F(ProjectLocations, WhateverReplacesTheRowKeepsTheSaveItHeld)
+{
+    using CatalogueTest::line;
+    struct Route {
+        const char* name;
+        std::function<void(SongRecord)> replace;
+    };
+    const Route routes[] = {
+        {"a record kept beyond its package",
+         [&](SongRecord record) {
+             record.title = QStringLiteral("Edited beyond its package");
+             repository.saveSong(record, false).waitForFinished();
+         }},
+        {"the song marked opened",
+         [&](SongRecord record) {
+             EXPECT_TRUE(repository.markSongOpened(record.id, record.revision, date(9e8)).result());
+         }},
+        {"a copy taken in",
+         [&](SongRecord record) {
+             record.title = QStringLiteral("From another copy");
+             repository
+                 .adoptPackage(PackageArrival{ZoduzeProjectV1::make(zoduzeProjectSchemaVersion, record.id, record),
+                                              std::nullopt, madeFromLastSave(record)})
+                 .waitForFinished();
+         }},
+    };
+    for (const Route& route : routes) {
+        SCOPED_TRACE(route.name);
+        SongRecord record = CatalogueTest::song(QStringLiteral("Held"), {}, {line(QStringLiteral("words"))}, 100);
+        const QUuid stamp = QUuid::createUuid();
+        repository.savePackagedSong(record, false, {}, SongSaveMark{{stamp}, QString()}).waitForFinished();
+        route.replace(record);
+        EXPECT_NE(repository.song(record.id).result(), record);
+        EXPECT_EQ(LocalStudioRepositoryTestAccess::savedSong(repository, record.id, stamp), record);
+    }
 }

@@ -15,6 +15,8 @@
 
 #include <algorithm>
 #include <functional>
+#include <string>
+#include <utility>
 
 using namespace zoduze;
 using CatalogueTest::column;
@@ -535,4 +537,135 @@ TEST_F(SongCatalogue, ListingsWalkAnIndexInTheirOwnOrder)
             EXPECT_TRUE(steps.filter(QStringLiteral("TEMP B-TREE")).isEmpty());
         }
     }
+}
+
+namespace {
+
+// Counts the rows each save inserts into and deletes from a table of the catalogue (the lyric parts' texts live in
+// the rows of their full-text table's content).
+class TableWrites {
+public:
+    TableWrites(LocalStudioRepository& repository, const char* table)
+        : m_repository(repository)
+        , m_table(table)
+    {
+        LocalStudioRepositoryTestAccess::onConnection(m_repository, [this](SQLite::Database& db) {
+            sqlite3_update_hook(db.getHandle(), &TableWrites::written, this);
+        });
+    }
+    ~TableWrites()
+    {
+        LocalStudioRepositoryTestAccess::onConnection(
+            m_repository, [](SQLite::Database& db) { sqlite3_update_hook(db.getHandle(), nullptr, nullptr); });
+    }
+
+    // The inserts and deletes since the last call, as "inserted/deleted"; read after the save was waited for.
+    QString taken()
+    {
+        return QStringLiteral("%1/%2").arg(std::exchange(m_inserted, 0)).arg(std::exchange(m_deleted, 0));
+    }
+
+private:
+    static void written(void* context, int operation, const char*, const char* table, sqlite3_int64)
+    {
+        auto* self = static_cast<TableWrites*>(context);
+        if (self->m_table != table) return;
+        if (operation == SQLITE_INSERT) ++self->m_inserted;
+        if (operation == SQLITE_DELETE) ++self->m_deleted;
+    }
+
+    LocalStudioRepository& m_repository;
+    std::string m_table;
+    int m_inserted = 0;
+    int m_deleted = 0;
+};
+
+}  // namespace
+
+// A long song's lyrics are indexed in parts of a few lines: a save writes again the parts whose text it changed and
+// no other, and every word stays found where it is and is no longer found where it was taken out.
+TEST_F(SongCatalogue, ASaveWritesAgainOnlyTheLyricPartsWhoseTextChanged)
+{
+    SongRecord record = song(QStringLiteral("Long Song"));
+    record.document.blocks.clear();
+    for (int s = 0; s < 3; ++s) {
+        QList<SongLine> lines;
+        for (int l = 0; l < 40; ++l) lines.append(line(QStringLiteral("word%1x%2 and more").arg(s).arg(l)));
+        record.document.blocks.append(
+            SongSection::make(QUuid::createUuid(), SongSectionType::verse, std::nullopt, lines));
+    }
+    save(record);
+    const auto found = [&](const QString& words) {
+        return titles(query(SongLibraryFilter::all(), [&](SongLibraryQuery& q) { q.search = words; })).size() == 1;
+    };
+    ASSERT_TRUE(found(QStringLiteral("word0x0")));
+    ASSERT_TRUE(found(QStringLiteral("word2x39 more")));
+    const int partCount = rows("SELECT count(*) FROM song_lyrics_fts").first().toInt();
+    EXPECT_GE(partCount, 3);
+    EXPECT_EQ(rows("SELECT lyrics FROM songs_fts"), QStringList{""}) << "the lyrics are kept in their parts alone";
+
+    TableWrites writes(repository, "song_lyrics_fts_content");
+    const auto section = [&](int index) -> SongSection& { return *record.document.blocks[index].section(); };
+    struct Step {
+        const char* name;
+        std::function<void()> change;
+        QStringList found;
+        QStringList lost;
+        std::function<void(const QString&)> written;
+    };
+    const auto exactly = [](const char* expected) {
+        return [expected](const QString& written) { EXPECT_EQ(written, QString::fromLatin1(expected)); };
+    };
+    const Step steps[] = {
+        {"a word of one line changed",
+         [&] { section(1).lines[20].segments.first().lyric = QStringLiteral("tidewater and more"); },
+         {"tidewater", "word1x19", "word1x21", "word0x5"},
+         {"word1x20"},
+         exactly("1/1")},
+        {"a chord added",
+         [&] { section(1).lines[3].segments.first().chord = QStringLiteral("Am"); },
+         {"word1x3"},
+         {},
+         exactly("0/0")},
+        {"a section moved to the front",
+         [&] { record.document.blocks.move(2, 0); },
+         {"word2x0", "tidewater"},
+         {},
+         exactly("0/0")},
+        {"a line added",
+         [&] { section(0).lines.insert(7, line(QStringLiteral("lighthouse"))); },
+         {"lighthouse", "word2x6", "word2x7"},
+         {},
+         [](const QString& written) {
+             // The new line's part, and the part it may split off: the rest of the song is not written.
+             EXPECT_TRUE(written == u"1/1" || written == u"2/1") << written.toStdString();
+         }},
+        {"a decision note added",
+         [&] {
+             record.decisionNotes = QList<SongDecisionNote>{
+                 SongDecisionNote{QUuid::createUuid(), QStringLiteral("shorten the bridge"), date(1e9), {}, {}, {}}};
+         },
+         {"bridge", "lighthouse"},
+         {},
+         exactly("1/0")},
+        {"a section taken out",
+         [&] { record.document.blocks.removeAt(1); },
+         {"word2x0", "word1x0", "bridge"},
+         {"word0x1"},
+         [](const QString& written) { EXPECT_TRUE(written.startsWith(u"0/")) << written.toStdString(); }},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.name);
+        step.change();
+        record.revision += 1;
+        save(record);
+        step.written(writes.taken());
+        for (const QString& words : step.found) EXPECT_TRUE(found(words)) << words.toStdString();
+        for (const QString& words : step.lost) EXPECT_FALSE(found(words)) << words.toStdString();
+    }
+    EXPECT_NO_THROW(rows("INSERT INTO song_lyrics_fts(song_lyrics_fts) VALUES ('integrity-check')"));
+
+    repository.deleteSong(record.id).waitForFinished();
+    EXPECT_EQ(rows("SELECT count(*) FROM song_lyrics_fts"), QStringList{"0"});
+    EXPECT_FALSE(found(QStringLiteral("tidewater")));
 }

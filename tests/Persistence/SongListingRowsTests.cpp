@@ -412,7 +412,8 @@ TEST(SongListingRows, APageAndTheWholeListOfOneSearchMatchTheCatalogueOnceWhileN
     };
     for (int i = 0; i < 3; ++i) repository.saveSong(harbourSong(listingNowSeconds - 100 * i), false).waitForFinished();
 
-    StatementCount matchCount(repository, QStringLiteral(" MATCH "));
+    // Each word is matched in the search rows and in the lyrics' parts: the search rows' statement counts the times.
+    StatementCount matchCount(repository, QStringLiteral("WHERE songs_fts MATCH "));
     const auto matches = [&] { return matchCount.count(); };
     const SongLibraryQuery search = listingQuery(SongLibraryFilter::all(), QStringLiteral("harb"));
     const auto pageThenWhole = [&] {

@@ -221,6 +221,11 @@ const char* const prefixedSearchTable = "CREATE VIRTUAL TABLE songs_fts USING ft
                                         "lyrics, contributors, musical_key, status, versions, "
                                         "tokenize='unicode61 remove_diacritics 2', prefix='1 2 3')";
 
+// The parts of every song's lyrics (see CatalogueLyricParts), each under a key in its song's range; `part` names
+// the part within its song.
+const char* const lyricPartsTable = "CREATE VIRTUAL TABLE song_lyrics_fts USING fts5(part UNINDEXED, lyrics, "
+                                    "tokenize='unicode61 remove_diacritics 2', prefix='1 2 3')";
+
 // Gives the search table its prefixes in place. Its rows stay as they are; only the index is made again
 // from them, a fraction of the work of copying every row into a new table. The table's declaration is
 // rewritten in the caller's transaction, so a failure leaves both as they were.
@@ -365,6 +370,22 @@ CREATE TABLE song_saved_songs (
 );
 )sql";
 
+// A kept save marked `in_row` holds no copy of its song: the song's row holds it. Whatever replaces that row's record
+// (the next save, a copy taken in, a record kept beyond its package, the song marked opened) copies it first, so that
+// the save still reads as it was; the copy's time, the song's own, is noted in `kept_at`.
+const char* const savesHeldByRow = R"sql(
+ALTER TABLE song_saved_songs ADD COLUMN in_row INTEGER NOT NULL DEFAULT 0 CHECK(in_row IN (0, 1));
+ALTER TABLE song_last_saves ADD COLUMN kept_at DOUBLE;
+CREATE INDEX song_saved_songs_in_row_idx ON song_saved_songs(song_id) WHERE in_row = 1;
+CREATE TRIGGER songs_keep_saved_song BEFORE UPDATE OF payload ON songs
+WHEN EXISTS (SELECT 1 FROM song_saved_songs WHERE song_id = OLD.id AND in_row = 1)
+BEGIN
+    UPDATE song_saved_songs SET payload = (SELECT payload FROM songs WHERE id = OLD.id), in_row = 0
+        WHERE song_id = OLD.id AND in_row = 1;
+    UPDATE song_last_saves SET kept_at = OLD.updated_at WHERE song_id = OLD.id;
+END;
+)sql";
+
 // An earlier run remembered a package's lineage at the end of its stamp, and took the catalogue's copy of the song
 // in from that package whenever the stamp has the package's stat data in front (a stamp of the catalogue's text gone
 // on beyond its package has none): such a song comes from the lineage's latest save and held what the catalogue
@@ -427,6 +448,13 @@ DatabaseMigrator migrator()
     migrator.registerMigration(QStringLiteral("studio-v9-version-names"), addVersionNames);
     // What each song's package saves held, so that a copy written apart is merged from a save both sides know.
     migrator.registerMigration(QStringLiteral("studio-v10-song-saves"), keepSongSaves);
+    // Each song's lyrics in parts of a few lines, so that a save writes again only the parts it changed. A song
+    // keeps its lyrics in its search row until its next save moves them.
+    migrator.registerMigration(QStringLiteral("studio-v11-lyric-parts"),
+                               [](SQLite::Database& db) { db.exec(lyricPartsTable); });
+    // The song of a song's latest written save is the one its row holds, copied only when the row is replaced.
+    migrator.registerMigration(QStringLiteral("studio-v12-saves-held-by-row"),
+                               [](SQLite::Database& db) { db.exec(savesHeldByRow); });
     return migrator;
 }
 

@@ -2,6 +2,7 @@
 
 #include "Domain/Contracts/SyncExchange.h"
 #include "Domain/Song/SongDocumentLogic.h"
+#include "Persistence/internal/CatalogueLyricParts.h"
 #include "Persistence/internal/CatalogueOutbox.h"
 #include "Persistence/internal/CataloguePayload.h"
 #include "Persistence/internal/CatalogueSchema.h"
@@ -18,12 +19,12 @@ std::optional<SongRecord> song(Catalogue& catalogue, QUuid id)
 }
 
 void saveSong(Catalogue& catalogue, const SongRecord& song, bool queueForSync, const QByteArray& codedSong,
-              const std::function<void(SQLite::Database&)>& alongside)
+              const std::function<void(SQLite::Database&)>& alongside,
+              const std::function<void(SQLite::Database&)>& before)
 {
     SongDocumentLogic::validate(song.document);
     // Coding a long song costs more than all the rest of its save: bytes already coded are stored as they are.
     const QByteArray payload = codedSong.isEmpty() ? CataloguePayload::encode(song) : codedSong;
-    const QString lyrics = CatalogueSchema::lyricsText(song);
 
     // Only the names go into the search row: a contributor's is taken from its stored payload in place and a
     // version's from the column written beside it, not by decoding every version and contributor of the song,
@@ -70,6 +71,7 @@ void saveSong(Catalogue& catalogue, const SongRecord& song, bool queueForSync, c
             }
         }
 
+        if (before) before(db);
         auto upsert = Sql::prepare(
             db,
             QStringLiteral("INSERT INTO songs(id, owner_id, title, status, tags_text, current_role, created_at, "
@@ -84,14 +86,18 @@ void saveSong(Catalogue& catalogue, const SongRecord& song, bool queueForSync, c
         upsert.executeStep();
         const long long songRow = upsert.getColumn(0).getInt64();
         // The search row shares the song row's key: replacing it is a lookup, not a scan of every search row.
-        // Replacing takes every word of the song out of the index and puts it back, which most saves (a chord, a
-        // note, a section's place) need not pay for: a row that already holds these texts is left as it is.
+        // Replacing takes every word of the row out of the index and puts it back, which most saves (a chord, a
+        // line's words, a section's place) need not pay for: a row that already holds these texts is left as it
+        // is. The lyrics lie in parts of their own, of which a save writes those whose text changed.
         const QString contributors = contributorNames.join(u' ');
         const QString versions = versionNames.join(u' ');
+        const bool inParts = CatalogueLyricParts::keepsParts(songRow);
+        const QString lyrics = inParts ? QStringLiteral("") : CatalogueSchema::lyricsText(song);
         if (!CatalogueSchema::searchRowHolds(songRow, song, tags, lyrics, contributors, versions, db)) {
             Sql::execute(db, QStringLiteral("DELETE FROM songs_fts WHERE rowid = ?"), {songRow});
             CatalogueSchema::insertSearchRow(songRow, song, tags, lyrics, contributors, versions, db);
         }
+        if (inParts) CatalogueLyricParts::write(songRow, song, db);
         CatalogueSchema::writeListingRow(song, db);
 
         if (queueForSync) {
@@ -109,8 +115,12 @@ void saveSong(Catalogue& catalogue, const SongRecord& song, bool queueForSync, c
 void deleteSong(Catalogue& catalogue, QUuid id)
 {
     catalogue.database->write([&](SQLite::Database& db) {
-        Sql::execute(db, QStringLiteral("DELETE FROM songs_fts WHERE rowid = (SELECT rowid FROM songs WHERE id = ?)"),
-                     {id});
+        auto row = Sql::prepare(db, QStringLiteral("SELECT rowid FROM songs WHERE id = ?"), {id});
+        if (!row.executeStep()) return;
+        const long long songRow = row.getColumn(0).getInt64();
+        row.reset();
+        Sql::execute(db, QStringLiteral("DELETE FROM songs_fts WHERE rowid = ?"), {songRow});
+        CatalogueLyricParts::remove(songRow, db);
         Sql::execute(db, QStringLiteral("DELETE FROM songs WHERE id = ?"), {id});
     });
 }

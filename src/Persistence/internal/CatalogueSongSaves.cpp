@@ -43,10 +43,13 @@ std::optional<SavedSong> savedSong(Catalogue& catalogue, QUuid songID, QUuid sta
 {
     const auto stored = catalogue.database->read(
         [&](SQLite::Database& db) -> std::optional<std::pair<QByteArray, QString>> {
-            auto row = Sql::prepare(db,
-                                    QStringLiteral("SELECT payload, digest FROM song_saved_songs WHERE song_id = ? AND "
-                                                   "stamp = ?"),
-                                    {songID, stamp});
+            auto row = Sql::prepare(
+                db,
+                QStringLiteral("SELECT CASE WHEN saved.in_row THEN songs.payload ELSE saved.payload "
+                               "END, saved.digest FROM song_saved_songs AS saved JOIN songs ON "
+                               "songs.id = saved.song_id WHERE saved.song_id = ? AND "
+                               "saved.stamp = ?"),
+                {songID, stamp});
             if (!row.executeStep()) return std::nullopt;
             return std::pair(Sql::bytes(row.getColumn(0)), Sql::text(row.getColumn(1)));
         });
@@ -58,6 +61,16 @@ std::optional<SavedSong> savedSong(Catalogue& catalogue, QUuid songID, QUuid sta
         qWarning().noquote() << "A kept save of song" << Text::uuidText(songID) << "does not read:" << error.message();
         return std::nullopt;
     }
+}
+
+void beforeWrittenSave(SQLite::Database& db, QUuid songID)
+{
+    Sql::execute(
+        db,
+        QStringLiteral("DELETE FROM song_saved_songs WHERE song_id = ?1 AND in_row = 1 AND EXISTS (SELECT 1 "
+                       "FROM song_last_saves JOIN songs ON songs.id = song_last_saves.song_id WHERE "
+                       "song_last_saves.song_id = ?1 AND abs(songs.updated_at - song_last_saves.kept_at) < ?2)"),
+        {songID, writtenSavesApartSeconds});
 }
 
 void keepSave(SQLite::Database& db, QUuid songID, const SongSaveMark& save, const QByteArray& payload,
@@ -74,9 +87,9 @@ void keepSave(SQLite::Database& db, QUuid songID, const SongSaveMark& save, cons
                  {songID, historyText(SongSaveMark::bounded(save.history)), save.digest});
     const bool arrived = origin == SaveOrigin::arrived;
     Sql::execute(db,
-                 QStringLiteral("INSERT OR REPLACE INTO song_saved_songs(song_id, stamp, arrived, digest, payload) "
-                                "VALUES (?, ?, ?, ?, ?)"),
-                 {songID, save.history.first(), arrived, save.digest, payload});
+                 QStringLiteral("INSERT OR REPLACE INTO song_saved_songs(song_id, stamp, arrived, digest, payload, "
+                                "in_row) VALUES (?, ?, ?, ?, ?, ?)"),
+                 {songID, save.history.first(), arrived, save.digest, arrived ? payload : QByteArray(""), !arrived});
     Sql::execute(db,
                  QStringLiteral("DELETE FROM song_saved_songs WHERE song_id = ?1 AND arrived = ?2 AND rowid NOT IN "
                                 "(SELECT rowid FROM song_saved_songs WHERE song_id = ?1 AND arrived = ?2 ORDER BY "

@@ -22,13 +22,26 @@ inline constexpr int arrivedSavesKept = 4;
 
 enum class SaveOrigin { written, arrived };
 
+// The song's row holds the song of the latest save this machine wrote, which is therefore not copied beside it; the
+// catalogue copies it (a trigger on the row, which no write of the row goes around) before anything else replaces
+// the row. A next save of the writer's replaces it without a copy where a written save's song was copied less than
+// this long before (by the songs' own times): a copy every few seconds while the writer types, rather than one for
+// each key, so that the saves kept reach back further than a burst of typing. A copy made apart from the package
+// comes from one of the saves before it, and any save both come from is a sound base to merge them from.
+inline constexpr double writtenSavesApartSeconds = 2;
+
 // The save the catalogue's copy of the song was last read from or written to; empty when none is known.
 SongSaveMark lastSave(Catalogue& catalogue, QUuid songID);
 // The song as the save `stamp` held it, when the catalogue still keeps it and it reads.
 std::optional<SavedSong> savedSong(Catalogue& catalogue, QUuid songID, QUuid stamp);
+// Within a write, before the song's row is replaced by the next save this machine wrote (of `song`): lets go of the
+// save the row holds where a save's song was copied less than `writtenSavesApartSeconds` before; otherwise the row's
+// trigger copies it.
+void beforeWrittenSave(SQLite::Database& db, QUuid songID);
 // Within a write: remembers `save` (its newest stamps only) as the one the catalogue's copy of the song comes from,
 // an empty history forgetting the one remembered; and keeps `payload`, the song coded as the catalogue codes it, as
-// the song that save held, letting go of the oldest of the same origin beyond those kept.
+// the song that save held, letting go of the oldest of the same origin beyond those kept. A written save's song is
+// the one its song's row now holds, and is not copied.
 void keepSave(SQLite::Database& db, QUuid songID, const SongSaveMark& save, const QByteArray& payload,
               SaveOrigin origin);
 

@@ -6,6 +6,7 @@
 #include "Domain/Song/SongDocumentLogic.h"
 #include "Domain/Song/SongVersion.h"
 #include "Foundation/SerialExecutor.h"
+#include "Persistence/internal/CatalogueLyricParts.h"
 #include "Persistence/internal/CatalogueOutbox.h"
 #include "Persistence/internal/CataloguePayload.h"
 #include "Persistence/internal/CatalogueSchema.h"
@@ -20,6 +21,7 @@
 #include <climits>
 #include <cmath>
 #include <cstdint>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -197,28 +199,49 @@ struct ChangeStamp {
     }
 };
 
-// The rows of the songs whose search row matches, in ascending order; what was found when `stop` answers
-// true (it is asked every step). A whole answer is kept for the next search of the same text, which takes it
-// while the file is unchanged.
+// The rows of the songs that hold every word of `match` in their search row or their lyrics' parts, in ascending
+// order; what was found when `stop` answers true (it is asked every step). A song's words lie in several rows, so
+// each word is looked for on its own and the songs that hold them all are kept. A whole answer is kept for the
+// next search of the same text, which takes it while the file is unchanged.
 std::vector<long long> searchHits(Catalogue& catalogue, SQLite::Database& db, const QString& match,
                                   const std::function<bool()>& stop)
 {
     const ChangeStamp now = ChangeStamp::of(db);
     if (const auto& last = catalogue.lastSearch; last && last->match == match && now.stamps(*last)) return last->rows;
     catalogue.lastSearch.reset();
-    std::vector<long long> hits;
-    auto rows = Sql::prepare(db, QStringLiteral("SELECT rowid FROM songs_fts WHERE songs_fts MATCH ? ORDER BY rowid"),
-                             {match});
-    bool whole = false;
-    while (!stop()) {
-        if (!rows.executeStep()) {
-            whole = true;
-            break;
+    bool stopped = false;
+    std::optional<std::vector<long long>> hits;
+    // A phrase holds letters, numbers and apostrophes only: the separator cannot occur inside one.
+    for (const QString& phrase : match.split(QStringLiteral(" AND "))) {
+        std::vector<long long> inRows;
+        auto rows = Sql::prepare(
+            db, QStringLiteral("SELECT rowid FROM songs_fts WHERE songs_fts MATCH ? ORDER BY rowid"), {phrase});
+        while (true) {
+            if (stop()) {
+                stopped = true;
+                break;
+            }
+            if (!rows.executeStep()) break;
+            inRows.push_back(rows.getColumn(0).getInt64());
         }
-        hits.push_back(rows.getColumn(0).getInt64());
+        if (stopped) break;
+        const std::vector<long long> inLyrics = CatalogueLyricParts::songRowsMatching(db, phrase, stop, stopped);
+        if (stopped) break;
+        std::vector<long long> either;
+        either.reserve(inRows.size() + inLyrics.size());
+        std::set_union(inRows.begin(), inRows.end(), inLyrics.begin(), inLyrics.end(), std::back_inserter(either));
+        if (hits) {
+            std::vector<long long> both;
+            std::set_intersection(hits->begin(), hits->end(), either.begin(), either.end(), std::back_inserter(both));
+            *hits = std::move(both);
+        } else {
+            hits = std::move(either);
+        }
+        if (hits->empty()) break;
     }
-    if (whole) catalogue.lastSearch = Catalogue::SearchHits{match, now.changes, now.dataVersion, hits};
-    return hits;
+    if (!hits) return {};
+    if (!stopped) catalogue.lastSearch = Catalogue::SearchHits{match, now.changes, now.dataVersion, *hits};
+    return std::move(*hits);
 }
 
 // Whether a search's hits are best found by walking the listing in its own order and keeping the hits,

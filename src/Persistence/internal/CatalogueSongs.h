@@ -53,9 +53,10 @@ std::optional<SongRecord> song(Catalogue& catalogue, QUuid id);
 // Validates the document, then stores the row and its search row and, when asked, queues a
 // `saveDocument` item, all in one transaction. `codedSong`, when not empty, is the song as CataloguePayload codes
 // it, stored instead of coding it again. A search row that would stay as it is is not written again.
-// `alongside` runs in the same transaction, after the song's rows are written.
+// `alongside` runs in the same transaction, after the song's rows are written, and `before` before them.
 void saveSong(Catalogue& catalogue, const SongRecord& song, bool queueForSync, const QByteArray& codedSong = {},
-              const std::function<void(SQLite::Database&)>& alongside = {});
+              const std::function<void(SQLite::Database&)>& alongside = {},
+              const std::function<void(SQLite::Database&)>& before = {});
 // Takes note that the song was opened here at `openedAt`, which makes this writer its owner, in its row, its
 // listing row and its stored record alike. Only those two fields of the stored record are replaced, the rest
 // kept byte for byte, so the record is neither decoded nor encoded again. False, with nothing written, when

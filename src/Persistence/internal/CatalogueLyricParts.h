@@ -1,0 +1,44 @@
+#pragma once
+
+#include "Domain/Song/SongRecord.h"
+#include "Persistence/internal/Database.h"
+
+#include <QList>
+#include <QString>
+
+#include <functional>
+#include <vector>
+
+// The lyrics of each song's search row, kept as parts of a few lines each in a full-text table of their own
+// (`song_lyrics_fts`), so that a save that changed one line takes that line's part out of the index and puts it
+// back rather than every word of the song. A part runs from the start of a section, or from a line whose id marks
+// it as a part's first, to the next such line; the decision notes are a part of their own. Where parts begin
+// depends on the lines' ids alone, so an edit moves no other part's bounds. A part's key lies in its song's range of
+// keys, given by the song's row in `songs`: the song a found part belongs to is read off its key.
+namespace zoduze::CatalogueLyricParts {
+
+// A song whose row lies beyond this has no range of keys left for parts, and keeps its lyrics in its search row.
+inline constexpr long long lastSongRowWithParts = (1LL << 42) - 1;
+
+bool keepsParts(long long songRow);
+// Within a write: makes the song's parts hold the lyrics of `song`, writing only the parts whose text changed and
+// taking out those it no longer has. Together the parts hold every word of `CatalogueSchema::lyricsText`.
+void write(long long songRow, const SongRecord& song, SQLite::Database& db);
+// Within a write: takes out every part of the song.
+void remove(long long songRow, SQLite::Database& db);
+// The song rows, in ascending order and each once, whose parts match `match` (a full-text match expression).
+// `stop` is asked every step; once it answers true, `stopped` is set and what was found so far is returned.
+std::vector<long long> songRowsMatching(SQLite::Database& db, const QString& match, const std::function<bool()>& stop,
+                                        bool& stopped);
+
+// A part of the song's lyrics: its key (the id of its first line, or "notes") and its text.
+struct Part {
+    QString key;
+    QString text;
+
+    friend bool operator==(const Part&, const Part&) = default;
+};
+// The song's parts in document order, as `write` stores them.
+QList<Part> parts(const SongRecord& song);
+
+}  // namespace zoduze::CatalogueLyricParts
