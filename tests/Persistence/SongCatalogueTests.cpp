@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <QSet>
+#include <QTemporaryDir>
 
 #include <sqlite3.h>
 
@@ -668,4 +669,41 @@ TEST_F(SongCatalogue, ASaveWritesAgainOnlyTheLyricPartsWhoseTextChanged)
     repository.deleteSong(record.id).waitForFinished();
     EXPECT_EQ(rows("SELECT count(*) FROM song_lyrics_fts"), QStringList{"0"});
     EXPECT_FALSE(found(QStringLiteral("tidewater")));
+}
+
+// A catalogue goes on from the lyric parts it wrote last only while no other connection has written since: a save
+// after another program's save of the same song reads the parts back, and leaves none of the other's words behind.
+TEST(SongCatalogueParts, ASaveAfterAnotherConnectionsSaveLeavesNoneOfItsWordsBehind)
+{
+    QTemporaryDir temporary;
+    const QString path = temporary.filePath(QStringLiteral("studio.sqlite"));
+    LocalStudioRepository repository(path);
+    SongRecord record = CatalogueTest::song(QStringLiteral("Shared"), {},
+                                            {line(QStringLiteral("harbour")), line(QStringLiteral("anchor"))}, 1e9);
+    const auto setLyric = [](SongRecord& song, const QString& text) {
+        song.document.blocks.first().section()->lines.first().segments.first().lyric = text;
+    };
+    repository.saveSong(record, false).waitForFinished();
+    {
+        LocalStudioRepository other(path);
+        SongRecord elsewhere = record;
+        setLyric(elsewhere, QStringLiteral("lighthouse"));
+        elsewhere.decisionNotes = QList<SongDecisionNote>{
+            SongDecisionNote{QUuid::createUuid(), QStringLiteral("tidewater"), CatalogueTest::date(1e9), {}, {}, {}}};
+        other.saveSong(elsewhere, false).waitForFinished();
+    }
+    setLyric(record, QStringLiteral("beacon"));
+    repository.saveSong(record, false).waitForFinished();
+
+    const auto found = [&](const QString& words) {
+        SongLibraryQuery query;
+        query.filter = SongLibraryFilter::all();
+        query.search = words;
+        return repository.listSongs(query).result().size();
+    };
+    EXPECT_EQ(found(QStringLiteral("beacon")), 1);
+    EXPECT_EQ(found(QStringLiteral("anchor")), 1);
+    EXPECT_EQ(found(QStringLiteral("lighthouse")), 0);
+    EXPECT_EQ(found(QStringLiteral("harbour")), 0);
+    EXPECT_EQ(found(QStringLiteral("tidewater")), 0);
 }

@@ -14,6 +14,10 @@
 
 namespace zoduze {
 
+namespace CatalogueLyricParts {
+struct WrittenParts;
+}
+
 // What every topic of the catalogue works on: its one connection and its clock. LocalStudioRepository
 // owns it and touches it only on its executor's thread, so each topic is plain synchronous code.
 struct Catalogue {
@@ -44,6 +48,9 @@ struct Catalogue {
         std::vector<long long> songRows;
     };
     std::optional<WholeListing> lastListing;
+
+    // The lyric parts of the song saved last, as its save wrote them; set only once that save committed.
+    std::shared_ptr<const CatalogueLyricParts::WrittenParts> lastLyricParts;
 };
 
 }  // namespace zoduze

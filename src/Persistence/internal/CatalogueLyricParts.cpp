@@ -2,7 +2,7 @@
 
 #include "Domain/Coding/Text.h"
 
-#include <QHash>
+#include <QMultiHash>
 
 #include <sqlite3.h>
 
@@ -19,7 +19,7 @@ constexpr int partBits = 20;
 // About one line in this many begins a part of its own within a section.
 constexpr unsigned linesPerPart = 16;
 
-const QString notesKey = QStringLiteral("notes");
+const QString notesName = QStringLiteral("notes");
 
 long long firstKey(long long songRow)
 {
@@ -36,16 +36,22 @@ long long lastKey(long long songRow)
 bool beginsPart(const QUuid& lineID)
 {
     std::uint32_t hash = 2166136261u;
-    for (const char byte : lineID.toRfc4122()) {
-        hash ^= std::uint8_t(byte);
-        hash *= 16777619u;
-    }
+    const auto mix = [&](std::uint32_t value, int bytes) {
+        for (int shift = (bytes - 1) * 8; shift >= 0; shift -= 8) {
+            hash ^= (value >> shift) & 0xffu;
+            hash *= 16777619u;
+        }
+    };
+    mix(lineID.data1, 4);
+    mix(lineID.data2, 2);
+    mix(lineID.data3, 2);
+    for (const uchar byte : lineID.data4) mix(byte, 1);
     return hash % linesPerPart == 0;
 }
 
 // A part's lines, or the notes: what its text is made from, without making it.
 struct PartSource {
-    QString key;
+    QString name;
     const SongLine* lines = nullptr;
     qsizetype lineCount = 0;
     const QList<SongDecisionNote>* notes = nullptr;
@@ -96,12 +102,15 @@ struct PartSource {
         return same && at == stored.size();
     }
 
-    // A part with no text has nothing to find and is not stored.
-    bool isEmpty() const
+    // Whether the part is made from the very lines `written` was made from (shared, not merely equal: the segments of
+    // a line the writer did not touch are the same list from one save to the next), so holds its text.
+    bool sharesLinesWith(const WrittenParts::Part& written) const
     {
-        bool empty = true;
-        walk([&](QStringView piece) { empty = empty && piece.isEmpty(); }, [&] { empty = false; });
-        return empty;
+        if (notes || !written.lines || written.lineCount != lineCount) return false;
+        for (qsizetype index = 0; index < lineCount; ++index) {
+            if (!lines[index].segments.isSharedWith(written.lines[index].segments)) return false;
+        }
+        return true;
     }
 };
 
@@ -121,16 +130,9 @@ QList<PartSource> partSources(const SongRecord& song)
         }
     }
     if (song.decisionNotes && !song.decisionNotes->isEmpty())
-        sources.append({notesKey, nullptr, 0, &*song.decisionNotes});
-    sources.removeIf([](const PartSource& source) { return source.isEmpty(); });
+        sources.append({notesName, nullptr, 0, &*song.decisionNotes});
     return sources;
 }
-
-struct StoredPart {
-    long long key = 0;
-    QString text;
-    bool kept = false;
-};
 
 }  // namespace
 
@@ -139,60 +141,76 @@ bool keepsParts(long long songRow)
     return songRow > 0 && songRow <= lastSongRowWithParts;
 }
 
-QList<Part> parts(const SongRecord& song)
+std::shared_ptr<const WrittenParts> write(long long songRow, const SongRecord& song, SQLite::Database& db,
+                                          const WrittenParts* written)
 {
-    QList<Part> result;
-    for (const PartSource& source : partSources(song)) result.append({source.key, source.text()});
-    return result;
-}
+    auto now = std::make_shared<WrittenParts>();
+    now->songID = song.id;
+    now->songRow = songRow;
+    now->dataVersion = db.execAndGet("PRAGMA data_version").getInt64();
+    now->song = song;
 
-void write(long long songRow, const SongRecord& song, SQLite::Database& db)
-{
-    std::vector<StoredPart> stored;
-    QHash<QString, QList<std::size_t>> storedByKey;
-    {
+    // What the parts hold: as this catalogue wrote them last, unless another connection wrote since, or read back.
+    QList<WrittenParts::Part> stored;
+    if (written && written->songID == song.id && written->songRow == songRow
+        && written->dataVersion == now->dataVersion) {
+        stored = written->parts;
+    } else {
         auto rows = Sql::prepare(
-            db, QStringLiteral("SELECT rowid, part, lyrics FROM song_lyrics_fts WHERE rowid BETWEEN ? AND ?"),
+            db, QStringLiteral("SELECT part, rowid, lyrics FROM song_lyrics_fts WHERE rowid BETWEEN ? AND ?"),
             {firstKey(songRow), lastKey(songRow)});
         while (rows.executeStep()) {
-            storedByKey[Sql::text(rows.getColumn(1))].append(stored.size());
-            stored.push_back({rows.getColumn(0).getInt64(), Sql::text(rows.getColumn(2)), false});
+            stored.append(
+                {Sql::text(rows.getColumn(0)), rows.getColumn(1).getInt64(), Sql::text(rows.getColumn(2)), nullptr, 0});
         }
     }
+    QMultiHash<QString, qsizetype> storedByName;
+    storedByName.reserve(stored.size());
+    long long nextKey = firstKey(songRow);
+    for (qsizetype index = 0; index < stored.size(); ++index) {
+        storedByName.insert(stored[index].name, index);
+        nextKey = std::max(nextKey, stored[index].key + 1);
+    }
+    std::vector<bool> kept(std::size_t(stored.size()), false);
 
-    // A part whose text is stored under its key stays as it is; every other is written again.
-    const QList<PartSource> sources = partSources(song);
+    // A part still made from the same lines, or whose text is stored under its name, stays as it is; every other is
+    // written again (unless it has no text: nothing to find), and what is left of the stored ones is taken out. The
+    // parts are made from `now->song`, which keeps the lines they point at.
+    const QList<PartSource> sources = partSources(now->song);
+    now->parts.reserve(sources.size());
     QList<const PartSource*> changed;
     for (const PartSource& source : sources) {
-        bool kept = false;
-        for (const std::size_t index : storedByKey.value(source.key)) {
-            StoredPart& part = stored[index];
-            if (!part.kept && source.holds(part.text)) {
-                part.kept = kept = true;
+        qsizetype same = -1;
+        for (auto it = storedByName.find(source.name); it != storedByName.end() && it.key() == source.name; ++it) {
+            const WrittenParts::Part& part = stored[it.value()];
+            if (!kept[std::size_t(it.value())] && (source.sharesLinesWith(part) || source.holds(part.text))) {
+                same = it.value();
                 break;
             }
         }
-        if (!kept) changed.append(&source);
+        if (same < 0) {
+            changed.append(&source);
+            continue;
+        }
+        kept[std::size_t(same)] = true;
+        now->parts.append({source.name, stored[same].key, stored[same].text, source.lines, source.lineCount});
     }
 
     // The keys let go are given to the parts written again, before any new key is taken.
     std::vector<long long> freeKeys;
-    long long nextKey = firstKey(songRow);
-    if (!stored.empty() || !changed.isEmpty()) {
-        auto remove = Sql::prepare(db, QStringLiteral("DELETE FROM song_lyrics_fts WHERE rowid = ?"));
-        for (const StoredPart& part : stored) {
-            nextKey = std::max(nextKey, part.key + 1);
-            if (part.kept) continue;
-            remove.reset();
-            remove.bind(1, static_cast<int64_t>(part.key));
-            remove.exec();
-            freeKeys.push_back(part.key);
-        }
+    auto remove = Sql::prepare(db, QStringLiteral("DELETE FROM song_lyrics_fts WHERE rowid = ?"));
+    for (qsizetype index = 0; index < stored.size(); ++index) {
+        if (kept[std::size_t(index)]) continue;
+        remove.reset();
+        remove.bind(1, static_cast<int64_t>(stored[index].key));
+        remove.exec();
+        freeKeys.push_back(stored[index].key);
     }
-    if (changed.isEmpty()) return;
     std::sort(freeKeys.begin(), freeKeys.end(), std::greater<>());
     auto insert = Sql::prepare(db, QStringLiteral("INSERT INTO song_lyrics_fts(rowid, part, lyrics) VALUES (?, ?, ?)"));
     for (const PartSource* source : std::as_const(changed)) {
+        QString text = source->text();
+        if (text.isEmpty()) continue;
         long long key = 0;
         if (!freeKeys.empty()) {
             key = freeKeys.back();
@@ -205,10 +223,12 @@ void write(long long songRow, const SongRecord& song, SQLite::Database& db)
         insert.reset();
         insert.clearBindings();
         Sql::Argument(key).bind(insert, 1);
-        Sql::Argument(source->key).bind(insert, 2);
-        Sql::Argument(source->text()).bind(insert, 3);
+        Sql::Argument(source->name).bind(insert, 2);
+        Sql::Argument(text).bind(insert, 3);
         insert.exec();
+        now->parts.append({source->name, key, std::move(text), source->lines, source->lineCount});
     }
+    return now;
 }
 
 void remove(long long songRow, SQLite::Database& db)

@@ -7,6 +7,7 @@
 #include <QString>
 
 #include <functional>
+#include <memory>
 #include <vector>
 
 // The lyrics of each song's search row, kept as parts of a few lines each in a full-text table of their own
@@ -21,24 +22,38 @@ namespace zoduze::CatalogueLyricParts {
 inline constexpr long long lastSongRowWithParts = (1LL << 42) - 1;
 
 bool keepsParts(long long songRow);
+
+// What a song's parts held when the catalogue last wrote them, so that its next save (the writer's next key) reads
+// none of them back: each part's text with the lines or notes it was made from, which the next song shares where
+// they did not change.
+struct WrittenParts {
+    struct Part {
+        QString name;  // the id of its first line, or "notes"
+        long long key = 0;
+        QString text;
+        // Within `song`, which keeps them; none for a part read back from the file.
+        const SongLine* lines = nullptr;
+        qsizetype lineCount = 0;
+    };
+    QUuid songID;
+    long long songRow = 0;
+    // Another connection's commit since makes these stand for nothing.
+    long long dataVersion = 0;
+    SongRecord song;
+    QList<Part> parts;
+};
+
 // Within a write: makes the song's parts hold the lyrics of `song`, writing only the parts whose text changed and
-// taking out those it no longer has. Together the parts hold every word of `CatalogueSchema::lyricsText`.
-void write(long long songRow, const SongRecord& song, SQLite::Database& db);
+// taking out those it no longer has. Together the parts hold every word of `CatalogueSchema::lyricsText`. `written`,
+// what the catalogue wrote last, spares reading the stored parts when it is still true of this song; the parts as
+// now written come back, to be kept once the write commits.
+std::shared_ptr<const WrittenParts> write(long long songRow, const SongRecord& song, SQLite::Database& db,
+                                          const WrittenParts* written);
 // Within a write: takes out every part of the song.
 void remove(long long songRow, SQLite::Database& db);
 // The song rows, in ascending order and each once, whose parts match `match` (a full-text match expression).
 // `stop` is asked every step; once it answers true, `stopped` is set and what was found so far is returned.
 std::vector<long long> songRowsMatching(SQLite::Database& db, const QString& match, const std::function<bool()>& stop,
                                         bool& stopped);
-
-// A part of the song's lyrics: its key (the id of its first line, or "notes") and its text.
-struct Part {
-    QString key;
-    QString text;
-
-    friend bool operator==(const Part&, const Part&) = default;
-};
-// The song's parts in document order, as `write` stores them.
-QList<Part> parts(const SongRecord& song);
 
 }  // namespace zoduze::CatalogueLyricParts

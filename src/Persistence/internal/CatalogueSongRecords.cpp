@@ -54,6 +54,7 @@ void saveSong(Catalogue& catalogue, const SongRecord& song, bool queueForSync, c
     });
     const QString tags = CatalogueSchema::tagsText(song.tags);
 
+    std::shared_ptr<const CatalogueLyricParts::WrittenParts> lyricParts;
     catalogue.database->write([&](SQLite::Database& db) {
         // The stored song is what a queued save goes on from; a save that queues nothing never reads it.
         std::optional<SongRecord> stored;
@@ -97,7 +98,9 @@ void saveSong(Catalogue& catalogue, const SongRecord& song, bool queueForSync, c
             Sql::execute(db, QStringLiteral("DELETE FROM songs_fts WHERE rowid = ?"), {songRow});
             CatalogueSchema::insertSearchRow(songRow, song, tags, lyrics, contributors, versions, db);
         }
-        if (inParts) CatalogueLyricParts::write(songRow, song, db);
+        // Taken now, and kept again only once this save commits: after a save that fails, the parts are read back.
+        const std::shared_ptr<const CatalogueLyricParts::WrittenParts> written = std::move(catalogue.lastLyricParts);
+        if (inParts) lyricParts = CatalogueLyricParts::write(songRow, song, db, written.get());
         CatalogueSchema::writeListingRow(song, db);
 
         if (queueForSync) {
@@ -110,6 +113,7 @@ void saveSong(Catalogue& catalogue, const SongRecord& song, bool queueForSync, c
         }
         if (alongside) alongside(db);
     });
+    catalogue.lastLyricParts = std::move(lyricParts);
 }
 
 void deleteSong(Catalogue& catalogue, QUuid id)
@@ -120,6 +124,7 @@ void deleteSong(Catalogue& catalogue, QUuid id)
         const long long songRow = row.getColumn(0).getInt64();
         row.reset();
         Sql::execute(db, QStringLiteral("DELETE FROM songs_fts WHERE rowid = ?"), {songRow});
+        catalogue.lastLyricParts.reset();
         CatalogueLyricParts::remove(songRow, db);
         Sql::execute(db, QStringLiteral("DELETE FROM songs WHERE id = ?"), {id});
     });
