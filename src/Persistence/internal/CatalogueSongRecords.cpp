@@ -26,13 +26,15 @@ void saveSong(Catalogue& catalogue, const SongRecord& song, bool queueForSync, c
     // Coding a long song costs more than all the rest of its save: bytes already coded are stored as they are.
     const QByteArray payload = codedSong.isEmpty() ? CataloguePayload::encode(song) : codedSong;
 
-    // Only the names go into the search row: a contributor's is taken from its stored payload in place and a
-    // version's from the column written beside it, not by decoding every version and contributor of the song,
-    // which a song with many versions would pay for at each save. A row whose payload does not read is left out
-    // with a warning, as a list leaves it out.
-    QStringList contributorNames;
-    QStringList versionNames;
-    catalogue.database->read([&](SQLite::Database& db) {
+    const QString tags = CatalogueSchema::tagsText(song.tags);
+
+    std::shared_ptr<const CatalogueLyricParts::WrittenParts> lyricParts;
+    catalogue.database->write([&](SQLite::Database& db) {
+        // Only the names go into the search row: a contributor's is taken from its stored payload in place and a
+        // version's from the column written beside it, not by decoding every version and contributor of the song,
+        // which a song with many versions would pay for at each save. A row whose payload does not read is left out
+        // with a warning, as a list leaves it out. Read within the write, which a transaction of their own before
+        // it would cost about as much again.
         const auto names = [&](const char* what, const char* table, const QString& name, const char* order) {
             QStringList found;
             auto rows = Sql::prepare(db,
@@ -48,14 +50,11 @@ void saveSong(Catalogue& catalogue, const SongRecord& song, bool queueForSync, c
             }
             return found;
         };
-        contributorNames = names("Contributor", "contributors", payloadField("contributors", "$.displayName"),
-                                 "display_name COLLATE NOCASE");
-        versionNames = names("Song version", "versions", QStringLiteral("name"), "created_at DESC");
-    });
-    const QString tags = CatalogueSchema::tagsText(song.tags);
+        const QStringList contributorNames = names("Contributor", "contributors",
+                                                   payloadField("contributors", "$.displayName"),
+                                                   "display_name COLLATE NOCASE");
+        const QStringList versionNames = names("Song version", "versions", QStringLiteral("name"), "created_at DESC");
 
-    std::shared_ptr<const CatalogueLyricParts::WrittenParts> lyricParts;
-    catalogue.database->write([&](SQLite::Database& db) {
         // The stored song is what a queued save goes on from; a save that queues nothing never reads it.
         std::optional<SongRecord> stored;
         if (queueForSync) {
