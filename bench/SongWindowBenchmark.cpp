@@ -51,6 +51,7 @@
 #include "Navigation/AppNavigationModel.h"
 #include "Shell/AppShellView.h"
 #include "Shell/ZazaduVodoroApp.h"
+#include "ThreadTimes.h"
 #include "Views/Workspace/LyricEditingSession.h"
 #include "Views/Workspace/LyricLineTextView.h"
 #include "Views/Workspace/ManuscriptEditorView.h"
@@ -424,21 +425,6 @@ double cpuMilliseconds(clockid_t clock)
     return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
 }
 
-// Processor time so far, in milliseconds, of the process's threads named `name` (as far as the kernel keeps a
-// thread's name: 15 bytes), from the scheduler's count of the time each ran.
-double threadsCpuMilliseconds(const QByteArray& name)
-{
-    double total = 0;
-    const QDir tasks(QStringLiteral("/proc/self/task"));
-    for (const QString& thread : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
-        QFile comm(tasks.filePath(thread + QStringLiteral("/comm")));
-        if (!comm.open(QIODevice::ReadOnly) || comm.readAll().trimmed() != name.left(15)) continue;
-        QFile schedstat(tasks.filePath(thread + QStringLiteral("/schedstat")));
-        if (schedstat.open(QIODevice::ReadOnly)) total += schedstat.readAll().split(' ').value(0).toDouble() / 1e6;
-    }
-    return total;
-}
-
 // The threads of the song's deferred save besides the window's: the package store's and the catalogue's.
 const QByteArray packageThread = QByteArrayLiteral("project packages");
 const QByteArray catalogueThread = QByteArray(AppInfo::displayName);
@@ -496,8 +482,8 @@ void typeAtPace(benchmark::State& state, QWindow* window, const std::function<bo
     bench::TimedApplication::resetLongestEvent();
     const double threadStart = cpuMilliseconds(CLOCK_THREAD_CPUTIME_ID);
     const double processStart = cpuMilliseconds(CLOCK_PROCESS_CPUTIME_ID);
-    const double packageStart = threadsCpuMilliseconds(packageThread);
-    const double catalogueStart = threadsCpuMilliseconds(catalogueThread);
+    const double packageStart = bench::threadsCpuMilliseconds(packageThread);
+    const double catalogueStart = bench::threadsCpuMilliseconds(catalogueThread);
     SteadyClock::time_point previous = SteadyClock::now();
     for (auto _ : state) {
         state.PauseTiming();
@@ -531,8 +517,8 @@ void typeAtPace(benchmark::State& state, QWindow* window, const std::function<bo
         const double keys = double(times.size());
         state.counters["ui_cpu_ms"] = (cpuMilliseconds(CLOCK_THREAD_CPUTIME_ID) - threadStart) / keys;
         state.counters["cpu_ms"] = (cpuMilliseconds(CLOCK_PROCESS_CPUTIME_ID) - processStart) / keys;
-        state.counters["package_cpu_ms"] = (threadsCpuMilliseconds(packageThread) - packageStart) / keys;
-        state.counters["catalogue_cpu_ms"] = (threadsCpuMilliseconds(catalogueThread) - catalogueStart) / keys;
+        state.counters["package_cpu_ms"] = (bench::threadsCpuMilliseconds(packageThread) - packageStart) / keys;
+        state.counters["catalogue_cpu_ms"] = (bench::threadsCpuMilliseconds(catalogueThread) - catalogueStart) / keys;
         state.counters["paints"] = double(paints.events()) / keys;
         state.counters["paint_px"] = double(paints.pixels()) / keys;
         if (qEnvironmentVariableIsSet("ZV_BENCH_PAINTS")) printPaints(paints, keys);

@@ -19,13 +19,13 @@
 #include "Models/Workspace/SongWorkspaceModel.h"
 #include "Persistence/LocalStudioRepository.h"
 #include "ProjectFiles/ZoduzeProjectPackageStore.h"
+#include "ThreadTimes.h"
 #include "WorkspaceDevices.h"
 
 #include "common/AudioFixtures.h"
 #include "common/FakeToneOutput.h"
 
 #include <QDir>
-#include <QFile>
 #include <QTemporaryDir>
 
 #include <qcoro/qcorotask.h>
@@ -178,21 +178,6 @@ double processCpuMilliseconds()
     return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
 }
 
-// Processor time so far, in milliseconds, of the process's threads whose name begins with `name` (the kernel keeps
-// 15 bytes of it), from the scheduler's count.
-double namedThreadsCpuMilliseconds(const QByteArray& name)
-{
-    double total = 0;
-    const QDir tasks(QStringLiteral("/proc/self/task"));
-    for (const QString& thread : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
-        QFile comm(tasks.filePath(thread + QStringLiteral("/comm")));
-        if (!comm.open(QIODevice::ReadOnly) || comm.readAll().trimmed() != name.left(15)) continue;
-        QFile schedstat(tasks.filePath(thread + QStringLiteral("/schedstat")));
-        if (schedstat.open(QIODevice::ReadOnly)) total += schedstat.readAll().split(' ').value(0).toDouble() / 1e6;
-    }
-    return total;
-}
-
 void BM_WorkspaceTypingSave(benchmark::State& state)
 {
     const QByteArray catalogueThread(AppInfo::displayName);
@@ -205,8 +190,8 @@ void BM_WorkspaceTypingSave(benchmark::State& state)
     const QString text = section.lines.first().inlineChordText();
     if (!song.editAndSave()) state.SkipWithError("the first save failed");
     const double start = processCpuMilliseconds();
-    const double catalogueStart = namedThreadsCpuMilliseconds(catalogueThread);
-    const double packageStart = namedThreadsCpuMilliseconds(packageThread);
+    const double catalogueStart = bench::threadsCpuMilliseconds(catalogueThread);
+    const double packageStart = bench::threadsCpuMilliseconds(packageThread);
     int saves = 0;
     for (auto _ : state) {
         // A letter typed, then taken back: the line's words change as a writer's do.
@@ -218,9 +203,9 @@ void BM_WorkspaceTypingSave(benchmark::State& state)
         ++saves;
     }
     state.counters["cpu_ms"] = (processCpuMilliseconds() - start) / double(saves);
-    state.counters["catalogue_cpu_ms"] = (namedThreadsCpuMilliseconds(catalogueThread) - catalogueStart)
+    state.counters["catalogue_cpu_ms"] = (bench::threadsCpuMilliseconds(catalogueThread) - catalogueStart)
         / double(saves);
-    state.counters["package_cpu_ms"] = (namedThreadsCpuMilliseconds(packageThread) - packageStart) / double(saves);
+    state.counters["package_cpu_ms"] = (bench::threadsCpuMilliseconds(packageThread) - packageStart) / double(saves);
 }
 
 }  // namespace

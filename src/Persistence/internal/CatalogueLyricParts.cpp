@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <iterator>
 #include <utility>
 
 namespace zoduze::CatalogueLyricParts {
@@ -241,19 +242,27 @@ void remove(long long songRow, SQLite::Database& db)
 std::vector<long long> songRowsMatching(SQLite::Database& db, const QString& match, const std::function<bool()>& stop,
                                         bool& stopped)
 {
-    std::vector<long long> songRows;
-    auto rows = Sql::prepare(
-        db, QStringLiteral("SELECT rowid FROM song_lyrics_fts WHERE song_lyrics_fts MATCH ? ORDER BY rowid"), {match});
-    while (true) {
-        if (stop()) {
-            stopped = true;
-            break;
+    // Each table's rows come in the order of their keys, so each list of songs comes sorted.
+    const auto songRows = [&](const QString& sql, int shift) {
+        std::vector<long long> rows;
+        auto found = Sql::prepare(db, sql, {match});
+        while (!stopped) {
+            stopped = stop();
+            if (stopped || !found.executeStep()) break;
+            const long long songRow = found.getColumn(0).getInt64() >> shift;
+            if (rows.empty() || rows.back() != songRow) rows.push_back(songRow);
         }
-        if (!rows.executeStep()) break;
-        const long long songRow = rows.getColumn(0).getInt64() >> partBits;
-        if (songRows.empty() || songRows.back() != songRow) songRows.push_back(songRow);
-    }
-    return songRows;
+        return rows;
+    };
+    const std::vector<long long> inSearchRows = songRows(
+        QStringLiteral("SELECT rowid FROM songs_fts WHERE songs_fts MATCH ? ORDER BY rowid"), 0);
+    const std::vector<long long> inParts = songRows(
+        QStringLiteral("SELECT rowid FROM song_lyrics_fts WHERE song_lyrics_fts MATCH ? ORDER BY rowid"), partBits);
+    std::vector<long long> either;
+    either.reserve(inSearchRows.size() + inParts.size());
+    std::set_union(inSearchRows.begin(), inSearchRows.end(), inParts.begin(), inParts.end(),
+                   std::back_inserter(either));
+    return either;
 }
 
 }  // namespace zoduze::CatalogueLyricParts

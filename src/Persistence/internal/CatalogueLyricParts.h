@@ -51,8 +51,9 @@ std::shared_ptr<const WrittenParts> write(long long songRow, const SongRecord& s
                                           const WrittenParts* written);
 // Within a write: takes out every part of the song.
 void remove(long long songRow, SQLite::Database& db);
-// The song rows, in ascending order and each once, whose parts match `match` (a full-text match expression).
-// `stop` is asked every step; once it answers true, `stopped` is set and what was found so far is returned.
+// The song rows, in ascending order and each once, whose search row or lyrics' parts match `match` (a full-text
+// match expression). `stop` is asked every step; once it answers true, `stopped` is set and what was found so far is
+// returned.
 std::vector<long long> songRowsMatching(SQLite::Database& db, const QString& match, const std::function<bool()>& stop,
                                         bool& stopped);
 

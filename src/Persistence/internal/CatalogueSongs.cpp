@@ -213,23 +213,8 @@ std::vector<long long> searchHits(Catalogue& catalogue, SQLite::Database& db, co
     std::optional<std::vector<long long>> hits;
     // A phrase holds letters, numbers and apostrophes only: the separator cannot occur inside one.
     for (const QString& phrase : match.split(QStringLiteral(" AND "))) {
-        std::vector<long long> inRows;
-        auto rows = Sql::prepare(
-            db, QStringLiteral("SELECT rowid FROM songs_fts WHERE songs_fts MATCH ? ORDER BY rowid"), {phrase});
-        while (true) {
-            if (stop()) {
-                stopped = true;
-                break;
-            }
-            if (!rows.executeStep()) break;
-            inRows.push_back(rows.getColumn(0).getInt64());
-        }
+        std::vector<long long> either = CatalogueLyricParts::songRowsMatching(db, phrase, stop, stopped);
         if (stopped) break;
-        const std::vector<long long> inLyrics = CatalogueLyricParts::songRowsMatching(db, phrase, stop, stopped);
-        if (stopped) break;
-        std::vector<long long> either;
-        either.reserve(inRows.size() + inLyrics.size());
-        std::set_union(inRows.begin(), inRows.end(), inLyrics.begin(), inLyrics.end(), std::back_inserter(either));
         if (hits) {
             std::vector<long long> both;
             std::set_intersection(hits->begin(), hits->end(), either.begin(), either.end(), std::back_inserter(both));
