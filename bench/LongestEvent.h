@@ -3,7 +3,8 @@
 // The longest single event the window's thread handled: what the writer's next key or click waits behind. The
 // benchmarks' application times every event it hands out on its own thread that no other event encloses (a
 // timer, a posted call such as a coroutine resuming, a key, a paint), and keeps the longest since the last reset
-// with what it was.
+// with what it was. With ZV_BENCH_EVENTS set to a number of milliseconds, every such event from the first reset
+// on that took at least that long is listed on the error stream, with its start from the reset.
 
 #include <QApplication>
 #include <QEvent>
@@ -11,6 +12,7 @@
 #include <QThread>
 
 #include <chrono>
+#include <cstdio>
 
 namespace zoduze::bench {
 
@@ -25,6 +27,8 @@ public:
     {
         s_longestMs = 0;
         s_longestWhat.clear();
+        s_resetAt = std::chrono::steady_clock::now();
+        s_listed = qEnvironmentVariableIsSet("ZV_BENCH_EVENTS");
     }
     static double longestEventMs() { return s_longestMs; }
     // The receiver's class and the event's type, e.g. "QFutureWatcherBase MetaCall".
@@ -40,6 +44,10 @@ public:
         const bool result = QApplication::notify(receiver, event);
         --m_depth;
         const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+        if (s_listed && ms >= qEnvironmentVariableIntValue("ZV_BENCH_EVENTS"))
+            std::fprintf(stderr, "event %8.2f ms at %8.2f ms: %s %s\n", ms,
+                         std::chrono::duration<double, std::milli>(start - s_resetAt).count(), receiverClass,
+                         QMetaEnum::fromType<QEvent::Type>().valueToKey(type));
         if (ms > s_longestMs) {
             s_longestMs = ms;
             s_longestWhat = QString::fromLatin1(receiverClass) + u' '
@@ -52,6 +60,8 @@ private:
     int m_depth = 0;
     static inline double s_longestMs = 0;
     static inline QString s_longestWhat;
+    static inline std::chrono::steady_clock::time_point s_resetAt;
+    static inline bool s_listed = false;
 };
 
 }  // namespace zoduze::bench

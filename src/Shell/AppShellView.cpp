@@ -62,6 +62,10 @@ AppShellView::AppShellView(StudioAppModel& appModel, std::shared_ptr<AppNavigati
         prepareSongWorkspace();
         refreshContent();
     });
+    m_controller->setPrepareWorkspacePart([this] {
+        return m_preparedWorkspace && &m_preparedWorkspace->model() == workspaceModel().get()
+            && m_preparedWorkspace->prepareNextPart(m_contentArea->size());
+    });
     connect(m_controller, &ShellController::convertedSongEntered, this, &AppShellView::placeCaretInFirstLine);
 
     const auto showContent = [this] { refreshContent(); };
@@ -242,7 +246,8 @@ void AppShellView::prepareSongWorkspace()
     // Made with the content when the route names the song already.
     if (!workspaceModel() || wantedContent() == Content::song) return;
     m_preparedWorkspace = new SongWorkspaceView(*workspaceModel(), false, m_navigation->projectSidebarVisible(),
-                                                m_navigation->projectInspectorVisible(), m_contentArea);
+                                                m_navigation->projectInspectorVisible(), m_contentArea,
+                                                SongWorkspaceView::Making::inParts);
     m_preparedWorkspace->hide();
 }
 

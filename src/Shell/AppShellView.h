@@ -248,8 +248,8 @@ private:
     QWidget* makeLoadingScreen();
     QWidget* makeLibrary();
     QWidget* makeSongWorkspace();
-    // A song's model comes in a turn before the route that shows it: its view is made then, hidden, and the
-    // route's turn only shows it, so that neither turn holds the window for both.
+    // A song's model comes in turns before the route that shows it: its view is made then, hidden, a part a
+    // turn, and the route's turn only shows it, so that no turn holds the window for the whole view.
     void prepareSongWorkspace();
     QString storageBlockedDescription() const;
     void refreshOverlay();

@@ -59,6 +59,10 @@ public:
     // The window's panel; without one no project is created.
     using ChooseDestination = std::function<std::optional<QString>(const QString& suggestedTitle)>;
     void setChooseDestination(ChooseDestination choose) { m_chooseDestination = std::move(choose); }
+    // Makes the next part of the view of a song that is opening, hidden, before the route shows it; false when
+    // none is left. Each part is made in a turn of the event loop of its own.
+    using PrepareWorkspacePart = std::function<bool()>;
+    void setPrepareWorkspacePart(PrepareWorkspacePart prepare) { m_prepareWorkspacePart = std::move(prepare); }
 
     // ---- Project actions ----
     // From the library to a song or an idea. Each refuses with a fixed sentence while a take records (the idea
@@ -147,6 +151,7 @@ private:
     std::shared_ptr<SongWorkspaceModel> m_workspaceModel;
     OpenWindow m_openWindow;
     ChooseDestination m_chooseDestination;
+    PrepareWorkspacePart m_prepareWorkspacePart;
 };
 
 }  // namespace zoduze

@@ -208,16 +208,18 @@ QCoro::Task<> ShellController::enterProject(QUuid songID)
     const std::shared_ptr<SongWorkspaceModel> model = co_await loading;
     // Null also when the window has gone: nothing here is touched then.
     if (!model) co_return;
-    // The song's view is made in a turn of its own and shown in the next, not in the one that published what
-    // the load read: a key or a click that came meanwhile waits for one of the three, never for all.
+    // The song's view is made in turns of its own, a part in each, and shown in the next, not in the one that
+    // published what the load read: a key or a click that came meanwhile waits for one of them, never for all.
     co_await QCoro::sleepFor(std::chrono::milliseconds(0));
     if (!self) co_return;
     const ProjectRoute route = m_navigation.lastProjectRoute(songID);
     model->setMode(enumFromRaw<WorkspaceMode>(rawValue(route)).value_or(WorkspaceMode::write));
     // The model is in place before the route names its song.
     setWorkspaceModel(model);
-    co_await QCoro::sleepFor(std::chrono::milliseconds(0));
-    if (!self) co_return;
+    do {
+        co_await QCoro::sleepFor(std::chrono::milliseconds(0));
+        if (!self) co_return;
+    } while (m_workspaceModel == model && m_prepareWorkspacePart && m_prepareWorkspacePart());
     m_navigation.completeOpeningProject(songID);
 }
 

@@ -94,6 +94,9 @@ void ShellToolbar::rebuild()
     LibraryView* shownLibrary = library ? m_shell.findChild<LibraryView*>() : nullptr;
     if (m_form && form == m_shownForm && model == m_shownModel && shownLibrary == m_library) return;
 
+    // The toolbar is laid out once for the whole form, not again for each button it takes.
+    QLayout* layout = m_toolbar.layout();
+    if (layout) layout->setEnabled(false);
     releaseSearchField();
     for (QAction* action : m_toolbar.actions()) m_toolbar.removeAction(action);
     // A control of the old form may be the one whose click brought us here: its objects go once it returns.
@@ -116,7 +119,10 @@ void ShellToolbar::rebuild()
         buildProject();
     }
     // The toolbar shows its new buttons when it lays them out; that happens now, not at the next paint.
-    if (QLayout* layout = m_toolbar.layout()) layout->activate();
+    if (layout) {
+        layout->setEnabled(true);
+        layout->activate();
+    }
     leadFocusChain();
 }
 

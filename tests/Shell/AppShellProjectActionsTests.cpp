@@ -3,14 +3,20 @@
 #include "Persistence/LocalStudioRepository.h"
 #include "ProjectActionsFixture.h"
 #include "Views/Common/RecyclingList.h"
+#include "Views/Inspector/WritingInspectorView.h"
 #include "Views/Library/LibraryView.h"
 #include "Views/Library/SongLibraryRow.h"
 #include "Views/Workspace/LyricEditingSession.h"
+#include "Views/Workspace/LyricLineTextView.h"
+#include "Views/Workspace/ManuscriptEditorView.h"
+#include "Views/Workspace/ManuscriptSectionView.h"
 #include "Views/Workspace/SongWorkspaceView.h"
+#include "common/HarbourSong.h"
 #include "common/ModelIdle.h"
 #include "common/PageChecks.h"
 #include "common/Screenshot.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QDialog>
 #include <QFileInfo>
@@ -438,6 +444,83 @@ TEST_F(AppShellProjectActionsTest, ImportingSeveralFilesCreatesOneProjectFromThe
     EXPECT_EQ(panel.saveRequests.constFirst().proposedName, u"Harbour Lights.final.vtr");
     EXPECT_EQ(shell->workspaceModel()->song()->title, u"Harbour Lights");
     ASSERT_TRUE(StudioTestFixture::waitFor([&] { return model().songs().size() == 1; }));
+}
+
+// What the song's view holds as its page first shows, seen before the page's own handler runs.
+class SongPageAtFirstShow final : public QObject {
+public:
+    SongPageAtFirstShow() { qApp->installEventFilter(this); }
+
+    int shows = 0;
+    bool inspectorMade = false;
+    bool topMade = false;
+    bool farMade = false;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        auto* page = qobject_cast<ManuscriptEditorView*>(watched);
+        if (event->type() != QEvent::Show || !page || shows++ > 0) return false;
+        for (QWidget* parent = page->parentWidget(); parent; parent = parent->parentWidget())
+            if (qobject_cast<SongWorkspaceView*>(parent))
+                inspectorMade = parent->findChild<WritingInspectorView*>() != nullptr;
+        const QList<SongBlock>& blocks = page->model().song()->document.blocks;
+        const auto made = [&](int index) {
+            const auto* section = qobject_cast<ManuscriptSectionView*>(page->blockView(blocks.at(index).id()));
+            return section && section->isRealised();
+        };
+        topMade = made(0);
+        farMade = made(25);
+        return false;
+    }
+};
+
+// A long song's view is made while the library still shows, a part a turn: it shows with its inspector and the
+// lines at its top made, and only those. Then the caret goes into its first line, where the keys typed next
+// land, and a screen reader finds the lines made and those not made yet alike.
+TEST_F(AppShellProjectActionsTest, ALongSongShowsWithItsTopAndItsInspectorMadeAndTakesKeysInItsFirstLine)
+{
+    SongRecord song = StudioTestFixture::makeSong(QStringLiteral("Harbour Lights"));
+    song.document = harbourDocument(300);
+    fixture.writeSongPackage(song);
+    ASSERT_TRUE(showShellToReturningWriter(QStringLiteral("Unused.vtr")));
+    StudioTestFixture::run(model().refreshLibrary());
+    SongPageAtFirstShow atShow;
+    enter(song.id);
+
+    EXPECT_EQ(atShow.shows, 1);
+    EXPECT_TRUE(atShow.inspectorMade);
+    EXPECT_TRUE(atShow.topMade);
+    EXPECT_FALSE(atShow.farMade);
+
+    const auto* workspace = shell->findChild<SongWorkspaceView*>(QStringLiteral("song-workspace-content"));
+    ASSERT_NE(workspace, nullptr);
+    auto* page = workspace->findChild<ManuscriptEditorView*>();
+    ASSERT_NE(page, nullptr);
+    const SongSection& top = *song.document.blocks.at(0).section();
+    LyricLineTextView* firstLine = page->lineView(top.id, top.lines.first().id);
+    ASSERT_NE(firstLine, nullptr);
+    ASSERT_TRUE(StudioTestFixture::waitFor([&] { return firstLine->isAncestorOf(QApplication::focusWidget()); }));
+    QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("Low "));
+    const auto firstLineText = [&] {
+        return shell->workspaceModel()->song()->document.blocks.first().section()->lines.first().inlineChordText();
+    };
+    EXPECT_TRUE(StudioTestFixture::waitFor([&] { return firstLineText().startsWith(u"Low "); }))
+        << firstLineText().toStdString();
+
+    // A line of the top, made, and one far down, not made yet, each named for a screen reader.
+    const SongSection& far = *song.document.blocks.at(25).section();
+    auto* farView = qobject_cast<ManuscriptSectionView*>(page->blockView(far.id));
+    ASSERT_NE(farView, nullptr);
+    ASSERT_FALSE(farView->isRealised());
+    QAccessibleInterface* farLines = QAccessible::queryAccessibleInterface(farView);
+    ASSERT_NE(farLines, nullptr);
+    ASSERT_EQ(farLines->childCount(), far.lines.size());
+    EXPECT_EQ(farLines->child(2)->text(QAccessible::Name), QStringLiteral("Lyric line 3, %1").arg(far.label));
+    LyricLineTextView* topLine = page->lineView(top.id, top.lines.at(2).id);
+    ASSERT_NE(topLine, nullptr);
+    EXPECT_EQ(topLine->focusStop()->accessibleName(), QStringLiteral("Lyric line 3, %1").arg(top.label));
+    saveScreenshot(shell.get(), QStringLiteral("long-song-first-open"));
 }
 
 TEST_F(AppShellProjectActionsTest, ASongOpensInTheModeItWasLastLeftIn)

@@ -111,9 +111,16 @@ void placeKeyedRows(const KeyedRowPlacement& placement, const QList<QWidget*>& p
     placement.arrange(rows);
     // A new row shows at once, in its place, so the rows after it and the list's height follow before the
     // list is drawn; a layout alone would show it only from the event loop. One its maker hid stays hidden.
+    // The list is laid out once for them all: each row shown in a laid-out list would lay out the list and the
+    // window around it again.
     const QSet<QWidget*> shown(previous.cbegin(), previous.cend());
+    QLayout* layout = placement.layout;
+    const bool laysOut = layout->isEnabled();
+    layout->setEnabled(false);
     for (QWidget* row : rows)
         if (!shown.contains(row) && !row->testAttribute(Qt::WA_WState_ExplicitShowHide)) row->show();
+    layout->setEnabled(laysOut);
+    if (laysOut) layout->activate();
     // Rows moved, or made between or after others, take their place in Tab's order too; a list filled from
     // nothing stands in the order its rows were made.
     QList<QWidget*> kept;

@@ -360,6 +360,28 @@ void ManuscriptEditorView::realiseVisibleSections()
     if (isVisible() && m_model.song()) m_readAhead.start();
 }
 
+void ManuscriptEditorView::realiseTop(QSize shown)
+{
+    if (isVisible() || !m_model.song() || verticalScrollBar()->value() != 0) return;
+    // Hidden, the sections have no width yet: they are counted by their estimates at the widest the column
+    // can be, which makes enough of them, and as far as the first show reaches, the view and a quarter of it.
+    const int width = std::min(shown.width(), blockColumnMaximumWidth) - 2 * blockColumnSideInset;
+    const int reach = shown.height() + shown.height() / 4;
+    int reached = m_title->parentWidget()->sizeHint().height() + blockColumnEndInset;
+    for (const SongBlock& block : m_model.song()->document.blocks) {
+        if (reached > reach) break;
+        QWidget* view = m_blockViews.value(block.id());
+        if (!view) continue;
+        if (auto* section = qobject_cast<ManuscriptSectionView*>(view)) {
+            reached += section->estimatedHeight(width);
+            section->realise();
+        } else {
+            reached += view->sizeHint().height();
+        }
+        reached += manuscriptBlockGap;
+    }
+}
+
 void ManuscriptEditorView::readAhead()
 {
     if (realiseSections(viewport()->height() + viewport()->height() / 4, 1)) m_readAhead.start();

@@ -48,6 +48,9 @@ public:
 
     // Makes the controls of the sections in or near the visible part of the page; the others stay estimates.
     void realiseVisibleSections();
+    // Before the page first shows, makes the sections its top will show in a view of `shown`, so that the turn
+    // that shows it only lays them out.
+    void realiseTop(QSize shown);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

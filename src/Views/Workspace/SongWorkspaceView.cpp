@@ -111,7 +111,7 @@ QFrame* makeDivider(QWidget* parent)
 }  // namespace
 
 SongWorkspaceView::SongWorkspaceView(SongWorkspaceModel& model, bool includesToolbar, bool showsSidebar,
-                                     bool showsInspector, QWidget* parent)
+                                     bool showsInspector, QWidget* parent, Making making)
     : QWidget(parent)
     , m_model(model)
     , m_editingSession(new LyricEditingSession(model.songID(), this))
@@ -120,6 +120,7 @@ SongWorkspaceView::SongWorkspaceView(SongWorkspaceModel& model, bool includesToo
     , m_showsInspector(showsInspector)
     , m_layout(new QVBoxLayout(this))
     , m_history(new SongEditHistory(model, *m_editingSession, this))
+    , m_making(making)
 {
     setAutoFillBackground(true);
     QPalette backdrop = palette();
@@ -473,8 +474,25 @@ void SongWorkspaceView::refreshState()
 
 void SongWorkspaceView::showEvent(QShowEvent* event)
 {
+    // Parts not made while hidden are made before the first frame: the view never shows without them.
+    makeInspector();
     QWidget::showEvent(event);
     placeFirstCaret();
+}
+
+bool SongWorkspaceView::prepareNextPart(QSize shownSize)
+{
+    if (isVisible() || m_state != State::content) return false;
+    if (m_inspectorPending) {
+        makeInspector();
+        return true;
+    }
+    if (m_pagePrepared) return false;
+    m_pagePrepared = true;
+    auto* page = qobject_cast<ManuscriptEditorView*>(m_modeView.data());
+    if (!page) return false;
+    page->realiseTop(shownSize);
+    return true;
 }
 
 void SongWorkspaceView::placeFirstCaret()
@@ -615,7 +633,8 @@ void SongWorkspaceView::buildContent()
                                     inspectorIdealWidth, inspectorMaximumWidth, m_row);
     auto* inspectorRail = new QVBoxLayout(m_inspector);
     inspectorRail->setContentsMargins(StudioInsets::none, StudioInsets::none, StudioInsets::none, StudioInsets::none);
-    inspectorRail->addWidget(new WorkspaceInspector(m_model, *m_editingSession, m_inspector));
+    m_inspectorPending = true;
+    if (m_making == Making::atOnce || isVisible()) makeInspector();
     row->addWidget(m_sidebar);
     row->addWidget(m_sidebarDivider);
     row->addWidget(modeArea, 1);
@@ -633,6 +652,16 @@ void SongWorkspaceView::buildContent()
     setSidebarPresence(m_sidebarPresence);
     setInspectorPresence(m_inspectorPresence);
     refreshRails();
+}
+
+void SongWorkspaceView::makeInspector()
+{
+    if (!m_inspectorPending || !m_inspector) return;
+    m_inspectorPending = false;
+    auto* inspector = new WorkspaceInspector(m_model, *m_editingSession, m_inspector);
+    m_inspector->layout()->addWidget(inspector);
+    // A layout shows a widget added to a shown rail only from the event loop: this one shows with the rail.
+    inspector->show();
 }
 
 void SongWorkspaceView::refreshModeView()

@@ -45,8 +45,12 @@ public:
     static constexpr int inspectorIdealWidth = 320;
     static constexpr int inspectorMaximumWidth = 360;
 
+    // Made at once, or in parts: the frame and the page's estimates first, then, a part at each call of
+    // prepareNextPart while the view is hidden, the rest; whatever is still to make when it shows is made then.
+    enum class Making { atOnce, inParts };
+
     SongWorkspaceView(SongWorkspaceModel& model, bool includesToolbar, bool showsSidebar, bool showsInspector,
-                      QWidget* parent = nullptr);
+                      QWidget* parent = nullptr, Making making = Making::atOnce);
     ~SongWorkspaceView() override;
 
     SongWorkspaceModel& model() const { return m_model; }
@@ -104,6 +108,10 @@ public:
     qreal inspectorPresence() const { return m_inspectorPresence; }
     void setInspectorPresence(qreal presence);
 
+    // Makes the next part of a view made in parts while it is hidden: the writing inspector, then the lines the
+    // page's top shows in a view of `shownSize`. False when nothing was left to make.
+    bool prepareNextPart(QSize shownSize);
+
     // Moves the keyboard focus one stop on in reading order: the toolbar, the Song Form, the current mode's page,
     // then the inspector, whatever order their widgets were made in. False when the focus is in none of them.
     bool moveFocusInReadingOrder(bool next);
@@ -122,6 +130,8 @@ private:
     void registerCommands();
     void refreshState();
     void buildContent();
+    // The inspector rail's content; made with the content unless the view is made in parts.
+    void makeInspector();
     void refreshModeView();
     void refreshBars();
     // Opens or closes the rails as the preferences, focus mode and width now allow.
@@ -196,6 +206,9 @@ private:
     // The section a section command was asked for by name, while it runs.
     std::optional<QUuid> m_namedSection;
     bool m_placedFirstCaret = false;
+    const Making m_making;
+    bool m_inspectorPending = false;
+    bool m_pagePrepared = false;
     // The mode whose page shows; none before the first.
     std::optional<WorkspaceMode> m_shownMode;
     // Where the keyboard was in a mode's page when the writer left it: the control itself while it lives (the

@@ -7,6 +7,7 @@
 #include "Views/Common/CommandRegistry.h"
 #include "Views/Common/SongNameLabel.h"
 #include "Views/Common/StudioCommandTable.h"
+#include "Views/Inspector/WritingInspectorView.h"
 #include "Views/Workspace/LyricEditingSession.h"
 #include "Views/Workspace/LyricLineTextView.h"
 #include "Views/Workspace/ManuscriptEditorView.h"
@@ -17,6 +18,7 @@
 #include "Views/Workspace/SongWindowRoot.h"
 #include "Views/Workspace/SongWorkspaceView.h"
 #include "common/DarkAppearance.h"
+#include "common/HarbourSong.h"
 #include "common/Screenshot.h"
 #include "common/StudioTestFixture.h"
 #include "common/ViewTesting.h"
@@ -638,6 +640,62 @@ TEST_F(SongWorkspaceViewTest, TheSongMenusShortcutsWorkFromAFocusedLyricLine)
     QTest::keyClick(plus, Qt::Key_Tab);
     EXPECT_EQ(QApplication::focusWidget(), outline->rows().first());
     EXPECT_TRUE(waitForIdle(*workspace));
+}
+
+// A view made in parts while hidden makes one part at each call: the writing inspector, then the sections the
+// page's top shows, and no more. Shown, it is what a view made at once shows, whether its parts were made
+// before or not: the inspector there, the sections in view made, those far down not, the caret in the first
+// line.
+TEST_F(SongWorkspaceViewTest, AViewMadeInPartsMakesAPartAtEachCallAndShowsAsOneMadeAtOnce)
+{
+    SongRecord song = StudioTestFixture::makeSong(QStringLiteral("Harbour Lights"));
+    song.document = harbourDocument(300);
+    fixture.writeSongPackage(song);
+    std::shared_ptr<SongWorkspaceModel> workspace = fixture.workspaceModel(song.id);
+    ASSERT_TRUE(fixture.waitFor([&] { return workspace->song() && !workspace->isLoading(); }));
+    const QSize shownSize(1300, 800);
+    for (const bool prepared : {true, false}) {
+        SCOPED_TRACE(prepared ? "parts made while hidden" : "parts made as it shows");
+        QWidget window;
+        window.resize(shownSize);
+        window.show();
+        window.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+        auto* view = new SongWorkspaceView(*workspace, false, true, true, &window, SongWorkspaceView::Making::inParts);
+        view->hide();
+        auto* page = qobject_cast<ManuscriptEditorView*>(view->modeView());
+        ASSERT_NE(page, nullptr);
+        const auto made = [&](int index) {
+            const auto* section = qobject_cast<ManuscriptSectionView*>(
+                page->blockView(song.document.blocks.at(index).id()));
+            return section && section->isRealised();
+        };
+        EXPECT_EQ(view->findChild<WritingInspectorView*>(), nullptr);
+        if (prepared) {
+            EXPECT_TRUE(view->prepareNextPart(shownSize));
+            EXPECT_NE(view->findChild<WritingInspectorView*>(), nullptr);
+            EXPECT_FALSE(made(0));
+            EXPECT_TRUE(view->prepareNextPart(shownSize));
+            EXPECT_TRUE(made(0));
+            EXPECT_FALSE(made(25));
+            EXPECT_FALSE(view->prepareNextPart(shownSize));
+        }
+
+        view->setGeometry(window.rect());
+        view->show();
+        const auto* inspector = view->findChild<WritingInspectorView*>();
+        ASSERT_NE(inspector, nullptr);
+        EXPECT_TRUE(inspector->isVisible());
+        EXPECT_TRUE(made(0));
+        EXPECT_FALSE(view->prepareNextPart(shownSize));
+        EXPECT_TRUE(fixture.waitFor([&] { return made(1); }));
+        EXPECT_FALSE(made(25));
+        const SongSection& top = *song.document.blocks.first().section();
+        LyricLineTextView* firstLine = page->lineView(top.id, top.lines.first().id);
+        ASSERT_NE(firstLine, nullptr);
+        EXPECT_TRUE(fixture.waitFor([&] { return firstLine->isAncestorOf(QApplication::focusWidget()); }));
+        if (prepared) saveScreenshot(&window, QStringLiteral("made-in-parts"));
+    }
 }
 
 TEST_F(SongWorkspaceViewTest, TabFollowsTheReadingOrderToolbarSongFormPageInspector)
