@@ -1,5 +1,6 @@
 #include "CatalogueTestSupport.h"
 
+#include "Domain/Coding/Text.h"
 #include "Domain/Ideas/IdeaRecord.h"
 #include "Domain/Song/SongVersion.h"
 #include "Persistence/CatalogueFileError.h"
@@ -685,4 +686,46 @@ TEST(LocalStudioRepository, CatalogueBeforeKeptSavesTakesEachSongsLastSaveFromIt
         EXPECT_EQ(repository.song(record.id).result()->document, record.document);
         EXPECT_EQ(repository.conflicts(record.id).result().size(), wasTakenIn ? 0 : 1);
     }
+}
+
+// A catalogue of the previous version keeps each song's lyrics in its search row and a copy of every kept save's
+// song: its songs are found by their lyrics as before, a save moves a song's lyrics into their parts, and the saves
+// it kept still read as they were.
+TEST(LocalStudioRepository, CatalogueBeforeLyricPartsFindsItsSongsAndKeepsItsSaves)
+{
+    using namespace CatalogueTest;
+    QTemporaryDir temporary;
+    const QString path = temporary.filePath(QStringLiteral("studio.sqlite"));
+    SongRecord record = song(QStringLiteral("Harbour"), {}, {line(QStringLiteral("anchor down"))}, 1e9);
+    const QUuid keptSave = QUuid::createUuid();
+    {
+        auto connection = DatabaseConnection::open(path, {});
+        LocalStudioRepository::migrator().migrate(*connection, QStringLiteral("studio-v10-song-saves"));
+        connection->write([&](SQLite::Database& db) {
+            insertSongRowAsEarlierSchemas(db, record);
+            Sql::execute(db,
+                         QStringLiteral("INSERT INTO songs_fts(rowid, song_id, title, tags, lyrics, contributors, "
+                                        "musical_key, status, versions) SELECT rowid, id, title, '', 'anchor down', "
+                                        "'', '', 'Writing', '' FROM songs"));
+            Sql::execute(db, QStringLiteral("INSERT INTO song_last_saves(song_id, history, digest) VALUES (?, ?, '')"),
+                         {record.id, Text::uuidText(keptSave)});
+            Sql::execute(db,
+                         QStringLiteral("INSERT INTO song_saved_songs(song_id, stamp, arrived, digest, payload) "
+                                        "SELECT id, ?, 0, '', payload FROM songs"),
+                         {keptSave});
+        });
+    }
+
+    LocalStudioRepository repository(path);
+    EXPECT_EQ(titlesFound(repository, QStringLiteral("anchor")), QStringList{"Harbour"});
+
+    const SongRecord before = record;
+    record.document.blocks.first().section()->lines.first().segments.first().lyric = QStringLiteral("beacon bright");
+    record.revision += 1;
+    repository.savePackagedSong(record, false, {}, SongSaveMark{{QUuid::createUuid(), keptSave}, QString()})
+        .waitForFinished();
+    EXPECT_EQ(titlesFound(repository, QStringLiteral("beacon")), QStringList{"Harbour"});
+    EXPECT_TRUE(titlesFound(repository, QStringLiteral("anchor")).isEmpty());
+    EXPECT_EQ(rows(repository, "SELECT lyrics FROM songs_fts"), QStringList{""});
+    EXPECT_EQ(LocalStudioRepositoryTestAccess::savedSong(repository, record.id, keptSave), before);
 }
