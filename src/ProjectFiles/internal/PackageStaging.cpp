@@ -5,6 +5,7 @@
 #include "Foundation/Files.h"
 #include "Foundation/FolderReplacement.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -253,8 +254,11 @@ void StagedPackageWrite::runStaged(const QString& staging, void (*checkPath)(con
 
     fill(staging);
     const auto files = PackageFolder::checksumInventory(staging, checkPathsInChecksums ? checkPath : nullptr, hashing);
-    PackageFolder::writeStagedRecord(PackageFolder::joined(staging, PackageFolder::checksumsFileName),
-                                     ZoduzeProjectChecksumsV1::make(files));
+    const QByteArray record = PackageFolder::jsonFileBytes(
+        toJson(ZoduzeProjectChecksumsV1::make(files), Json::DateCoding{}));
+    PackageFolder::writeStagedBytes(PackageFolder::joined(staging, PackageFolder::checksumsFileName), record);
+    if (checksumsDigest)
+        *checksumsDigest = QString::fromLatin1(QCryptographicHash::hash(record, QCryptographicHash::Sha256).toHex());
     PackageStaging::syncTree(staging);
     observed(StagingStep::checksumsWritten);
 

@@ -56,6 +56,8 @@ struct StagedPackageWrite {
     StagingObserver observe;
     // How the checksum record hashes.
     PackageFolder::Hashing hashing;
+    // Given the SHA-256 of the checksum record as written, before `verify` runs.
+    QString* checksumsDigest = nullptr;
 
     // A path that breaks the relative-path rule is raised as the store's `Error`.
     template <PackageFolder::PackageCheckError Error>
