@@ -162,6 +162,8 @@ struct ZoduzeProjectPackageStore::WrittenMembers {
     };
     QString destination;
     QHash<QString, Member> byPath;
+    // The files linked as an earlier write of this store left them, which that write flushed.
+    QSet<QByteArray> linkedFlushed;
 
     // What the last write left at `relativePath` of `at`, when it knows the file's stat data.
     const Member* find(const QString& at, const QString& relativePath) const
@@ -494,7 +496,8 @@ ZoduzeProjectPackageMark ZoduzeProjectPackageStore::writeNow(const ZoduzeProject
     write.hashing = hashing;
     QHash<QUuid, QByteArray> versionBytes;
     StagedSong stagedSong;
-    WrittenMembers members{destination, {}};
+    WrittenMembers members{destination, {}, {}};
+    write.flushedFiles = &members.linkedFlushed;
     write.fill = [&](const QString& staging) {
         stageFiles(project, lineage, sourceAudioRoot, destination, staging, unchanged, versionBytes, stagedSong,
                    members);
@@ -599,6 +602,7 @@ void ZoduzeProjectPackageStore::stageMember(const QString& staging, const QStrin
         if (!PackageFolder::linkKnownFile(target, current, *last->status)) return false;
         m_digests->remember(last->status->identity, last->digest);
         staged.byPath.insert(relativePath, {std::move(source), last->bytes, last->digest, std::nullopt});
+        staged.linkedFlushed.insert(QFile::encodeName(relativePath));
         return true;
     };
     if (last && sameSource && sameSource(last->source) && linkLast()) return;
@@ -724,6 +728,7 @@ void ZoduzeProjectPackageStore::stageOriginal(
         last && last->digest == take.sha256 && PackageFolder::linkKnownFile(target, current, *last->status)) {
         // The very file the last write left there: its digest is known without reading the package's record.
         m_digests->remember(last->status->identity, last->digest);
+        staged.linkedFlushed.insert(QFile::encodeName(relativePath));
         linked = true;
     } else if (const std::optional<ZoduzeProjectChecksumsV1>& checksums = previous();
                checksums && checksums->files.value(relativePath) == take.sha256) {
