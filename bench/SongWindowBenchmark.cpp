@@ -417,18 +417,6 @@ void reportTimes(benchmark::State& state, std::vector<double> times)
     state.counters["worst_ms"] = times.back();
 }
 
-// Processor time, in milliseconds, of the calling thread or of the whole process so far.
-double cpuMilliseconds(clockid_t clock)
-{
-    timespec now{};
-    clock_gettime(clock, &now);
-    return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
-}
-
-// The threads of the song's deferred save besides the window's: the package store's and the catalogue's.
-const QByteArray packageThread = QByteArrayLiteral("project packages");
-const QByteArray catalogueThread = QByteArray(AppInfo::displayName);
-
 // With ZV_BENCH_PAINTS set, what was repainted per key, by widget, on the error stream: paint events and pixels.
 void printPaints(const testing::PaintCounter& paints, double keys)
 {
@@ -480,10 +468,10 @@ void typeAtPace(benchmark::State& state, QWindow* window, const std::function<bo
     testing::PaintCounter paints;
     std::vector<double> times;
     bench::TimedApplication::resetLongestEvent();
-    const double threadStart = cpuMilliseconds(CLOCK_THREAD_CPUTIME_ID);
-    const double processStart = cpuMilliseconds(CLOCK_PROCESS_CPUTIME_ID);
-    const double packageStart = bench::threadsCpuMilliseconds(packageThread);
-    const double catalogueStart = bench::threadsCpuMilliseconds(catalogueThread);
+    const double threadStart = bench::cpuMilliseconds(CLOCK_THREAD_CPUTIME_ID);
+    const double processStart = bench::cpuMilliseconds(CLOCK_PROCESS_CPUTIME_ID);
+    const double packageStart = bench::threadsCpuMilliseconds(bench::packageThread);
+    const double catalogueStart = bench::threadsCpuMilliseconds(bench::catalogueThread);
     SteadyClock::time_point previous = SteadyClock::now();
     for (auto _ : state) {
         state.PauseTiming();
@@ -515,10 +503,11 @@ void typeAtPace(benchmark::State& state, QWindow* window, const std::function<bo
     idle(steadyGapMs);
     if (!times.empty()) {
         const double keys = double(times.size());
-        state.counters["ui_cpu_ms"] = (cpuMilliseconds(CLOCK_THREAD_CPUTIME_ID) - threadStart) / keys;
-        state.counters["cpu_ms"] = (cpuMilliseconds(CLOCK_PROCESS_CPUTIME_ID) - processStart) / keys;
-        state.counters["package_cpu_ms"] = (bench::threadsCpuMilliseconds(packageThread) - packageStart) / keys;
-        state.counters["catalogue_cpu_ms"] = (bench::threadsCpuMilliseconds(catalogueThread) - catalogueStart) / keys;
+        state.counters["ui_cpu_ms"] = (bench::cpuMilliseconds(CLOCK_THREAD_CPUTIME_ID) - threadStart) / keys;
+        state.counters["cpu_ms"] = (bench::cpuMilliseconds(CLOCK_PROCESS_CPUTIME_ID) - processStart) / keys;
+        state.counters["package_cpu_ms"] = (bench::threadsCpuMilliseconds(bench::packageThread) - packageStart) / keys;
+        state.counters["catalogue_cpu_ms"] = (bench::threadsCpuMilliseconds(bench::catalogueThread) - catalogueStart)
+            / keys;
         state.counters["paints"] = double(paints.events()) / keys;
         state.counters["paint_px"] = double(paints.pixels()) / keys;
         if (qEnvironmentVariableIsSet("ZV_BENCH_PAINTS")) printPaints(paints, keys);

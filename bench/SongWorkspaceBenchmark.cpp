@@ -10,12 +10,10 @@
 //                               should stay near 1, as a save writes only the song and what changed.
 //   BM_WorkspaceTypingSave      the save that follows one typed letter in line 1,000 of a 2,000-line song without
 //                               takes, asked for at once: `cpu_ms`, the processor time of every thread per save
-//                               (what a writer typing at a steady pace pays for each key's save), and
-//                               `catalogue_cpu_ms` and `package_cpu_ms`, that of the catalogue's and the package
-//                               store's threads.
+//                               (what a writer typing at a steady pace pays for each key's save), and of the
+//                               calling (window's) thread, the package store's and the catalogue's.
 #include "Audio/AudioFileStore.h"
 #include "Domain/Song/SongDocumentEditor.h"
-#include "Foundation/AppInfo.h"
 #include "Models/Workspace/SongWorkspaceModel.h"
 #include "Persistence/LocalStudioRepository.h"
 #include "ProjectFiles/ZoduzeProjectPackageStore.h"
@@ -170,18 +168,8 @@ void BM_WorkspaceSaveVersions(benchmark::State& state)
         / std::chrono::duration<double>(timedWithout).count();
 }
 
-// Processor time of every thread of the process so far, in milliseconds.
-double processCpuMilliseconds()
-{
-    timespec now{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
-    return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
-}
-
 void BM_WorkspaceTypingSave(benchmark::State& state)
 {
-    const QByteArray catalogueThread(AppInfo::displayName);
-    const QByteArray packageThread("project packages");
     constexpr int lines = 2000;
     OpenSong song(0, 0, lines);
     const SongSection& section = *song.model->song()->document.blocks[lines / 20].section();
@@ -189,9 +177,10 @@ void BM_WorkspaceTypingSave(benchmark::State& state)
     const QUuid lineID = section.lines.first().id;
     const QString text = section.lines.first().inlineChordText();
     if (!song.editAndSave()) state.SkipWithError("the first save failed");
-    const double start = processCpuMilliseconds();
-    const double catalogueStart = bench::threadsCpuMilliseconds(catalogueThread);
-    const double packageStart = bench::threadsCpuMilliseconds(packageThread);
+    const double start = bench::cpuMilliseconds(CLOCK_PROCESS_CPUTIME_ID);
+    const double windowStart = bench::cpuMilliseconds(CLOCK_THREAD_CPUTIME_ID);
+    const double packageStart = bench::threadsCpuMilliseconds(bench::packageThread);
+    const double catalogueStart = bench::threadsCpuMilliseconds(bench::catalogueThread);
     int saves = 0;
     for (auto _ : state) {
         // A letter typed, then taken back: the line's words change as a writer's do.
@@ -202,10 +191,12 @@ void BM_WorkspaceTypingSave(benchmark::State& state)
         if (song.model->saveState().kind != LocalSaveState::Kind::saved) state.SkipWithError("a save failed");
         ++saves;
     }
-    state.counters["cpu_ms"] = (processCpuMilliseconds() - start) / double(saves);
-    state.counters["catalogue_cpu_ms"] = (bench::threadsCpuMilliseconds(catalogueThread) - catalogueStart)
+    state.counters["cpu_ms"] = (bench::cpuMilliseconds(CLOCK_PROCESS_CPUTIME_ID) - start) / double(saves);
+    state.counters["ui_cpu_ms"] = (bench::cpuMilliseconds(CLOCK_THREAD_CPUTIME_ID) - windowStart) / double(saves);
+    state.counters["package_cpu_ms"] = (bench::threadsCpuMilliseconds(bench::packageThread) - packageStart)
         / double(saves);
-    state.counters["package_cpu_ms"] = (bench::threadsCpuMilliseconds(packageThread) - packageStart) / double(saves);
+    state.counters["catalogue_cpu_ms"] = (bench::threadsCpuMilliseconds(bench::catalogueThread) - catalogueStart)
+        / double(saves);
 }
 
 }  // namespace

@@ -1,13 +1,25 @@
 #pragma once
 
-// Processor time of the threads of the process that carry a name, for the shares of the deferred save's threads.
+// Processor time of the benchmark's own threads, for the rows that count what a writer's machine pays.
+
+#include "Foundation/AppInfo.h"
 
 #include <QByteArray>
 #include <QDir>
 #include <QFile>
 #include <QString>
 
+#include <ctime>
+
 namespace zoduze::bench {
+
+// Processor time, in milliseconds, of the calling thread or of the whole process so far.
+inline double cpuMilliseconds(clockid_t clock)
+{
+    timespec now{};
+    clock_gettime(clock, &now);
+    return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
+}
 
 // Processor time so far, in milliseconds, of the process's threads named `name` (as far as the kernel keeps a
 // thread's name: 15 bytes), from the scheduler's count of the time each ran.
@@ -23,5 +35,9 @@ inline double threadsCpuMilliseconds(const QByteArray& name)
     }
     return total;
 }
+
+// The threads of a song's deferred save besides the window's: the package store's and the catalogue's.
+inline const QByteArray packageThread = QByteArrayLiteral("project packages");
+inline const QByteArray catalogueThread = QByteArray(AppInfo::displayName);
 
 }  // namespace zoduze::bench

@@ -17,6 +17,7 @@ enum class StagingStep {
     placeRead,         // the song of a package in the write's place was read to tell which package is there
     sectionCoded,      // a block of the song's document was coded anew
     lineCoded,         // a line of the song's document was coded anew
+    memberStaged,      // a file of the package other than an original was written anew rather than linked
 };
 
 using StagingObserver = std::function<void(StagingStep)>;

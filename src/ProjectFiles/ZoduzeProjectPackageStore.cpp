@@ -152,11 +152,35 @@ struct ZoduzeProjectPackageStore::WrittenVersions {
     }
 };
 
+struct ZoduzeProjectPackageStore::WrittenMembers {
+    struct Member {
+        std::any source;
+        QByteArray bytes;
+        QString digest;
+        // The file's stat data as the write left it in its package.
+        std::optional<PackageFolder::FileStatus> status;
+    };
+    QString destination;
+    QHash<QString, Member> byPath;
+    // The files linked as an earlier write of this store left them, which that write flushed.
+    QSet<QByteArray> linkedFlushed;
+
+    // What the last write left at `relativePath` of `at`, when it knows the file's stat data.
+    const Member* find(const QString& at, const QString& relativePath) const
+    {
+        if (at != destination) return nullptr;
+        const auto found = byPath.constFind(relativePath);
+        return found != byPath.constEnd() && found->status ? &*found : nullptr;
+    }
+};
+
 ZoduzeProjectPackageStore::ZoduzeProjectPackageStore(WriteCheckpoint writeCheckpoint, StagingObserver stagingObserver)
     : m_writeCheckpoint(std::move(writeCheckpoint))
     , m_stagingObserver(std::move(stagingObserver))
     , m_digests(std::make_unique<PackageFolder::VerifiedDigests>())
     , m_writtenVersions(std::make_unique<WrittenVersions>())
+    , m_writtenMembers(std::make_unique<WrittenMembers>())
+    , m_checkedSong(std::make_unique<ProjectModelRules::CheckedDocument>())
     , m_songCoder(std::make_unique<SongFileCoder>(m_stagingObserver))
 {
     // Every save of an open song runs here beside the writer's typing.
@@ -193,8 +217,10 @@ QFuture<ZoduzeWrittenSong> ZoduzeProjectPackageStore::writeMarkedSong(ZoduzeProj
     return m_executor.run([this, project = std::move(project), sourceAudioRootPath = std::move(sourceAudioRootPath),
                            destinationPath = std::move(destinationPath), expected = std::move(expected)] {
         QByteArray song;
-        ZoduzeProjectPackageMark mark = writeNow(project, sourceAudioRootPath, destinationPath, expected, &song);
-        return ZoduzeWrittenSong{std::move(mark), std::move(song)};
+        std::optional<QString> stamp;
+        ZoduzeProjectPackageMark mark = writeNow(project, sourceAudioRootPath, destinationPath, expected, &song,
+                                                 &stamp);
+        return ZoduzeWrittenSong{std::move(mark), std::move(song), std::move(stamp)};
     });
 }
 
@@ -415,7 +441,7 @@ ZoduzeProjectPackageMark ZoduzeProjectPackageStore::writeNow(const ZoduzeProject
                                                              const std::optional<QString>& sourceAudioRoot,
                                                              const QString& destinationPath,
                                                              const std::optional<ZoduzeProjectPackageMark>& expected,
-                                                             QByteArray* compactSong)
+                                                             QByteArray* compactSong, std::optional<QString>* stamp)
 {
     const QString destination = absolute(destinationPath);
     if (!supportedFileExtensions().contains(QFileInfo(destination).suffix().toLower()))
@@ -426,8 +452,10 @@ ZoduzeProjectPackageMark ZoduzeProjectPackageStore::writeNow(const ZoduzeProject
         if (m_writtenVersions->bytesOf(version)) unchanged.insert(version.id, version);
     }
     if (const std::optional<ZoduzeProjectV1> readable = withoutUnreadableVersions(project, unchanged))
-        return writeNow(*readable, sourceAudioRoot, destinationPath, expected, compactSong);
-    ProjectModelRules::validate(project, [&](const SongVersion& version) { return unchanged.contains(version.id); });
+        return writeNow(*readable, sourceAudioRoot, destinationPath, expected, compactSong, stamp);
+    ProjectModelRules::validate(
+        project, [&](const SongVersion& version) { return unchanged.contains(version.id); }, false,
+        m_checkedSong.get());
     if (!project.attachments.isEmpty()) throw ProjectError::unsupportedAttachments();
     // The writer goes on from what it last read or wrote there: any other package in the place (a copy a folder
     // sync delivered, one copied over it, an older one put back) holds what it has not seen, and a package that
@@ -468,22 +496,27 @@ ZoduzeProjectPackageMark ZoduzeProjectPackageStore::writeNow(const ZoduzeProject
     write.hashing = hashing;
     QHash<QUuid, QByteArray> versionBytes;
     StagedSong stagedSong;
+    WrittenMembers members{destination, {}, {}};
+    write.flushedFiles = &members.linkedFlushed;
     write.fill = [&](const QString& staging) {
-        stageFiles(project, lineage, sourceAudioRoot, destination, staging, unchanged, versionBytes, stagedSong);
+        stageFiles(project, lineage, sourceAudioRoot, destination, staging, unchanged, versionBytes, stagedSong,
+                   members);
     };
     // Only what this write made anew is read back: a version written and read back before, whose file holds
     // the same bytes, would decode to the very record again. The song file is compared with the bytes it was
     // given, which were coded from the record in hand: decoding it would only give that record back.
+    // The digest of the checksum record is taken from the bytes written, as every other digest of this write.
+    QString recordDigest;
+    write.checksumsDigest = &recordDigest;
     std::optional<QString> writtenDigest;
     // The files of what was staged are the files of the package once it takes its place: the next write knows
     // that package by them, wherever it lies then, rather than by reading it.
     std::optional<WrittenPackage> staged;
     write.verify = [&](const QString& staging) {
         readPackageRoot(staging, hashing, &unchanged, nullptr, &stagedSong);
-        writtenDigest = recordDigest(staging);
-        if (writtenDigest)
-            staged = WrittenPackage::at(staging, project.song.id, stagedSong.path,
-                                        ZoduzeProjectPackageMark{project.song.revision, *writtenDigest, lineage});
+        writtenDigest = recordDigest;
+        staged = WrittenPackage::at(staging, project.song.id, stagedSong.path,
+                                    ZoduzeProjectPackageMark{project.song.revision, recordDigest, lineage});
     };
     // The place was checked before staging began; a copy may have landed there since (a folder sync works
     // while this one stages), and the exchange has just taken it out. Nothing at all was there when the
@@ -521,6 +554,12 @@ ZoduzeProjectPackageMark ZoduzeProjectPackageStore::writeNow(const ZoduzeProject
     write.run<ProjectError>();
     if (staged) m_written = std::make_unique<WrittenPackage>(std::move(*staged));
     else m_written.reset();
+    // The files as the write left them, now that the previous package is gone (its unlinking moved the status of
+    // every file the two shared).
+    for (auto member = members.byPath.begin(); member != members.byPath.end(); ++member)
+        member->status = PackageFolder::FileStatus::of(joined(destination, member.key()));
+    *m_writtenMembers = std::move(members);
+    if (stamp && m_written) *stamp = writtenStamp(destination, *m_written);
 
     // Every version now in the package was read back from its bytes, in this write or an earlier one.
     WrittenVersions written;
@@ -551,21 +590,57 @@ PackageFolder::DigestRecord& ZoduzeProjectPackageStore::digestRecord(const QStri
     return *m_digestRecord;
 }
 
+void ZoduzeProjectPackageStore::stageMember(const QString& staging, const QString& destination,
+                                            const QString& relativePath, WrittenMembers& staged, std::any source,
+                                            const std::function<bool(const std::any&)>& sameSource,
+                                            const std::function<QByteArray()>& code, bool compareCurrent)
+{
+    const QString target = joined(staging, relativePath);
+    const QString current = joined(destination, relativePath);
+    const WrittenMembers::Member* last = m_writtenMembers->find(destination, relativePath);
+    const auto linkLast = [&] {
+        if (!PackageFolder::linkKnownFile(target, current, *last->status)) return false;
+        m_digests->remember(last->status->identity, last->digest);
+        staged.byPath.insert(relativePath, {std::move(source), last->bytes, last->digest, std::nullopt});
+        staged.linkedFlushed.insert(QFile::encodeName(relativePath));
+        return true;
+    };
+    if (last && sameSource && sameSource(last->source) && linkLast()) return;
+    const QByteArray bytes = code();
+    if (last && last->bytes.size() == bytes.size()
+        && (last->bytes.constData() == bytes.constData() || last->bytes == bytes) && linkLast())
+        return;
+    QString digest = PackageFolder::writeStagedFileBytes(target, bytes, compareCurrent ? current : QString(),
+                                                         *m_digests);
+    staged.byPath.insert(relativePath, {std::move(source), bytes, std::move(digest), std::nullopt});
+    if (m_stagingObserver) m_stagingObserver(StagingStep::memberStaged);
+}
+
 void ZoduzeProjectPackageStore::stageFiles(const ZoduzeProjectV1& project, const QList<QUuid>& lineage,
                                            const std::optional<QString>& sourceAudioRoot, const QString& destination,
                                            const QString& staging, const QHash<QUuid, SongVersion>& unchanged,
-                                           QHash<QUuid, QByteArray>& versionBytes, StagedSong& song)
+                                           QHash<QUuid, QByteArray>& versionBytes, StagedSong& song,
+                                           WrittenMembers& staged)
 {
     using namespace ProjectModelRules;
-    // The records mostly stay as they were from one save to the next, and are then linked from the current
-    // package (see writeStagedRecord); their digests are taken from the bytes written.
-    const auto stageRecord = [&](const QString& relativePath, const auto& record) {
-        PackageFolder::writeStagedRecord(joined(staging, relativePath), record, joined(destination, relativePath),
-                                         *m_digests);
+    // A list the model did not touch since the last write is the very list that write coded.
+    const auto list = [&](const QString& relativePath, const auto& records) {
+        using List = std::decay_t<decltype(records)>;
+        stageMember(
+            staging, destination, relativePath, staged, records,
+            [&](const std::any& before) {
+                const List* kept = std::any_cast<List>(&before);
+                return kept && kept->size() == records.size()
+                    && (records.isEmpty() || kept->constData() == records.constData());
+            },
+            [&] { return PackageFolder::jsonFileBytes(toJson(inIdOrder(records), Json::DateCoding{})); });
     };
     ZoduzeProjectManifestV1 manifest = ZoduzeProjectManifestV1::make(project);
     manifest.lineage = lineage;
-    stageRecord(PackageFolder::manifestFileName, manifest);
+    // Every save adds its stamp to the lineage: the manifest is new each time, and nothing is compared.
+    stageMember(
+        staging, destination, PackageFolder::manifestFileName, staged, {}, {},
+        [&] { return PackageFolder::jsonFileBytes(toJson(manifest, Json::DateCoding{})); }, false);
     // The song's revision changes with every save: there is nothing to compare.
     song.record = &project.song;
     song.path = manifest.songPath;
@@ -574,49 +649,63 @@ void ZoduzeProjectPackageStore::stageFiles(const ZoduzeProjectV1& project, const
     song.compact = std::move(coded.compact);
     song.digest = PackageFolder::writeStagedFileBytes(joined(staging, manifest.songPath), song.bytes, QString(),
                                                       *m_digests);
+    if (m_stagingObserver) m_stagingObserver(StagingStep::memberStaged);
     if (!project.versions.isEmpty()) {
         PackageFolder::makeFolder(joined(staging, QStringLiteral("versions")));
         for (const SongVersion& version : project.versions) {
             const QByteArray bytes = unchanged.contains(version.id)
                 ? m_writtenVersions->byID.constFind(version.id)->second
                 : PackageFolder::jsonFileBytes(toJson(version, Json::DateCoding{}));
-            const QString path = QStringLiteral("versions/%1.json").arg(Text::uuidText(version.id));
-            PackageFolder::writeStagedFileBytes(joined(staging, path), bytes, joined(destination, path), *m_digests);
+            stageMember(staging, destination, QStringLiteral("versions/%1.json").arg(Text::uuidText(version.id)),
+                        staged, {}, {}, [&] { return bytes; });
             versionBytes.insert(version.id, bytes);
         }
     }
     if (!project.takes.isEmpty()) {
         if (!sourceAudioRoot) throw ProjectError::missingAudioRoot();
         const QString audioRoot = absolute(*sourceAudioRoot);
-        const auto previous = previousChecksums(destination);
-        for (const SongTake& take : project.takes) stageOriginal(take, audioRoot, destination, staging, previous);
+        std::optional<std::optional<ZoduzeProjectChecksumsV1>> previous;
+        const auto previousRecord = [&]() -> const std::optional<ZoduzeProjectChecksumsV1>& {
+            if (!previous) previous = previousChecksums(destination);
+            return *previous;
+        };
+        for (const SongTake& take : project.takes)
+            stageOriginal(take, project.takes, audioRoot, destination, staging, previousRecord, staged);
     }
     if (!project.contributors.isEmpty() || !project.splitProposals.isEmpty()) {
         PackageFolder::makeFolder(joined(staging, QStringLiteral("credits")));
-        stageRecord(QStringLiteral("credits/contributors.json"), inIdOrder(project.contributors));
-        stageRecord(QStringLiteral("credits/split-proposals.json"), inIdOrder(project.splitProposals));
+        list(QStringLiteral("credits/contributors.json"), project.contributors);
+        list(QStringLiteral("credits/split-proposals.json"), project.splitProposals);
     }
     if (!project.feedback.isEmpty()) {
         PackageFolder::makeFolder(joined(staging, QStringLiteral("reviews")));
-        stageRecord(QStringLiteral("reviews/feedback.json"), inIdOrder(project.feedback));
+        list(QStringLiteral("reviews/feedback.json"), project.feedback);
     }
     if (project.syncMetadata) {
         PackageFolder::makeFolder(joined(staging, QStringLiteral("sync")));
-        stageRecord(QStringLiteral("sync/metadata.json"), *project.syncMetadata);
+        stageMember(staging, destination, QStringLiteral("sync/metadata.json"), staged, {}, {},
+                    [&] { return PackageFolder::jsonFileBytes(toJson(*project.syncMetadata, Json::DateCoding{})); });
     }
     PackageFolder::makeFolder(joined(staging, QStringLiteral("exports")));
 }
 
-void ZoduzeProjectPackageStore::stageOriginal(const SongTake& take, const QString& audioRoot,
-                                              const QString& destination, const QString& staging,
-                                              const std::optional<ZoduzeProjectChecksumsV1>& previous)
+void ZoduzeProjectPackageStore::stageOriginal(
+    const SongTake& take, const QList<SongTake>& takes, const QString& audioRoot, const QString& destination,
+    const QString& staging, const std::function<const std::optional<ZoduzeProjectChecksumsV1>&()>& previous,
+    WrittenMembers& staged)
 {
     const QString folder = takeFolder(take.id);
+    const QString record = folder + QStringLiteral("/take.json");
+    // The takes the model did not touch since the last write: each take file is the one that write coded.
+    const auto sameTakes = [&](const std::any& before) {
+        const auto* kept = std::any_cast<QList<SongTake>>(&before);
+        return kept && kept->size() == takes.size() && kept->constData() == takes.constData();
+    };
     if (!hasOriginal(take)) {
         // Kept as it is, with no original folder; a read gives back the very same take.
         PackageFolder::makeFolder(joined(staging, folder));
-        PackageFolder::writeStagedRecord(joined(staging, folder + QStringLiteral("/take.json")), take,
-                                         joined(destination, folder + QStringLiteral("/take.json")), *m_digests);
+        stageMember(staging, destination, record, staged, takes, sameTakes,
+                    [&] { return PackageFolder::jsonFileBytes(toJson(take, Json::DateCoding{})); });
         return;
     }
     PackageFolder::makeFolder(joined(staging, folder + QStringLiteral("/original")));
@@ -635,7 +724,14 @@ void ZoduzeProjectPackageStore::stageOriginal(const SongTake& take, const QStrin
     // recorded digest is linked, not copied, so saving costs the same however much audio a song has.
     bool linked = false;
     const QString current = joined(destination, relativePath);
-    if (previous && previous->files.value(relativePath) == take.sha256) {
+    if (const WrittenMembers::Member* last = m_writtenMembers->find(destination, relativePath);
+        last && last->digest == take.sha256 && PackageFolder::linkKnownFile(target, current, *last->status)) {
+        // The very file the last write left there: its digest is known without reading the package's record.
+        m_digests->remember(last->status->identity, last->digest);
+        staged.linkedFlushed.insert(QFile::encodeName(relativePath));
+        linked = true;
+    } else if (const std::optional<ZoduzeProjectChecksumsV1>& checksums = previous();
+               checksums && checksums->files.value(relativePath) == take.sha256) {
         const auto status = PackageFolder::FileStatus::of(current);
         if (status && !m_digests->digest(status->identity)) {
             // Read before the link below moves the file's status-change time.
@@ -652,14 +748,16 @@ void ZoduzeProjectPackageStore::stageOriginal(const SongTake& take, const QStrin
         PackageStaging::copyFile(source, target);
         if (hashing.sha256(target) != take.sha256) throw ProjectError::sourceChecksumMismatch(take.id);
     }
+    staged.byPath.insert(relativePath, {{}, {}, take.sha256, std::nullopt});
     if (m_stagingObserver) m_stagingObserver(StagingStep::originalStaged);
 
-    SongTake stored = take;
-    stored.fileName = safeName;
-    stored.relativeLocalPath = relativePath;
-    stored.byteCount = PackageFolder::fileSize(target);
-    PackageFolder::writeStagedRecord(joined(staging, folder + QStringLiteral("/take.json")), stored,
-                                     joined(destination, folder + QStringLiteral("/take.json")), *m_digests);
+    stageMember(staging, destination, record, staged, takes, sameTakes, [&] {
+        SongTake stored = take;
+        stored.fileName = safeName;
+        stored.relativeLocalPath = relativePath;
+        stored.byteCount = PackageFolder::fileSize(target);
+        return PackageFolder::jsonFileBytes(toJson(stored, Json::DateCoding{}));
+    });
 }
 
 ZoduzeProjectV1 ZoduzeProjectPackageStore::readPackageRoot(const QString& path, const PackageFolder::Hashing& hashing,
@@ -689,7 +787,7 @@ ZoduzeProjectV1 ZoduzeProjectPackageStore::readPackageRoot(const QString& path, 
             throw ProjectError::invalidPackage(
                 QStringLiteral("Missing %1.").arg(QFileInfo(manifest.songPath).fileName()));
         if (verified.value(manifest.songPath) != stagedSong->digest
-            || readRegularFile(joined(root, manifest.songPath), PackageFolder::maximumRecordBytes) != stagedSong->bytes)
+            || !PackageFolder::fileHoldsBytes(joined(root, manifest.songPath), stagedSong->bytes))
             throw ProjectError::checksumMismatch(manifest.songPath);
         project.song = *stagedSong->record;
     } else {

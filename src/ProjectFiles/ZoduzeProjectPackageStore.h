@@ -11,6 +11,7 @@
 #include <QStringList>
 #include <QUuid>
 
+#include <any>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -27,6 +28,9 @@ class VerifiedDigests;
 namespace PackageMarks {
 struct WrittenPackage;
 }  // namespace PackageMarks
+namespace ProjectModelRules {
+class CheckedDocument;
+}  // namespace ProjectModelRules
 class SongFileCoder;
 
 enum class ZoduzeProjectWriteCheckpoint { stagedAndValidated, committed };
@@ -50,6 +54,9 @@ struct ZoduzeProjectPackageMark {
 struct ZoduzeWrittenSong {
     ZoduzeProjectPackageMark mark;
     QByteArray compactSong;
+    // The stamp to remember for the package as the write left it in its place (see
+    // ZoduzeProjectPackageStore::stampFor), taken with the write; absent when another was there by then.
+    std::optional<QString> stamp;
 };
 
 // A package as it was read, with the mark of what was read.
@@ -175,13 +182,24 @@ private:
         QByteArray compact;  // the same record without white space
         QString digest;
     };
-    // The mark, with the song record coded compact in `compactSong` when it is given.
+    // The mark, with the song record coded compact in `compactSong` and the stamp to remember in `stamp` when
+    // they are given.
     ZoduzeProjectPackageMark writeNow(const ZoduzeProjectV1& project, const std::optional<QString>& sourceAudioRoot,
                                       const QString& destination,
                                       const std::optional<ZoduzeProjectPackageMark>& expected = std::nullopt,
-                                      QByteArray* compactSong = nullptr);
+                                      QByteArray* compactSong = nullptr, std::optional<QString>* stamp = nullptr);
     // The versions of the last write, with the bytes of their files.
     struct WrittenVersions;
+    // The files of the package the last write left besides the song file.
+    struct WrittenMembers;
+    // Stages the package's file at `relativePath` into `staging` and notes it in `staged`. While `sameSource`
+    // (when given) tells that the last write coded that file from the very records this one would code it from,
+    // or `code` gives the bytes it gave it, the package's own file is linked without being read or hashed;
+    // otherwise the bytes are written (or linked from the package's file after comparing it, with
+    // `compareCurrent`). `source` is what the bytes are coded from, kept for the next write's `sameSource`.
+    void stageMember(const QString& staging, const QString& destination, const QString& relativePath,
+                     WrittenMembers& staged, std::any source, const std::function<bool(const std::any&)>& sameSource,
+                     const std::function<QByteArray()>& code, bool compareCurrent = true);
 
     // `unchangedVersions` are versions whose files hold the very bytes an earlier write verified for them:
     // they are taken as they are instead of being decoded and checked again.
@@ -200,9 +218,12 @@ private:
     void stageFiles(const ZoduzeProjectV1& project, const QList<QUuid>& lineage,
                     const std::optional<QString>& sourceAudioRoot, const QString& destination, const QString& staging,
                     const QHash<QUuid, SongVersion>& unchanged, QHash<QUuid, QByteArray>& versionBytes,
-                    StagedSong& song);
-    void stageOriginal(const SongTake& take, const QString& audioRoot, const QString& destination,
-                       const QString& staging, const std::optional<ZoduzeProjectChecksumsV1>& previous);
+                    StagedSong& song, WrittenMembers& staged);
+    // `previous` gives the checksum record of the package at the destination, read the first time it is asked.
+    void stageOriginal(const SongTake& take, const QList<SongTake>& takes, const QString& audioRoot,
+                       const QString& destination, const QString& staging,
+                       const std::function<const std::optional<ZoduzeProjectChecksumsV1>&()>& previous,
+                       WrittenMembers& staged);
     // The record of verified digests kept in the audio root, so that a later run trusts what this one
     // verified.
     PackageFolder::DigestRecord& digestRecord(const QString& audioRoot);
@@ -216,6 +237,12 @@ private:
     // A song's versions never change once made, so a save of a song with many of them would otherwise encode,
     // check and read back the same records each time; touched only on m_executor's thread.
     std::unique_ptr<WrittenVersions> m_writtenVersions;
+    // Most of a package stays as it was from one save to the next: what the last write left is linked into the next
+    // package instead of being coded, written, read and hashed again; touched only on m_executor's thread.
+    std::unique_ptr<WrittenMembers> m_writtenMembers;
+    // The song's blocks as last checked, so that a save checks only what changed; touched only on m_executor's
+    // thread.
+    std::unique_ptr<ProjectModelRules::CheckedDocument> m_checkedSong;
     // The song file's blocks and lines as last coded, so that a save codes only what changed; touched only on
     // m_executor's thread.
     std::unique_ptr<SongFileCoder> m_songCoder;

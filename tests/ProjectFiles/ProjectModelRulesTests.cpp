@@ -1,5 +1,7 @@
 #include "ProjectPackageTestSupport.h"
 
+#include "Domain/Song/SongDocumentLogic.h"
+
 #include <gtest/gtest.h>
 
 using namespace zoduze;
@@ -186,4 +188,56 @@ TEST(ProjectModelRules, IdOrderIsTheUpperCaseTextOrder)
     const auto written = Json::decode<QList<Contributor>>(readFile(disk.destination + "/credits/contributors.json"));
     EXPECT_EQ(ProjectModelRules::ids(written), QList({digit.id, between.id, letter.id}));
     EXPECT_EQ(disk.project.contributors[0].id, letter.id) << "the caller's value is not reordered";
+}
+
+// A save checks only the blocks that changed since the song last passed, and finds the same first broken rule as
+// a check of the whole song: a changed block's lines, label and count, and every identifier, repeated ones across a
+// block that did not change among them.
+TEST(ProjectModelRules, ASongCheckedBeforeIsCheckedAgainWhereItChanged)
+{
+    using Edit = std::function<void(ZoduzeSongDocumentV1&)>;
+    const auto section = [](ZoduzeSongDocumentV1& document, int nth) -> SongSection& {
+        for (SongBlock& block : document.blocks) {
+            if (block.isSection() && nth-- == 0) return *block.section();
+        }
+        throw std::logic_error("no such section");
+    };
+    const struct {
+        const char* name;
+        Edit edit;
+    } rows[] = {
+        {"a line left without segments", [&](ZoduzeSongDocumentV1& d) { section(d, 1).lines[0].segments.clear(); }},
+        {"a lyric past its limit",
+         [&](ZoduzeSongDocumentV1& d) { section(d, 1).lines[0].segments[0].lyric = QString(10'001, u'a'); }},
+        {"a label left blank", [&](ZoduzeSongDocumentV1& d) { section(d, 1).label = " "; }},
+        {"a line given the id of one in a section that did not change",
+         [&](ZoduzeSongDocumentV1& d) { section(d, 1).lines[0].id = section(d, 0).lines[0].id; }},
+        {"a section given the id of another", [&](ZoduzeSongDocumentV1& d) { section(d, 1).id = section(d, 0).id; }},
+        {"a new line", [&](ZoduzeSongDocumentV1& d) { section(d, 1).lines.append(section(d, 1).lines[0]); }},
+    };
+    const auto failure = [](const std::function<void()>& check) {
+        try {
+            check();
+        } catch (const StudioError& error) {
+            return error.message();
+        }
+        return QString();
+    };
+    fixtures::ProjectIDs ids;
+    ZoduzeSongDocumentV1 passed = fixtures::sampleProject(ids).song.document;
+    passed.blocks.append(SongSection::make(
+        Text::newUuid(), SongSectionType::verse, QStringLiteral("Verse"),
+        QList{SongLine::make(Text::newUuid(), {SongSegment{Text::newUuid(), QStringLiteral("Am"), "Down"}})}));
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        ProjectModelRules::CheckedDocument checks;
+        checks.validate(passed);
+        ZoduzeSongDocumentV1 edited = passed;
+        row.edit(edited);
+        const QString whole = failure([&] { SongDocumentLogic::validate(edited); });
+        EXPECT_FALSE(whole.isEmpty());
+        EXPECT_EQ(failure([&] { checks.validate(edited); }), whole);
+        // A refused song leaves nothing taken as checked: the same song is refused again.
+        EXPECT_EQ(failure([&] { checks.validate(edited); }), whole);
+    }
 }

@@ -511,6 +511,61 @@ TEST(ProjectPackageStore, RewritingLinksTheRecordsThatDidNotChange)
     EXPECT_TRUE(await(store.read(disk.destination)) == asStored(disk.project, disk.destination));
 }
 
+// What a save stages anew follows what changed: the manifest (whose lineage every save extends) and the song file,
+// and of the other files only those whose records changed. Every other file the last save left is linked as it is,
+// neither coded, compared with the package's copy nor hashed again, and the package reads back whole.
+TEST(ProjectPackageStore, ASaveStagesOnlyTheFilesWhoseRecordsChanged)
+{
+    ProjectOnDisk disk;
+    int staged = 0;
+    ZoduzeProjectPackageStore store({}, [&](StagingStep step) { staged += step == StagingStep::memberStaged; });
+    ZoduzeWrittenSong written = await(store.writeMarkedSong(disk.project, disk.audioRoot, disk.destination, {}));
+    const struct {
+        const char* name;
+        std::function<void(ZoduzeProjectV1&)> edit;
+        int staged;
+    } rows[] = {
+        {"a letter typed",
+         [](ZoduzeProjectV1& p) { p.song.document.blocks[0].section()->lines[0].segments[0].lyric += "s"; }, 2},
+        {"a contributor renamed", [](ZoduzeProjectV1& p) { p.contributors[0].displayName = "Renamed"; }, 3},
+        {"a take renamed, the other kept", [](ZoduzeProjectV1& p) { p.takes[1].label = "Renamed"; }, 3},
+        {"a version made",
+         [](ZoduzeProjectV1& p) {
+             SongVersion version = p.versions[0];
+             version.id = Text::newUuid();
+             version.name = "Second";
+             p.versions.append(version);
+         },
+         3},
+        {"a review comment resolved",
+         [](ZoduzeProjectV1& p) { p.feedback[0].resolvedAt = fixtures::at("2024-05-02T10:00:00Z"); }, 3},
+        {"nothing but the revision", [](ZoduzeProjectV1&) {}, 2},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        row.edit(disk.project);
+        disk.project.song.revision += 1;
+        staged = 0;
+        written = await(store.writeMarkedSong(disk.project, disk.audioRoot, disk.destination, written.mark));
+        EXPECT_EQ(staged, row.staged);
+        EXPECT_TRUE(await(store.read(disk.destination)) == asStored(disk.project, disk.destination));
+        // The stamp the catalogue remembers comes with the write, of the files the write left.
+        ASSERT_TRUE(written.stamp);
+        EXPECT_TRUE(written.stamp->startsWith(*ZoduzeProjectPackageStore::packageStamp(disk.destination)));
+    }
+
+    // A file changed in the package behind the store's back is never linked as the store left it.
+    const QString version = disk.destination + "/versions/" + Text::uuidText(disk.project.versions[0].id) + ".json";
+    writeFile(version, readFile(version).replace("\"First\"", "\"Fxrst\""));
+    reseal(disk.destination);
+    written.mark = await(store.readMarked(disk.destination, disk.project.song.id)).mark;
+    disk.project.song.revision += 1;
+    staged = 0;
+    written = await(store.writeMarkedSong(disk.project, disk.audioRoot, disk.destination, written.mark));
+    EXPECT_EQ(staged, 3);
+    EXPECT_TRUE(await(store.read(disk.destination)) == asStored(disk.project, disk.destination));
+}
+
 // A save takes the file of a version it wrote before as it was, unread: a version that changed under its
 // id all the same is encoded, checked and read back anew, and what another store put in the package is
 // never mistaken for what this one wrote.

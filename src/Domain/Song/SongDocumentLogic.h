@@ -7,6 +7,7 @@
 #include <QList>
 #include <QString>
 
+#include <functional>
 #include <optional>
 
 // Pure functions over a song document: checking, transposing, printing as plain text, comparing two
@@ -23,6 +24,11 @@ enum class DocumentIdentifiers { distinct, asStored };
 // Decides whether a document may be stored or handed on. Throws StudioDomainError for the first violation
 // found (unsupportedSchema, or invalidDocument with the reason); never repairs or changes the document.
 void validate(const ZoduzeSongDocumentV1& document, DocumentIdentifiers identifiers = DocumentIdentifiers::distinct);
+// The same, taking the content of each block that `passedBefore` names (one this caller found valid before, unchanged
+// since) as valid: its identifiers are still checked, in the same order, so the first violation is the one found
+// without it.
+void validate(const ZoduzeSongDocumentV1& document, DocumentIdentifiers identifiers,
+              const std::function<bool(const SongBlock&)>& passedBefore);
 
 // The same rules a piece at a time, for a reader that checks a document as it builds it and stops at the
 // first rule it breaks instead of building all of a file first. Each throws as `validate` does.

@@ -101,6 +101,12 @@ void validateRawBlock(const RawChordProBlock& raw)
 
 void validate(const ZoduzeSongDocumentV1& document, DocumentIdentifiers identifiers)
 {
+    validate(document, identifiers, {});
+}
+
+void validate(const ZoduzeSongDocumentV1& document, DocumentIdentifiers identifiers,
+              const std::function<bool(const SongBlock&)>& passedBefore)
+{
     if (document.schemaVersion != zoduzeSongDocumentSchemaVersion)
         throw StudioDomainError::unsupportedSchema(document.schemaVersion);
     validateBlockCount(document.blocks.size());
@@ -109,14 +115,17 @@ void validate(const ZoduzeSongDocumentV1& document, DocumentIdentifiers identifi
     QSet<QUuid> lineIDs;
     if (distinct) blockIDs.reserve(document.blocks.size());
     for (const SongBlock& block : document.blocks) {
+        const bool passed = passedBefore && passedBefore(block);
         if (const RawChordProBlock* raw = block.raw()) {
-            validateRawBlock(*raw);
+            if (!passed) validateRawBlock(*raw);
         } else {
             const SongSection& section = *block.section();
-            validateSectionLabel(section.label);
-            validateSectionLineCount(section.lines.size());
+            if (!passed) {
+                validateSectionLabel(section.label);
+                validateSectionLineCount(section.lines.size());
+            }
             for (const SongLine& line : section.lines) {
-                validateLine(line);
+                if (!passed) validateLine(line);
                 if (distinct) insertDistinct(lineIDs, line.id);
             }
         }

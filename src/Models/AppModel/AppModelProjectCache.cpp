@@ -84,9 +84,7 @@ QCoro::Task<> StudioAppModel::writeAdoptedSongBack(QUuid songID, QString package
     QFuture<void> keeping = d->m_repository->savePackagedSong(*song, false, written.compactSong,
                                                               internal::saveMarkOf(written.mark));
     co_await internal::awaitWhileAlive(this, keeping);
-    const std::optional<QString> stamp = co_await internal::awaitWhileAlive(
-        this, d->m_projectStore->stampFor(packagePath, written.mark));
-    co_await internal::awaitWhileAlive(this, d->m_repository->rememberPackageStamp(songID, packagePath, stamp));
+    co_await internal::awaitWhileAlive(this, d->m_repository->rememberPackageStamp(songID, packagePath, written.stamp));
 }
 
 std::shared_ptr<SongWorkspaceModel> StudioAppModel::makeWorkspaceModel(QUuid songID)

@@ -47,6 +47,7 @@ class ZoduzeProjectPackageStore;
 struct StudioCloudConfiguration;
 struct StudioHandoff;
 struct ZoduzeProjectPackageMark;
+struct ZoduzeWrittenSong;
 
 // The model of one open song, shared by every window that shows it. Lives on the main thread; each
 // published value has its change signal, emitted only when the value changes.
@@ -574,9 +575,11 @@ private:
     // How a song save's package write ended.
     enum class PackageWrite { written, replacedMeanwhile, gone };
     // The song save's package write: over the package this window last read or wrote only (see
-    // `m_packageMark`), or nothing when no package is registered. A written package gives the song as it coded
-    // it in `compactSong` (see ZoduzeWrittenSong), for the catalogue.
-    QCoro::Task<PackageWrite> writeSongPackage(SongRecord song, QByteArray* compactSong);
+    // `m_packageMark`), or nothing when no package is registered. `registered` is the package's place when the
+    // catalogue was just asked for it; without it the catalogue is asked. A written package gives the song as it
+    // coded it and the stamp to remember in `written` (see ZoduzeWrittenSong), for the catalogue.
+    QCoro::Task<PackageWrite> writeSongPackage(SongRecord song, std::optional<std::optional<QString>> registered,
+                                               ZoduzeWrittenSong* written);
     // Catalogue writes are queued for the cloud only in a cloud session.
     bool queuesForSync() const;
 

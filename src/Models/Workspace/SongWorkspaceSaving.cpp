@@ -183,7 +183,11 @@ QCoro::Task<> SongWorkspaceModel::persistCurrentSong()
     constexpr int replacedPackageRounds = 3;
     SongRecord saving;
     quint64 editsBefore = 0;
+    // The stamp to remember for the package this save wrote.
+    std::optional<QString> stamp;
     for (int round = 1;; ++round) {
+        // The package's place as the catalogue gave it just now, when nothing was read since.
+        std::optional<std::optional<QString>> knownPath;
         if (d->m_hasReadPackageLocation) {
             std::optional<QString> registered;
             auto asking = internal::guarded(
@@ -198,6 +202,8 @@ QCoro::Task<> SongWorkspaceModel::persistCurrentSong()
             if (registered != d->m_loadedPackagePath) {
                 auto reading = readInTurn(saveFailed);
                 co_await reading;
+            } else {
+                knownPath = registered;
             }
             if (!d->m_song || d->m_ended) co_return;
             if (failure) {
@@ -215,11 +221,13 @@ QCoro::Task<> SongWorkspaceModel::persistCurrentSong()
         auto writing = internal::guarded(
             [&]() -> QCoro::Task<> {
                 // The catalogue keeps the song as the package coded it rather than coding it once more.
-                QByteArray compactSong;
-                auto writingPackage = writeSongPackage(saving, &compactSong);
+                ZoduzeWrittenSong written;
+                auto writingPackage = writeSongPackage(saving, knownPath, &written);
                 outcome = co_await writingPackage;
                 if (outcome != PackageWrite::written) co_return;
                 packageWritten = true;
+                QByteArray compactSong = std::move(written.compactSong);
+                stamp = std::move(written.stamp);
                 // A save that reached the package is kept as the one the catalogue's song comes from, with the
                 // song it held: the base of a merge with a copy written apart from it, in this run or a later one.
                 if (!compactSong.isEmpty() && d->m_packageMark) {
@@ -266,16 +274,13 @@ QCoro::Task<> SongWorkspaceModel::persistCurrentSong()
             co_return;
         }
     }
-    // The catalogue now holds what the package does: the package's stamp goes with it, so that the next load
-    // of the song, or the next start, reads only the package's mark. Without it they read the package once more.
-    if (d->m_markedPackagePath && d->m_packageMark) {
+    // The catalogue now holds what the package does: the package's stamp, taken by the write, goes with it, so
+    // that the next load of the song, or the next start, reads only the package's mark. Without it they read the
+    // package once more.
+    if (d->m_markedPackagePath && d->m_packageMark && stamp) {
         const QString path = *d->m_markedPackagePath;
-        const ZoduzeProjectPackageMark mark = *d->m_packageMark;
         auto remembering = internal::guarded(
-            [&]() -> QCoro::Task<> {
-                const std::optional<QString> stamp = co_await d->m_projectStore->stampFor(path, mark);
-                if (stamp) co_await d->m_repository->rememberPackageStamp(d->m_songID, path, stamp);
-            },
+            [&]() -> QCoro::Task<> { co_await d->m_repository->rememberPackageStamp(d->m_songID, path, stamp); },
             [] {});
         co_await remembering;
     }
@@ -343,10 +348,13 @@ QCoro::Task<> SongWorkspaceModel::writeProjectPackage(ProjectPackageChanges chan
     }
 }
 
-QCoro::Task<SongWorkspaceModel::PackageWrite> SongWorkspaceModel::writeSongPackage(SongRecord song,
-                                                                                   QByteArray* compactSong)
+QCoro::Task<SongWorkspaceModel::PackageWrite>
+SongWorkspaceModel::writeSongPackage(SongRecord song, std::optional<std::optional<QString>> registered,
+                                     ZoduzeWrittenSong* written)
 {
-    const std::optional<QString> path = co_await d->m_repository->projectPath(d->m_songID);
+    std::optional<QString> path;
+    if (registered) path = std::move(*registered);
+    else path = co_await d->m_repository->projectPath(d->m_songID);
     if (!path) co_return PackageWrite::written;
     ZoduzeProjectV1 project = ZoduzeProjectV1::make(zoduzeProjectSchemaVersion, song.id, song, d->m_versions,
                                                     d->m_takes, d->m_contributors, d->m_splitProposals, d->m_feedback);
@@ -356,10 +364,9 @@ QCoro::Task<SongWorkspaceModel::PackageWrite> SongWorkspaceModel::writeSongPacka
     try {
         auto writing = d->m_projectStore->writeMarkedSong(std::move(project), d->m_audioStore->rootPath(), *path,
                                                           expected);
-        ZoduzeWrittenSong written = co_await writing;
-        d->m_packageMark = std::move(written.mark);
+        *written = co_await writing;
+        d->m_packageMark = written->mark;
         d->m_markedPackagePath = path;
-        *compactSong = std::move(written.compactSong);
     } catch (const ZoduzeProjectPackageError& error) {
         if (error.kind() == ZoduzeProjectPackageError::Kind::packageMissing) co_return PackageWrite::gone;
         if (error.kind() != ZoduzeProjectPackageError::Kind::packageChanged) throw;

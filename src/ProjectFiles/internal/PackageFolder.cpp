@@ -17,6 +17,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <vector>
 
 namespace zoduze::PackageFolder {
 
@@ -36,10 +37,6 @@ QByteArray jsonFileBytes(const Json::Value& value)
 {
     return Json::write(value, Json::WriteOptions{true, false, true});
 }
-
-// Writes `bytes` as a new staged file: checked, not flushed (see writeStagedJsonFile). The identity the
-// file has once written, when the system tells it.
-std::optional<FileIdentity> writeStagedBytes(const QString& path, const QByteArray& bytes);
 
 std::optional<QString> VerifiedDigests::digest(const FileIdentity& identity) const
 {
@@ -116,6 +113,8 @@ bool exists(const QString& path)
 
 void makeFolder(const QString& path)
 {
+    // A package's folders are made one level at a time, each in one that exists.
+    if (::mkdir(nativePath(path).constData(), 0777) == 0) return;
     if (isDirectory(path)) return;
     if (!QDir().mkpath(path)) throw FileError(Op::create, path, EIO);
 }
@@ -163,6 +162,25 @@ std::optional<FileIdentity> writeStagedBytes(const QString& path, const QByteArr
 
 namespace {
 
+// Whether the open file holds exactly `bytes`: read a chunk at a time, so that comparing a long song's file takes
+// no buffer of its size.
+bool holdsBytes(int fd, QByteArrayView bytes) noexcept
+{
+    constexpr qsizetype chunkBytes = 65536;
+    std::vector<char> chunk(size_t(std::min<qsizetype>(bytes.size(), chunkBytes) + 1));
+    qsizetype compared = 0;
+    for (;;) {
+        const ssize_t count = ::read(fd, chunk.data(), chunk.size());
+        if (count < 0 && errno == EINTR) continue;
+        if (count < 0) return false;
+        if (count == 0) return compared == bytes.size();
+        if (count > bytes.size() - compared
+            || !std::equal(chunk.data(), chunk.data() + count, bytes.constData() + compared))
+            return false;
+        compared += count;
+    }
+}
+
 // Whether the regular file at `current` holds exactly `bytes`; then it is linked at `path`, and
 // `linkedIdentity` is the identity it has there. False leaves nothing at `path`.
 bool linkUnchangedFile(const QString& path, const QByteArray& bytes, const QString& current,
@@ -172,22 +190,8 @@ bool linkUnchangedFile(const QString& path, const QByteArray& bytes, const QStri
     const int fd = ::open(source.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) return false;
     struct stat before {};
-    bool same = ::fstat(fd, &before) == 0 && S_ISREG(before.st_mode) && qint64(before.st_size) == bytes.size();
-    if (same) {
-        QByteArray held(bytes.size() + 1, Qt::Uninitialized);
-        qsizetype filled = 0;
-        for (;;) {
-            const ssize_t count = ::read(fd, held.data() + filled, size_t(held.size() - filled));
-            if (count < 0 && errno == EINTR) continue;
-            if (count <= 0) {
-                same = count == 0;
-                break;
-            }
-            filled += count;
-            if (filled == held.size()) break;  // longer than the bytes to write
-        }
-        same = same && filled == bytes.size() && std::equal(bytes.begin(), bytes.end(), held.constBegin());
-    }
+    const bool same = ::fstat(fd, &before) == 0 && S_ISREG(before.st_mode) && qint64(before.st_size) == bytes.size()
+        && holdsBytes(fd, bytes);
     ::close(fd);
     if (!same) return false;
     const QByteArray target = nativePath(path);
@@ -214,14 +218,37 @@ void writeStagedJsonFile(const QString& path, const Json::Value& value, const QS
 }
 
 QString writeStagedFileBytes(const QString& path, const QByteArray& bytes, const QString& current,
-                             VerifiedDigests& digests)
+                             VerifiedDigests& digests, std::optional<FileIdentity>* stagedIdentity)
 {
     std::optional<FileIdentity> identity;
     if (current.isEmpty() || !linkUnchangedFile(path, bytes, current, identity))
         identity = writeStagedBytes(path, bytes);
     QString digest = QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex());
     if (identity) digests.remember(*identity, digest);
+    if (stagedIdentity) *stagedIdentity = identity;
     return digest;
+}
+
+bool linkKnownFile(const QString& path, const QString& current, const FileStatus& status)
+{
+    if (FileStatus::of(current) != status) return false;
+    const QByteArray target = nativePath(path);
+    if (::link(nativePath(current).constData(), target.constData()) != 0) return false;
+    // The name may have been given to another file since its status was taken.
+    if (FileIdentity::of(path) == status.identity) return true;
+    ::unlink(target.constData());
+    return false;
+}
+
+bool fileHoldsBytes(const QString& path, QByteArrayView bytes)
+{
+    const int fd = ::open(nativePath(path).constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return false;
+    struct stat status {};
+    const bool same = ::fstat(fd, &status) == 0 && S_ISREG(status.st_mode) && qint64(status.st_size) == bytes.size()
+        && holdsBytes(fd, bytes);
+    ::close(fd);
+    return same;
 }
 
 QString digestOf(const QString& root, const QString& relativePath, const VerifiedFiles& verified,

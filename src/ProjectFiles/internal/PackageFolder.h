@@ -155,9 +155,22 @@ void writeStagedRecord(const QString& path, const T& record, const QString& curr
 // The bytes that the JSON file writers above write for `value`.
 QByteArray jsonFileBytes(const Json::Value& value);
 
-// writeStagedJsonFile for bytes that jsonFileBytes made earlier. Gives the digest of the bytes.
+// Writes `bytes` as a new staged file, as writeStagedJsonFile does. The identity the file has once written, when
+// the system tells it. Throws FileError.
+std::optional<FileIdentity> writeStagedBytes(const QString& path, const QByteArray& bytes);
+
+// writeStagedJsonFile for bytes that jsonFileBytes made earlier. Gives the digest of the bytes, and in
+// `stagedIdentity` the identity of the file staged, when the system tells it.
 QString writeStagedFileBytes(const QString& path, const QByteArray& bytes, const QString& current,
-                             VerifiedDigests& digests);
+                             VerifiedDigests& digests, std::optional<FileIdentity>* stagedIdentity = nullptr);
+
+// Links at `path` the file at `current` while its stat data are still exactly `status`, which a write of this
+// store took of it as it left it: nothing has written, linked or unlinked it since, so it holds the bytes that
+// write gave it and is neither read nor hashed again. False leaves nothing at `path`.
+bool linkKnownFile(const QString& path, const QString& current, const FileStatus& status);
+
+// Whether the regular file at `path` holds exactly `bytes`, compared a chunk at a time.
+bool fileHoldsBytes(const QString& path, QByteArrayView bytes);
 
 // How much a reader takes in from one JSON file of a package: far more than the writer ever produces,
 // so that whatever sits in a file's place and never ends (a link to a device) or is huge is refused

@@ -136,6 +136,15 @@ QString stampToRemember(const QString& packagePath, const QString& stat, const Q
     return changedRecently(packagePath) ? stat + stampDigestSeparator + digest : stat;
 }
 
+std::optional<QString> writtenStamp(const QString& path, const WrittenPackage& written)
+{
+    const std::optional<QString> stat = ZoduzeProjectPackageStore::packageStamp(path);
+    if (!stat || markFiles(path, written.songPath) != written.files
+        || ZoduzeProjectPackageStore::packageStamp(path) != stat)
+        return std::nullopt;
+    return stampToRemember(path, *stat, written.mark.recordDigest);
+}
+
 bool stillAsStamped(const std::optional<QString>& stat, const std::optional<QString>& known,
                     const std::function<std::optional<QString>()>& digestNow)
 {

@@ -81,6 +81,10 @@ void requireMarkedPackage(const QString& path, const QString& shownPath, const Q
 
 QString stampToRemember(const QString& packagePath, const QString& stat, const QString& digest);
 
+// The stamp to remember for the package `written` describes while it is still at `path` with the very files the
+// write left, known by their stat data; absent when another is there.
+std::optional<QString> writtenStamp(const QString& path, const WrittenPackage& written);
+
 // Whether a package whose stat data are now `stat` is still as the remembered stamp `known` describes;
 // `digestNow` gives its checksum record's digest, asked only for a stamp that names one.
 bool stillAsStamped(const std::optional<QString>& stat, const std::optional<QString>& known,

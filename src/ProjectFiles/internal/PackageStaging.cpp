@@ -5,6 +5,7 @@
 #include "Foundation/Files.h"
 #include "Foundation/FolderReplacement.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -107,7 +108,7 @@ void removeLeftovers(const QString& destination)
     zoduze::removeTree(stagingPathFor(destination));
 }
 
-void syncTree(const QString& root)
+void syncTree(const QString& root, const QSet<QByteArray>& flushed)
 {
     // Every path below is opened relative to the root's own descriptor, and each file only once.
     OpenDescriptor top(::open(nativePath(root).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
@@ -118,13 +119,14 @@ void syncTree(const QString& root)
     // Every file's writing is started before the first one is waited for, so that the journal takes
     // them all in one commit instead of one commit per file. A file linked from the current package
     // was flushed when it was first written; only its link count changed since, which its data do not
-    // need, so waiting for it costs nothing. Files are held open between the two steps a batch at a
-    // time, so that a package of many takes never runs out of descriptors. The folders come last and
-    // make every name durable.
+    // need, so one the caller knows was flushed is not even opened. Files are held open between the two
+    // steps a batch at a time, so that a package of many takes never runs out of descriptors. The
+    // folders come last and make every name durable.
     constexpr std::size_t openFilesAtOnce = 128;
     std::vector<std::pair<OpenDescriptor, QByteArray>> opened;
     opened.reserve(std::min(files.size(), openFilesAtOnce));
     for (const QByteArray& relative : files) {
+        if (flushed.contains(relative)) continue;
         OpenDescriptor file(::openat(top.fd, relative.constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
         if (file.fd < 0) throw FileError::fromErrno(Op::sync, root + u'/' + QFile::decodeName(relative));
         ::sync_file_range(file.fd, 0, 0, SYNC_FILE_RANGE_WRITE);  // only a hint, so nothing fails here
@@ -253,9 +255,12 @@ void StagedPackageWrite::runStaged(const QString& staging, void (*checkPath)(con
 
     fill(staging);
     const auto files = PackageFolder::checksumInventory(staging, checkPathsInChecksums ? checkPath : nullptr, hashing);
-    PackageFolder::writeStagedRecord(PackageFolder::joined(staging, PackageFolder::checksumsFileName),
-                                     ZoduzeProjectChecksumsV1::make(files));
-    PackageStaging::syncTree(staging);
+    const QByteArray record = PackageFolder::jsonFileBytes(
+        toJson(ZoduzeProjectChecksumsV1::make(files), Json::DateCoding{}));
+    PackageFolder::writeStagedBytes(PackageFolder::joined(staging, PackageFolder::checksumsFileName), record);
+    if (checksumsDigest)
+        *checksumsDigest = QString::fromLatin1(QCryptographicHash::hash(record, QCryptographicHash::Sha256).toHex());
+    PackageStaging::syncTree(staging, flushedFiles ? *flushedFiles : QSet<QByteArray>());
     observed(StagingStep::checksumsWritten);
 
     verify(staging);

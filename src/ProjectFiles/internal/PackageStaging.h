@@ -3,6 +3,8 @@
 #include "ProjectFiles/StagingStep.h"
 #include "ProjectFiles/internal/PackageFolder.h"
 
+#include <QByteArray>
+#include <QSet>
 #include <QString>
 
 #include <functional>
@@ -22,8 +24,9 @@ QString stagingPathFor(const QString& destination);
 // package that an interrupted replacement parked is no staging folder and is never removed here.
 void removeLeftovers(const QString& destination);
 
-// Flushes every file and folder below `root`, and `root` itself, to disk. Throws FileError.
-void syncTree(const QString& root);
+// Flushes every file and folder below `root`, and `root` itself, to disk, except the files named in `flushed`
+// (paths relative to `root`), whose data are on disk already. Throws FileError.
+void syncTree(const QString& root, const QSet<QByteArray>& flushed = {});
 
 // Copies a file's bytes to a new file (never over an existing one) and flushes it. Throws FileError.
 void copyFile(const QString& source, const QString& target);
@@ -56,6 +59,11 @@ struct StagedPackageWrite {
     StagingObserver observe;
     // How the checksum record hashes.
     PackageFolder::Hashing hashing;
+    // Files (relative paths) that `fill` linked from files a write flushed before, unchanged since: their data are
+    // on disk, and only their new names are flushed, with the folders.
+    const QSet<QByteArray>* flushedFiles = nullptr;
+    // Given the SHA-256 of the checksum record as written, before `verify` runs.
+    QString* checksumsDigest = nullptr;
 
     // A path that breaks the relative-path rule is raised as the store's `Error`.
     template <PackageFolder::PackageCheckError Error>
