@@ -373,6 +373,12 @@ void ManuscriptEditorView::resizeEvent(QResizeEvent* event)
 void ManuscriptEditorView::showEvent(QShowEvent* event)
 {
     QScrollArea::showEvent(event);
+    // Shown again as it was hidden (back from another mode), the page holds what it showed: laying the window
+    // out now for that would only do it twice, before the rest of the window has changed for the mode.
+    if (!std::exchange(m_changedWhileHidden, false)) {
+        if (m_model.song()) m_readAhead.start();
+        return;
+    }
     realiseVisibleSections();
 }
 
@@ -401,6 +407,7 @@ void ManuscriptEditorView::readAhead()
 
 bool ManuscriptEditorView::realiseSections(int nearby, int keep, int limit)
 {
+    if (!isVisible()) m_changedWhileHidden = true;
     if (m_realising || !isVisible() || !m_model.song()) return false;
     m_realising = true;
     int changedCount = 0;

@@ -104,6 +104,8 @@ private:
     ShownSong m_shownBlocks;
     QPointer<QPropertyAnimation> m_scrollAnimation;
     bool m_realising = false;
+    // Whether the song or the page's size changed while it was hidden, so that what shows must be made again.
+    bool m_changedWhileHidden = true;
     QTimer m_readAhead;
 };
 
