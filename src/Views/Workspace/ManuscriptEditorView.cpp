@@ -390,6 +390,10 @@ void ManuscriptEditorView::settleLayout()
 
 void ManuscriptEditorView::realiseVisibleSections()
 {
+    if (!isVisible()) {
+        m_changedWhileHidden = true;
+        return;
+    }
     // What shows is made at once. What lies within a page step of it is made in idle turns after the frame
     // (`readAhead`), which also lets go of what was scrolled well past: a step of a page then only draws. Only
     // sections a few pages beyond that go at once, so a long drag with no idle turn holds no more than that.
@@ -407,7 +411,6 @@ void ManuscriptEditorView::readAhead()
 
 bool ManuscriptEditorView::realiseSections(int nearby, int keep, int limit)
 {
-    if (!isVisible()) m_changedWhileHidden = true;
     if (m_realising || !isVisible() || !m_model.song()) return false;
     m_realising = true;
     int changedCount = 0;
@@ -543,6 +546,7 @@ void ManuscriptEditorView::refreshHeader()
 
 void ManuscriptEditorView::refreshBlocks()
 {
+    if (!isVisible()) m_changedWhileHidden = true;
     const std::optional<SongRecord>& song = m_model.song();
     const QList<SongBlock> blocks = song ? song->document.blocks : QList<SongBlock>();
     QSet<QUuid> present;

@@ -196,6 +196,12 @@ void WorkspaceInspector::prepareWritingInspector()
     m_nextWritingInspector = new WritingInspectorView(m_model, m_editingSession, widget());
     // Out of the rail's layout and unseen until Write shows it.
     m_nextWritingInspector->hide();
+    // Laid out already at the rail's width, so that its words are not measured as the return shows it.
+    const QMargins margins = m_stack->contentsMargins();
+    const int width = widget()->width() - margins.left() - margins.right();
+    if (width <= 0) return;
+    m_nextWritingInspector->resize(width, m_nextWritingInspector->heightForWidth(width));
+    m_nextWritingInspector->layout()->activate();
 }
 
 void WorkspaceInspector::refreshPanel()
