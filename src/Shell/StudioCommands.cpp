@@ -56,6 +56,11 @@ void editFocusedField(const char* slot)
     if (QWidget* focused = EditingFocus::widget()) QMetaObject::invokeMethod(focused, slot);
 }
 
+// Whether Paste asks the clipboard, which on a window system is a question to another program that waits for its
+// answer. While the items only follow the focus (the caret going from line to line, a page step) it is not asked:
+// Paste is taken to be possible wherever a field can be written, and the menu asks again as it opens.
+bool pasteAsksClipboard = true;
+
 // Whether the focused control can carry out the editing item `slot` now: only a field with something to undo,
 // to cut or copy (a selection, not of a password), to paste into or to select. A control of another kind
 // (a button, a list) takes none of them.
@@ -64,8 +69,10 @@ bool focusedFieldCan(const char* slot)
     QWidget* focused = EditingFocus::widget();
     if (!focused) return false;
     const QByteArray name(slot);
-    // Only Paste reads the clipboard, which on a window system is a question to another program.
-    const auto clipboardHasText = [] {
+    const bool askClipboard = pasteAsksClipboard;
+    // Only Paste reads the clipboard.
+    const auto clipboardHasText = [askClipboard] {
+        if (!askClipboard) return true;
         return QApplication::clipboard() && !QApplication::clipboard()->text().isEmpty();
     };
     if (auto* spin = qobject_cast<QAbstractSpinBox*>(focused)) {
@@ -88,7 +95,7 @@ bool focusedFieldCan(const char* slot)
         if (name == "redo") return !readOnly && document->isRedoAvailable();
         if (name == "cut") return !readOnly && cursor.hasSelection();
         if (name == "copy") return cursor.hasSelection();
-        if (name == "paste") return canPaste();
+        if (name == "paste") return askClipboard ? canPaste() : !readOnly;
         if (name == "selectAll") return !document->isEmpty();
         return false;
     };
@@ -142,7 +149,9 @@ void registerWindowCommands(QWidget& window, const Hooks& hooks)
             id, &window, [slot = slot] { editFocusedField(slot); }, [slot = slot] { return focusedFieldCan(slot); });
     // The items follow the focus from field to button; what a field holds is asked again as a menu opens.
     QObject::connect(qApp, &QApplication::focusChanged, &commands, [&commands, fields] {
+        pasteAsksClipboard = false;
         for (const auto& [id, slot] : fields) commands.action(id)->setEnabled(commands.canRun(id));
+        pasteAsksClipboard = true;
     });
     if (hooks.showSettings) commands.handle(CommandID::settings, &window, hooks.showSettings);
     if (hooks.showPrimaryWindow) commands.handle(CommandID::projectLibrary, &window, hooks.showPrimaryWindow);

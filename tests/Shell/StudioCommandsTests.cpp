@@ -300,6 +300,12 @@ TEST(StudioCommands, EditingItemsAreEnabledOnlyWhenTheFocusedControlCanAct)
     EXPECT_TRUE(command(window, "command-paste")->isEnabled());
     button->setFocus(Qt::TabFocusReason);
     EXPECT_FALSE(command(window, "command-paste")->isEnabled());
+    // Following the focus asks the clipboard nothing (on a window system that waits for another program): the
+    // menu asks it as it opens, and offers no Paste with nothing to paste.
+    QApplication::clipboard()->clear();
+    field->setFocus(Qt::TabFocusReason);
+    EXPECT_TRUE(command(window, "command-paste")->isEnabled());
+    EXPECT_FALSE(enabled().contains(u"paste"));
 }
 
 TEST_F(StudioCommandsAppTest, EverySongWindowHasTheMenusAndProjectLibraryBringsBackThePrimaryWindow)

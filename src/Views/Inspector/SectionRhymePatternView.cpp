@@ -78,10 +78,11 @@ void RhymePatternRow::paintEvent(QPaintEvent*)
                          StudioPalette::withAlpha(StudioPalette::patinaBronze(), 0.1));
 
     const QRect content = rect().adjusted(rhymeRowInset, 0, -rhymeRowInset, 0);
-    const QFont number = StudioTypography::smallFigure();
-    const QFont caption = StudioTypography::caption();
-    const QFontMetrics numberMetrics(number);
-    const QFontMetrics captionMetrics(caption);
+    // A page step shows another section's lines in every row: each row is drawn again then, with type read once.
+    static const QFont number = StudioTypography::smallFigure();
+    static const QFont caption = StudioTypography::caption();
+    static const QFontMetrics numberMetrics(number);
+    static const QFontMetrics captionMetrics(caption);
 
     int left = content.left();
     painter.setFont(number);
@@ -105,8 +106,12 @@ void RhymePatternRow::paintEvent(QPaintEvent*)
 
     const int lyricWidth = std::max(0, right - left);
     painter.setPen(m_isFocused ? StudioPalette::manuscriptIvory() : InspectorStyle::secondary());
-    painter.drawText(QRect(left, 0, lyricWidth, height()), Qt::AlignLeading | Qt::AlignVCenter,
-                     captionMetrics.elidedText(m_lyric, Qt::ElideRight, lyricWidth));
+    // Cutting the lyric to its room measures all of it: done again only when the lyric or its room changes.
+    if (m_elidedFor != std::pair(m_lyric, lyricWidth)) {
+        m_elidedFor = {m_lyric, lyricWidth};
+        m_elidedLyric = captionMetrics.elidedText(m_lyric, Qt::ElideRight, lyricWidth);
+    }
+    painter.drawText(QRect(left, 0, lyricWidth, height()), Qt::AlignLeading | Qt::AlignVCenter, m_elidedLyric);
 }
 
 SectionRhymePatternView::SectionRhymePatternView(LyricEditingSession& session, QWidget* parent)

@@ -8,6 +8,7 @@
 #include <QWidget>
 
 #include <optional>
+#include <utility>
 
 class QLabel;
 class QVBoxLayout;
@@ -44,6 +45,9 @@ private:
     QString m_lyric;
     QString m_syllables;
     QString m_rhyme;
+    // The lyric as last drawn, cut to the room it had.
+    std::pair<QString, int> m_elidedFor;
+    QString m_elidedLyric;
 };
 
 // The section of the focused line at a glance: its rhyme scheme as letters and a row per lyric line.

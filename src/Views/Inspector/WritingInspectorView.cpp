@@ -118,8 +118,10 @@ void WritingInspectorView::songChanged()
             applyKey();
         }
     }
-    // A save's new revision changes nothing shown here.
-    if (m_refreshedSong.isShown(m_model.song()) && m_refreshedFocus == m_model.focusedLineID() && m_refreshedContext
+    // A save's new revision changes nothing shown here, nor does the model's focused line while the caret's line
+    // is the one shown: the caret going to another line changes both, and its context follows.
+    const bool focusShown = m_refreshedFocus == m_model.focusedLineID() || m_editingSession.context().has_value();
+    if (m_refreshedSong.isShown(m_model.song()) && focusShown && m_refreshedContext
         && *m_refreshedContext == placelessContext())
         return;
     refreshSections();

@@ -36,6 +36,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <optional>
 #include <utility>
 
 namespace zoduze {
@@ -57,6 +58,8 @@ constexpr int titleFocusRadius = 4;
 constexpr int metadataFieldSize = 13;
 constexpr int metadataFieldWidth = 70;
 constexpr int metadataFocusRadius = 2;
+// How far beyond what shows, in pages, the idle turns make sections ahead: more than a page step moves.
+constexpr int readAheadPages = 2;
 
 QColor scoreBlackAt(qreal alpha)
 {
@@ -115,6 +118,30 @@ QFrame* makeRule(const QColor& colour, QWidget* parent)
     rule->setPalette(palette);
     return rule;
 }
+
+// Each control shown inside a shown page lays out every layout above it, the column of all the song's sections
+// among them: while sections are made or let go the column waits, and lays out once when they are done.
+class HeldColumn {
+public:
+    explicit HeldColumn(QLayout& column)
+        : m_column(column)
+        , m_held(column.isEnabled())
+    {
+        m_column.setEnabled(false);
+    }
+    ~HeldColumn()
+    {
+        if (!m_held) return;
+        m_column.setEnabled(true);
+        m_column.activate();
+    }
+    HeldColumn(const HeldColumn&) = delete;
+    HeldColumn& operator=(const HeldColumn&) = delete;
+
+private:
+    QLayout& m_column;
+    bool m_held;
+};
 
 void setIfChanged(QLineEdit* field, const QString& text)
 {
@@ -319,6 +346,8 @@ bool ManuscriptEditorView::eventFilter(QObject* watched, QEvent* event)
     const bool result = QScrollArea::eventFilter(watched, event);
     // The page grew or shrank: other sections may have come into view.
     if (watched == m_page && event->type() == QEvent::Resize) realiseVisibleSections();
+    // The turns that make sections ahead wait for the frame that shows a step, however long it took to draw.
+    if (watched == m_page && event->type() == QEvent::Paint && m_readAhead.isActive()) m_readAhead.start();
     return result;
 }
 
@@ -344,6 +373,12 @@ void ManuscriptEditorView::resizeEvent(QResizeEvent* event)
 void ManuscriptEditorView::showEvent(QShowEvent* event)
 {
     QScrollArea::showEvent(event);
+    // Shown again as it was hidden (back from another mode), the page holds what it showed: laying the window
+    // out now for that would only do it twice, before the rest of the window has changed for the mode.
+    if (!std::exchange(m_changedWhileHidden, false)) {
+        if (m_model.song()) m_readAhead.start();
+        return;
+    }
     realiseVisibleSections();
 }
 
@@ -355,8 +390,15 @@ void ManuscriptEditorView::settleLayout()
 
 void ManuscriptEditorView::realiseVisibleSections()
 {
-    // A little beyond the visible part, so a short scroll finds its lines made.
-    realiseSections(viewport()->height() / 4, std::numeric_limits<int>::max());
+    if (!isVisible()) {
+        m_changedWhileHidden = true;
+        return;
+    }
+    // What shows is made at once. What lies within a page step of it is made in idle turns after the frame
+    // (`readAhead`), which also lets go of what was scrolled well past: a step of a page then only draws. Only
+    // sections a few pages beyond that go at once, so a long drag with no idle turn holds no more than that.
+    const int page = viewport()->height();
+    realiseSections(0, readAheadPages * page + 3 * page, std::numeric_limits<int>::max());
     if (isVisible() && m_model.song()) m_readAhead.start();
 }
 
@@ -384,14 +426,16 @@ void ManuscriptEditorView::realiseTop(QSize shown)
 
 void ManuscriptEditorView::readAhead()
 {
-    if (realiseSections(viewport()->height() + viewport()->height() / 4, 1)) m_readAhead.start();
+    const int page = viewport()->height();
+    const int reach = readAheadPages * page;
+    if (realiseSections(reach, reach + page / 2, 1)) m_readAhead.start();
 }
 
-bool ManuscriptEditorView::realiseSections(int nearby, int limit)
+bool ManuscriptEditorView::realiseSections(int nearby, int keep, int limit)
 {
     if (m_realising || !isVisible() || !m_model.song()) return false;
     m_realising = true;
-    int madeCount = 0;
+    int changedCount = 0;
     bool more = false;
     const QList<SongBlock>& blocks = m_model.song()->document.blocks;
     QScrollBar* bar = verticalScrollBar();
@@ -400,15 +444,18 @@ bool ManuscriptEditorView::realiseSections(int nearby, int limit)
     const bool atEnd = bar->maximum() > 0 && bar->value() == bar->maximum();
     // Made sections take their real height, which may bring others into view: a few rounds settle it. The first
     // block in view stays where the writer sees it, whatever the sections above it measure now.
-    for (int round = 0; round < 4; ++round) {
+    for (int round = 0; round < 4 && !more; ++round) {
         settleLayout();
         // Not laid out yet: the blocks have no places to compare. The page's resize brings this back.
         if (m_blockColumn->height() < m_blockLayout->minimumSize().height()) break;
         const int top = -m_page->y();
-        const QRect wanted(0, top - nearby, m_page->width(), viewport()->height() + 2 * nearby);
+        const QRect shown(0, top, m_page->width(), viewport()->height());
+        const QRect wanted = shown.adjusted(0, -nearby, 0, nearby);
         QWidget* anchor = nullptr;
         int anchorTop = 0;
-        bool made = false;
+        // The sections within reach that are not made, the nearest to what shows first: what a step reaches
+        // first is made first.
+        QList<std::pair<int, ManuscriptSectionView*>> unmade;
         for (const SongBlock& block : blocks) {
             QWidget* view = m_blockViews.value(block.id());
             if (!view) continue;
@@ -422,33 +469,48 @@ bool ManuscriptEditorView::realiseSections(int nearby, int limit)
             if (at.top() > wanted.bottom()) break;
             auto* section = qobject_cast<ManuscriptSectionView*>(view);
             if (!section || section->isRealised() || !at.intersects(wanted)) continue;
-            if (madeCount >= limit) {
+            const int distance = std::max({0, shown.top() - at.bottom(), at.top() - shown.bottom()});
+            unmade.append({distance, section});
+        }
+        std::stable_sort(unmade.begin(), unmade.end(),
+                         [](const auto& one, const auto& other) { return one.first < other.first; });
+        bool changed = false;
+        std::optional<HeldColumn> held(std::in_place, *m_blockLayout);
+        for (const auto& [distance, section] : std::as_const(unmade)) {
+            if (changedCount >= limit) {
                 more = true;
                 break;
             }
             section->realise();
-            ++madeCount;
-            made = true;
+            ++changedCount;
+            changed = true;
         }
         // Sections the writer scrolled well past go back to estimates, so the page holds about what it shows.
-        const QRect kept = wanted.adjusted(0, -2 * viewport()->height(), 0, 2 * viewport()->height());
+        const QRect kept = shown.adjusted(0, -keep, 0, keep);
         for (const SongBlock& block : blocks) {
+            if (more) break;
             auto* section = qobject_cast<ManuscriptSectionView*>(m_blockViews.value(block.id()).data());
             if (!section || !section->isRealised()) continue;
-            if (!QRect(section->mapTo(m_page, QPoint()), section->size()).intersects(kept) && section->release())
-                made = true;
+            if (QRect(section->mapTo(m_page, QPoint()), section->size()).intersects(kept)) continue;
+            if (changedCount >= limit) {
+                more = true;
+                break;
+            }
+            if (section->release()) {
+                ++changedCount;
+                changed = true;
+            }
         }
-        if (!made) break;
+        held.reset();
+        if (!changed) break;
         settleLayout();
         if (atEnd) {
             bar->setValue(bar->maximum());
-            if (more) break;
             continue;
         }
         if (!anchor) continue;
         const int moved = anchor->mapTo(m_page, QPoint()).y() - anchorTop;
         if (moved != 0) bar->setValue(bar->value() + moved);
-        if (more) break;
     }
     m_realising = false;
     return more;
@@ -506,6 +568,7 @@ void ManuscriptEditorView::refreshHeader()
 
 void ManuscriptEditorView::refreshBlocks()
 {
+    if (!isVisible()) m_changedWhileHidden = true;
     const std::optional<SongRecord>& song = m_model.song();
     const QList<SongBlock> blocks = song ? song->document.blocks : QList<SongBlock>();
     QSet<QUuid> present;
@@ -714,6 +777,7 @@ int ManuscriptEditorView::sectionTop(const QUuid& sectionID)
     const bool wasRealising = std::exchange(m_realising, true);
     int shown = 0;
     bool reached = false;
+    std::optional<HeldColumn> held(std::in_place, *m_blockLayout);
     for (const SongBlock& block : m_model.song()->document.blocks) {
         QWidget* below = m_blockViews.value(block.id());
         reached = reached || below == view;
@@ -722,6 +786,7 @@ int ManuscriptEditorView::sectionTop(const QUuid& sectionID)
         shown += below->sizeHint().height();
         if (shown > viewport()->height()) break;
     }
+    held.reset();
     settleLayout();
     m_page->layout()->activate();
     m_realising = wasRealising;

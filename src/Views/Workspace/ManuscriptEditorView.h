@@ -81,11 +81,13 @@ private:
     int sectionTop(const QUuid& sectionID);
     // Runs the page's pending layouts, so every block has its place.
     void settleLayout();
-    // Makes the sections within `nearby` pixels of the visible part, at most `limit` of them, and lets those
-    // scrolled far past go back to estimates. True when sections within reach are left to make.
-    bool realiseSections(int nearby, int limit);
-    // Makes, one a turn of the event loop once the page has been drawn, the sections within a page above and
-    // below what shows: a step of a page (Page Down, a scroll) then finds its lines made and only draws them.
+    // Makes the sections within `nearby` pixels of the visible part, at most `limit` of them, the nearest first,
+    // and lets those farther than `keep` go back to estimates (counted in the same `limit`). True when changes
+    // within reach are left.
+    bool realiseSections(int nearby, int keep, int limit);
+    // Makes, one a turn of the event loop once the page has been drawn, the sections within two pages above and
+    // below what shows, and lets go of those farther off: a step of a page (Page Down, a scroll) then finds its
+    // lines made and only draws them.
     void readAhead();
 
     SongWorkspaceModel& m_model;
@@ -105,6 +107,8 @@ private:
     ShownSong m_shownBlocks;
     QPointer<QPropertyAnimation> m_scrollAnimation;
     bool m_realising = false;
+    // Whether the song or the page's size changed while it was hidden, so that what shows must be made again.
+    bool m_changedWhileHidden = true;
     QTimer m_readAhead;
 };
 

@@ -679,9 +679,10 @@ void SongWorkspaceView::refreshModeView()
     // Every other mode starts from its defaults whenever it is entered.
     if (m_modeView && m_modeView != m_manuscript) delete m_modeView.data();
     if (m_manuscript && m_model.mode() != WorkspaceMode::write) m_manuscript->hide();
+    const bool keepsManuscript = m_manuscript && m_manuscript->parentWidget() == area;
     switch (m_model.mode()) {
     case WorkspaceMode::write:
-        if (!m_manuscript || m_manuscript->parentWidget() != area) {
+        if (!keepsManuscript) {
             m_manuscript = new ManuscriptEditorView(m_model, *m_editingSession, area);
             m_modeSlot->addWidget(m_manuscript);
         }
@@ -705,8 +706,11 @@ void SongWorkspaceView::refreshModeView()
     }
     if (m_modeView != m_manuscript) m_modeSlot->addWidget(m_modeView);
     m_modeView->show();
-    // Once the page has its first layout.
-    if (movesFocus || (pageHeldFocus && isWriting())) {
+    // The kept manuscript has its layout already: the keyboard goes back into it at once, in the frame that shows
+    // it again. Any other page takes it once it has its first layout.
+    if (movesFocus && m_modeView == m_manuscript && keepsManuscript) {
+        focusModeView();
+    } else if (movesFocus || (pageHeldFocus && isWriting())) {
         QTimer::singleShot(0, m_modeView.data(), [this] {
             // A page the mode came back to at once (a refused change) may still hold it.
             const QWidget* focused = window()->focusWidget();

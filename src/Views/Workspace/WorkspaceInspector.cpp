@@ -146,6 +146,10 @@ WorkspaceInspector::WorkspaceInspector(SongWorkspaceModel& model, LyricEditingSe
     m_stack->addStretch(1);
     setWidget(content);
 
+    // The next writing inspector is made once the other mode's page has been drawn.
+    m_preparing.setSingleShot(true);
+    m_preparing.setInterval(100);
+    connect(&m_preparing, &QTimer::timeout, this, &WorkspaceInspector::prepareWritingInspector);
     bind(&m_model, &SongWorkspaceModel::modeChanged, this, [this] { modeChanged(); });
     bind(&m_model,
          {&SongWorkspaceModel::takesChanged, &SongWorkspaceModel::versionsChanged,
@@ -170,14 +174,34 @@ void WorkspaceInspector::clear()
 void WorkspaceInspector::modeChanged()
 {
     if (m_model.mode() == WorkspaceMode::write) {
+        m_preparing.stop();
         clear();
-        m_writingInspector = new WritingInspectorView(m_model, m_editingSession, widget());
+        // One made while the rail showed another mode has not been shown or touched since: it starts as fresh as
+        // one made now, and the return to Write does not wait for it to be built.
+        m_writingInspector = m_nextWritingInspector ? m_nextWritingInspector.data()
+                                                    : new WritingInspectorView(m_model, m_editingSession, widget());
+        m_nextWritingInspector = nullptr;
         m_stack->insertWidget(0, m_writingInspector);
         m_writingInspector->show();
         return;
     }
     delete m_writingInspector.data();
     refreshPanel();
+    if (!m_nextWritingInspector) m_preparing.start();
+}
+
+void WorkspaceInspector::prepareWritingInspector()
+{
+    if (m_model.mode() == WorkspaceMode::write || m_nextWritingInspector) return;
+    m_nextWritingInspector = new WritingInspectorView(m_model, m_editingSession, widget());
+    // Out of the rail's layout and unseen until Write shows it.
+    m_nextWritingInspector->hide();
+    // Laid out already at the rail's width, so that its words are not measured as the return shows it.
+    const QMargins margins = m_stack->contentsMargins();
+    const int width = widget()->width() - margins.left() - margins.right();
+    if (width <= 0) return;
+    m_nextWritingInspector->resize(width, m_nextWritingInspector->heightForWidth(width));
+    m_nextWritingInspector->layout()->activate();
 }
 
 void WorkspaceInspector::refreshPanel()

@@ -2,6 +2,7 @@
 
 #include <QPointer>
 #include <QScrollArea>
+#include <QTimer>
 
 class QVBoxLayout;
 
@@ -11,9 +12,10 @@ class LyricEditingSession;
 class SongWorkspaceModel;
 class WritingInspectorView;
 
-// The right-hand rail of the song window. In the write mode it holds the writing inspector, made anew each
-// time the rail returns to that mode; in every other mode a short fixed panel: the rule of the mode and two
-// facts about the song, counted from the model whenever it publishes a change. It edits nothing.
+// The right-hand rail of the song window. In the write mode it holds the writing inspector, made anew for each
+// return to that mode (while the rail shows another mode, so that the return does not wait for it); in every
+// other mode a short fixed panel: the rule of the mode and two facts about the song, counted from the model
+// whenever it publishes a change. It edits nothing.
 class WorkspaceInspector final : public QScrollArea {
     Q_OBJECT
 public:
@@ -27,11 +29,15 @@ private:
     // Shows the fixed panel of the current mode, made the first time; nothing in the write mode.
     void refreshPanel();
     void clear();
+    // Makes, unseen, the writing inspector the next return to Write shows.
+    void prepareWritingInspector();
 
     SongWorkspaceModel& m_model;
     LyricEditingSession& m_editingSession;
     QVBoxLayout* m_stack;
     QPointer<WritingInspectorView> m_writingInspector;
+    QPointer<WritingInspectorView> m_nextWritingInspector;
+    QTimer m_preparing;
     // The heading and the two labels of a fixed panel.
     QList<QPointer<QWidget>> m_panel;
 };

@@ -1,4 +1,5 @@
 #include "DesignSystem/StudioAppearance.h"
+#include "Domain/Song/SongDocumentEditor.h"
 #include "Models/Workspace/SongWorkspaceModel.h"
 #include "Views/Workspace/LyricEditingSession.h"
 #include "Views/Workspace/LyricLineTextView.h"
@@ -288,6 +289,51 @@ TEST_F(ManuscriptLongSongTest, TheThumbDraggedToTheBottomOrEndShowsTheEndOfTheSo
     EXPECT_EQ(bar->value(), 0);
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_End);
     EXPECT_TRUE(showsTheEnd());
+}
+
+TEST_F(ManuscriptLongSongTest, IdleTurnsMakeWhatAPageStepReachesSoTheStepOnlyShowsIt)
+{
+    QScrollBar* bar = page->verticalScrollBar();
+    bar->setValue(bar->maximum() / 2);
+    // Page Down moves the caret a page of lines on, and the headers of the sections between add to that.
+    const int step = page->viewport()->height() * 5 / 4;
+    const auto within = [&](int index, int margin) {
+        const QRect at(section(index)->mapTo(page->viewport(), QPoint()), section(index)->size());
+        return at.intersects(page->viewport()->rect().adjusted(0, -margin, 0, margin));
+    };
+    const auto madeWithin = [&](int margin) {
+        for (int index = 0; index < 200; ++index)
+            if (within(index, margin) && !section(index)->isRealised()) return false;
+        return true;
+    };
+    // After the frame, the sections a step above and below what shows are made, one an idle turn.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return madeWithin(step); }));
+    EXPECT_LE(realisedCount(), 16) << "no more than a few pages either way are made";
+
+    // A verse made ahead, still out of sight, shows a line another window changed meanwhile.
+    int ahead = -1;
+    for (int index = 0; index < 200 && ahead < 0; ++index)
+        if (within(index, step) && !within(index, 0) && section(index)->geometry().y() > -page->widget()->y())
+            ahead = index;
+    ASSERT_GE(ahead, 0);
+    ASSERT_TRUE(section(ahead)->isRealised());
+    const SongLine changed = stored(ahead).lines.at(4);
+    workspace->updateDocument(SongDocumentEditor::replacingLineText(
+        workspace->song()->document, stored(ahead).id, changed.id, QStringLiteral("[Em]Changed far ahead")));
+    EXPECT_EQ(section(ahead)->lineView(changed.id)->text(), u"[Em]Changed far ahead");
+
+    // The step makes and drops nothing of its own: every line it brings into view is there already.
+    QList<bool> before;
+    for (int index = 0; index < 200; ++index) before.append(section(index)->isRealised());
+    bar->setValue(bar->value() + step);
+    for (int index = 0; index < 200; ++index) {
+        EXPECT_EQ(section(index)->isRealised(), before.at(index)) << "verse " << index + 1;
+        if (!within(index, 0)) continue;
+        for (const SongLine& line : stored(index).lines)
+            EXPECT_EQ(section(index)->lineView(line.id)->text(), line.inlineChordText()) << "verse " << index + 1;
+    }
+    EXPECT_TRUE(within(ahead, 0)) << "the step brought the changed verse into view";
+    saveScreenshot(page.get(), QStringLiteral("long-song-page-step"));
 }
 
 TEST_F(ManuscriptLongSongTest, AFarLineIsNamedForAssistiveTechnologyBeforeAndAfterItIsMade)

@@ -17,6 +17,7 @@
 #include "Views/Workspace/SectionOutlineView.h"
 #include "Views/Workspace/SongWindowRoot.h"
 #include "Views/Workspace/SongWorkspaceView.h"
+#include "Views/Workspace/WorkspaceInspector.h"
 #include "common/DarkAppearance.h"
 #include "common/HarbourSong.h"
 #include "common/Screenshot.h"
@@ -29,6 +30,8 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
+#include <QPlainTextEdit>
+#include <QPointer>
 #include <QPropertyAnimation>
 #include <QPushButton>
 #include <QScrollArea>
@@ -696,6 +699,52 @@ TEST_F(SongWorkspaceViewTest, AViewMadeInPartsMakesAPartAtEachCallAndShowsAsOneM
         EXPECT_TRUE(fixture.waitFor([&] { return firstLine->isAncestorOf(QApplication::focusWidget()); }));
         if (prepared) saveScreenshot(&window, QStringLiteral("made-in-parts"));
     }
+}
+
+TEST_F(SongWorkspaceViewTest, BackToWriteFromTakesShowsThePageAsLeftAndAnInspectorMadeFreshMeanwhile)
+{
+    std::shared_ptr<SongWorkspaceModel> workspace;
+    SongWindowRoot* window = openActiveWindow(workspace);
+    ASSERT_NE(window, nullptr);
+    auto* page = window->findChild<ManuscriptEditorView*>();
+    auto* rail = window->findChild<WorkspaceInspector*>();
+    ASSERT_NE(page, nullptr);
+    ASSERT_NE(rail, nullptr);
+    const SongSection verse = workspace->song()->document.sections().first();
+    ASSERT_TRUE(window->workspace()->editingSession().focus(verse.lines.at(1).id, LyricTextSelection{3, 0}));
+    auto* editor = qobject_cast<ZoduzeLyricTextView*>(QApplication::focusWidget());
+    ASSERT_NE(editor, nullptr);
+    const QList<ManuscriptSectionView*> sections = page->findChildren<ManuscriptSectionView*>();
+    // The inspector's passing state: a pinned line and a note being written.
+    const QPointer<WritingInspectorView> left = rail->writingInspector();
+    ASSERT_FALSE(left.isNull());
+    left->setPinnedLineID(verse.lines.at(0).id);
+    control<QPlainTextEdit>(left, QStringLiteral("decision-note-field"))->setPlainText(QStringLiteral("Slower"));
+    editor->setFocus(Qt::OtherFocusReason);
+
+    workspace->setMode(WorkspaceMode::takes);
+    EXPECT_TRUE(left.isNull()) << "leaving Write lets its inspector go";
+    // While Takes shows, the inspector of the next return is made, unseen.
+    QPointer<WritingInspectorView> next;
+    ASSERT_TRUE(fixture.waitFor([&] {
+        next = rail->findChild<WritingInspectorView*>();
+        return !next.isNull();
+    }));
+    EXPECT_FALSE(next->isVisible());
+    EXPECT_EQ(rail->writingInspector(), nullptr);
+
+    workspace->setMode(WorkspaceMode::write);
+    // At once, in the frame that shows Write again: the same page and sections, the caret in its line.
+    EXPECT_EQ(window->workspace()->modeView(), page);
+    EXPECT_EQ(page->findChildren<ManuscriptSectionView*>(), sections);
+    EXPECT_EQ(QApplication::focusWidget(), editor);
+    EXPECT_EQ(editor->textCursor().position(), 3);
+    EXPECT_EQ(rail->writingInspector(), next.data());
+    EXPECT_TRUE(next->isVisible());
+    EXPECT_EQ(next->pinnedLineID(), std::nullopt);
+    EXPECT_TRUE(control<QPlainTextEdit>(next, QStringLiteral("decision-note-field"))->toPlainText().isEmpty());
+    EXPECT_TRUE(waitForIdle(*workspace));
+    saveScreenshot(window, QStringLiteral("back-to-write"));
 }
 
 TEST_F(SongWorkspaceViewTest, TabFollowsTheReadingOrderToolbarSongFormPageInspector)
