@@ -114,13 +114,17 @@ void placeKeyedRows(const KeyedRowPlacement& placement, const QList<QWidget*>& p
     // The list is laid out once for them all: each row shown in a laid-out list would lay out the list and the
     // window around it again.
     const QSet<QWidget*> shown(previous.cbegin(), previous.cend());
-    QLayout* layout = placement.layout;
-    const bool laysOut = layout->isEnabled();
-    layout->setEnabled(false);
+    QList<QWidget*> showing;
     for (QWidget* row : rows)
-        if (!shown.contains(row) && !row->testAttribute(Qt::WA_WState_ExplicitShowHide)) row->show();
-    layout->setEnabled(laysOut);
-    if (laysOut) layout->activate();
+        if (!shown.contains(row) && !row->testAttribute(Qt::WA_WState_ExplicitShowHide)) showing.append(row);
+    if (!showing.isEmpty()) {
+        QLayout* layout = placement.layout;
+        const bool laysOut = layout->isEnabled();
+        layout->setEnabled(false);
+        for (QWidget* row : std::as_const(showing)) row->show();
+        layout->setEnabled(laysOut);
+        if (laysOut) layout->activate();
+    }
     // Rows moved, or made between or after others, take their place in Tab's order too; a list filled from
     // nothing stands in the order its rows were made.
     QList<QWidget*> kept;
