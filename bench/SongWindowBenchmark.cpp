@@ -654,18 +654,25 @@ void BM_SavingTextEditKeyToFrameBurstsFloor(benchmark::State& state)
 }
 
 // Page Down ten times and Page Up ten times, by turns, each key through the X server and timed to the end of
-// the frame that paints inside `page`, at a reader's pace of four steps a second.
+// the frame that paints inside `page`, at a reader's pace of four steps a second. Beside the times: `paints` and
+// `paint_px` per step, as for a key; with ZV_BENCH_PAINTS=2, the widgets each step repainted.
 void pageThrough(benchmark::State& state, QWindow* window, const std::function<bool(const QWidget*)>& page)
 {
     bench::XTestKeyboard keyboard;
     keyboard.focus(window);
     idle(200);
     FrameWatch frames;
+    testing::PaintCounter paints;
     std::vector<double> times;
     bench::TimedApplication::resetLongestEvent();
     for (auto _ : state) {
         state.PauseTiming();
         idle(250);
+        if (qEnvironmentVariableIntValue("ZV_BENCH_PAINTS") == 2 && !times.empty()) {
+            std::fprintf(stderr, "step %d %.1f ms: %s\n", int(times.size()), times.back(),
+                         qPrintable(paints.names().join(u' ')));
+            paints.reset();
+        }
         state.ResumeTiming();
         const Qt::Key key = (times.size() / 10) % 2 == 0 ? Qt::Key_PageDown : Qt::Key_PageUp;
         const SteadyClock::time_point start = SteadyClock::now();
@@ -675,6 +682,13 @@ void pageThrough(benchmark::State& state, QWindow* window, const std::function<b
             return;
         }
         times.push_back(millisecondsSince(start));
+    }
+    idle(250);
+    if (!times.empty()) {
+        const double steps = double(times.size());
+        state.counters["paints"] = double(paints.events()) / steps;
+        state.counters["paint_px"] = double(paints.pixels()) / steps;
+        if (qEnvironmentVariableIsSet("ZV_BENCH_PAINTS")) printPaints(paints, steps);
     }
     state.counters["longest_event_ms"] = bench::TimedApplication::longestEventMs();
     state.counters["xtest"] = keyboard.throughServer() ? 1 : 0;

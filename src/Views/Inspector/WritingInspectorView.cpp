@@ -9,6 +9,9 @@
 #include "Views/Inspector/DecisionContextView.h"
 #include "Views/Inspector/LineGuideView.h"
 
+#include <QAbstractScrollArea>
+#include <QCoreApplication>
+#include <QEvent>
 #include <QFrame>
 #include <QVBoxLayout>
 
@@ -166,6 +169,26 @@ void WritingInspectorView::refreshSections()
         pinned = m_model.lineWritingAidAnalysis(*m_pinnedLineID);
     m_lineGuide->refresh(line, section, pinned, m_model.canEdit());
     if (m_chordWorkbench) m_chordWorkbench->refresh();
+    if (isVisible()) settleLayouts();
+}
+
+// A part that grew or shrank for the caret's new line (the selected chord's row, a longer rhyme) would otherwise
+// reach the rail one posted layout request a level, the parts laid out squeezed in the old height in a frame
+// between: the inspector and the rail take their new sizes in this turn, so the next frame shows them once.
+void WritingInspectorView::settleLayouts()
+{
+    const QList<QWidget*> parts = findChildren<QWidget*>();
+    // Innermost first, as each layout's new size hint is what its parent's lays out.
+    for (auto part = parts.crbegin(); part != parts.crend(); ++part)
+        if (QLayout* layout = (*part)->layout(); layout && (*part)->isVisible()) layout->activate();
+    for (QWidget* up = this; up; up = up->parentWidget()) {
+        if (auto* rail = qobject_cast<QAbstractScrollArea*>(up)) {
+            QEvent request(QEvent::LayoutRequest);
+            QCoreApplication::sendEvent(rail, &request);
+            break;
+        }
+        if (QLayout* layout = up->layout()) layout->activate();
+    }
 }
 
 }  // namespace zoduze

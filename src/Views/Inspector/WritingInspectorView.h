@@ -65,6 +65,7 @@ private:
     void applySelectedToken(const std::optional<SelectedChordToken>& token);
     void songChanged();
     void contextChanged();
+    void settleLayouts();
     void refreshSections();
     std::optional<LyricEditingContext> placelessContext() const;
 

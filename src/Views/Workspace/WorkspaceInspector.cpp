@@ -9,6 +9,7 @@
 #include "Views/Inspector/WritingInspectorView.h"
 #include "Views/Inspector/internal/InspectorStyle.h"
 
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QVBoxLayout>
@@ -157,6 +158,18 @@ WorkspaceInspector::WorkspaceInspector(SongWorkspaceModel& model, LyricEditingSe
           &SongWorkspaceModel::feedbackChanged, &SongWorkspaceModel::contributorsChanged,
           &SongWorkspaceModel::splitProposalsChanged},
          this, [this] { refreshPanel(); });
+}
+
+bool WorkspaceInspector::eventFilter(QObject* watched, QEvent* event)
+{
+    // A part that grows or shrinks (the selected chord's row as the caret comes onto a chord) has the content laid
+    // out within its old height first, and the rail would learn of the new height only after the next frame: it
+    // takes it in the same turn, so that the frame shows the rail once, as it ends, and not squeezed first.
+    if (watched == widget() && event->type() == QEvent::LayoutRequest) {
+        QEvent request(QEvent::LayoutRequest);
+        QScrollArea::event(&request);
+    }
+    return QScrollArea::eventFilter(watched, event);
 }
 
 WritingInspectorView* WorkspaceInspector::writingInspector() const

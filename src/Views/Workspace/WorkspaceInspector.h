@@ -24,6 +24,9 @@ public:
     // The writing inspector while the rail is in the write mode.
     WritingInspectorView* writingInspector() const;
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     void modeChanged();
     // Shows the fixed panel of the current mode, made the first time; nothing in the write mode.

@@ -153,5 +153,34 @@ TEST_F(WorkspaceInspectorTest, EachModeButWriteShowsItsRuleAndTwoFactsCountedFro
     EXPECT_TRUE(waitForIdle(*workspace));
 }
 
+// A part that grows lays the rail out at its new height in the turn that lays the part out, before any frame:
+// the frame never shows the other parts squeezed into the old height.
+TEST_F(WorkspaceInspectorTest, TheRailTakesAGrownPartsHeightBeforeTheNextFrame)
+{
+    const SongRecord song = StudioTestFixture::makeSong(QStringLiteral("Harbour Lights"));
+    TestAccess::repository(fixture.loadedAppModel())->saveSong(song, false).waitForFinished();
+    std::shared_ptr<SongWorkspaceModel> workspace = fixture.workspaceModel(song.id);
+    ASSERT_TRUE(fixture.waitFor([&] { return workspace->song() && !workspace->isLoading(); }));
+    LyricEditingSession session(song.id);
+    WorkspaceInspector inspector(*workspace, session);
+    inspector.resize(320, 520);
+    inspector.show();
+    QWidget* content = inspector.widget();
+    QCoreApplication::processEvents();
+    const int before = content->height();
+
+    // Growing past the rail's height, and back as the part goes.
+    auto* part = new QWidget(content);
+    part->setFixedHeight(before + 400);
+    content->layout()->addWidget(part);
+    part->show();
+    QCoreApplication::sendPostedEvents(content, QEvent::LayoutRequest);
+    EXPECT_GT(content->height(), before + 400);
+    delete part;
+    QCoreApplication::sendPostedEvents(content, QEvent::LayoutRequest);
+    EXPECT_EQ(content->height(), before);
+    EXPECT_TRUE(waitForIdle(*workspace));
+}
+
 }  // namespace
 }  // namespace zoduze::testing

@@ -407,6 +407,34 @@ void choose(QPushButton* menu, const QString& title)
     ADD_FAILURE() << "no item " << title.toStdString();
 }
 
+// The selected chord's row, coming and going with the caret, has the rail laid out at its new height in the same
+// turn: no frame shows the other parts squeezed into the old one.
+TEST_F(WritingInspectorTest, TheSelectedChordsRowResizesTheRailBeforeTheNextFrame)
+{
+    WorkbenchHarness harness(songWith({QStringLiteral("[Am]one [C]two")}));
+    harness.open();
+    harness.rail->resize(320, 400);
+    harness.placeCaret();
+    QCoreApplication::processEvents();
+    WritingInspectorView* inspector = harness.rail->writingInspector();
+    auto* guide = control<QWidget>(inspector, QStringLiteral("line-guide"));
+    const int before = inspector->height();
+
+    // What the turn leaves is what the later layouts would give: nothing moves after it.
+    const auto settledInTurn = [&] {
+        const QList<int> now{inspector->height(), guide->height(), harness.rail->widget()->height()};
+        QCoreApplication::processEvents();
+        return now == QList<int>{inspector->height(), guide->height(), harness.rail->widget()->height()};
+    };
+    harness.placeCaret(SelectedChordToken{{0, 4}, QStringLiteral("Am")});
+    EXPECT_GE(inspector->height(), before + control<QWidget>(inspector, QStringLiteral("selected-chord"))->height());
+    EXPECT_TRUE(settledInTurn());
+    harness.placeCaret();
+    EXPECT_EQ(inspector->height(), before);
+    EXPECT_TRUE(settledInTurn());
+    EXPECT_TRUE(waitForIdle(*harness.workspace));
+}
+
 TEST_F(WritingInspectorTest, TheUsedChordsAndTheBuilderNotesFollowTheSongAndItsKey)
 {
     std::shared_ptr<SongWorkspaceModel> workspace = songWith(
