@@ -113,8 +113,11 @@ ZazaduVodoroApp::ZazaduVodoroApp(StudioAppModel& appModel, QVariantMap bundleVal
 
 ZazaduVodoroApp::~ZazaduVodoroApp()
 {
-    for (const QPointer<QMainWindow>& window : std::as_const(m_songWindows)) delete window.data();
-    for (const QPointer<QMainWindow>& window : std::as_const(m_unavailableWindows)) delete window.data();
+    // A song window takes itself out of the table as it goes, so the table is not walked while windows go.
+    const QList<QPointer<QMainWindow>> songWindows = m_songWindows.values();
+    for (const QPointer<QMainWindow>& window : songWindows) delete window.data();
+    const QList<QPointer<QMainWindow>> unavailableWindows = m_unavailableWindows;
+    for (const QPointer<QMainWindow>& window : unavailableWindows) delete window.data();
 }
 
 PrimaryWindow& ZazaduVodoroApp::showPrimaryWindow()

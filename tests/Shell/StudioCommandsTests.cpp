@@ -707,6 +707,20 @@ TEST_F(StudioCommandsAppTest, ACommandRunsOnlyTheHandlerOfItsOwnWindow)
     EXPECT_EQ(ran, (QStringList{QStringLiteral("owner"), QStringLiteral("first")}));
 }
 
+// Every song window goes with the program, however many of one song are open: a window left behind would keep
+// its song's model working after the application model it reaches is gone.
+TEST_F(StudioCommandsAppTest, EverySongWindowGoesWithTheProgram)
+{
+    const SongRecord song = fixture.addSong(QStringLiteral("Many Rooms"));
+    makeApp();
+    QList<QPointer<QMainWindow>> windows;
+    for (int index = 0; index < 12; ++index)
+        windows.append(app->openSongWindow(ProjectWindowRequest{QUuid::createUuid(), song.id}));
+    ASSERT_EQ(app->openSongWindowRequests().size(), 12);
+    app.reset();
+    for (const QPointer<QMainWindow>& window : std::as_const(windows)) EXPECT_TRUE(window.isNull());
+}
+
 TEST_F(StudioCommandsAppTest, TheToolbarShowsTheMenusOwnActions)
 {
     const SongRecord song = fixture.addSong(QStringLiteral("Lantern"));
