@@ -174,6 +174,23 @@ struct ZoduzeProjectPackageStore::WrittenMembers {
     }
 };
 
+namespace {
+
+// Links at `target` the file the last write left at `current` with `status` and `digest`, when it is still that
+// file; its digest is then known without reading it, and the write that left it flushed it. False leaves nothing
+// at `target`.
+bool linkLastWritten(const QString& target, const QString& current, const QString& relativePath,
+                     const PackageFolder::FileStatus& status, const QString& digest,
+                     PackageFolder::VerifiedDigests& digests, QSet<QByteArray>& linkedFlushed)
+{
+    if (!PackageFolder::linkKnownFile(target, current, status)) return false;
+    digests.remember(status.identity, digest);
+    linkedFlushed.insert(QFile::encodeName(relativePath));
+    return true;
+}
+
+}  // namespace
+
 ZoduzeProjectPackageStore::ZoduzeProjectPackageStore(WriteCheckpoint writeCheckpoint, StagingObserver stagingObserver)
     : m_writeCheckpoint(std::move(writeCheckpoint))
     , m_stagingObserver(std::move(stagingObserver))
@@ -599,10 +616,10 @@ void ZoduzeProjectPackageStore::stageMember(const QString& staging, const QStrin
     const QString current = joined(destination, relativePath);
     const WrittenMembers::Member* last = m_writtenMembers->find(destination, relativePath);
     const auto linkLast = [&] {
-        if (!PackageFolder::linkKnownFile(target, current, *last->status)) return false;
-        m_digests->remember(last->status->identity, last->digest);
+        if (!linkLastWritten(target, current, relativePath, *last->status, last->digest, *m_digests,
+                             staged.linkedFlushed))
+            return false;
         staged.byPath.insert(relativePath, {std::move(source), last->bytes, last->digest, std::nullopt});
-        staged.linkedFlushed.insert(QFile::encodeName(relativePath));
         return true;
     };
     if (last && sameSource && sameSource(last->source) && linkLast()) return;
@@ -724,11 +741,11 @@ void ZoduzeProjectPackageStore::stageOriginal(
     // recorded digest is linked, not copied, so saving costs the same however much audio a song has.
     bool linked = false;
     const QString current = joined(destination, relativePath);
-    if (const WrittenMembers::Member* last = m_writtenMembers->find(destination, relativePath);
-        last && last->digest == take.sha256 && PackageFolder::linkKnownFile(target, current, *last->status)) {
+    if (const WrittenMembers::Member* last = m_writtenMembers->find(destination, relativePath); last
+        && last->digest == take.sha256
+        && linkLastWritten(target, current, relativePath, *last->status, last->digest, *m_digests,
+                           staged.linkedFlushed)) {
         // The very file the last write left there: its digest is known without reading the package's record.
-        m_digests->remember(last->status->identity, last->digest);
-        staged.linkedFlushed.insert(QFile::encodeName(relativePath));
         linked = true;
     } else if (const std::optional<ZoduzeProjectChecksumsV1>& checksums = previous();
                checksums && checksums->files.value(relativePath) == take.sha256) {

@@ -211,12 +211,6 @@ bool linkUnchangedFile(const QString& path, const QByteArray& bytes, const QStri
 
 }  // namespace
 
-void writeStagedJsonFile(const QString& path, const Json::Value& value, const QString& current,
-                         VerifiedDigests& digests)
-{
-    writeStagedFileBytes(path, jsonFileBytes(value), current, digests);
-}
-
 QString writeStagedFileBytes(const QString& path, const QByteArray& bytes, const QString& current,
                              VerifiedDigests& digests, std::optional<FileIdentity>* stagedIdentity)
 {

@@ -136,22 +136,6 @@ void writeStagedRecord(const QString& path, const T& record)
     writeStagedJsonFile(path, toJson(record, Json::DateCoding{}));
 }
 
-// The same, except that when `current` (the file's place in the package being replaced) holds exactly the
-// bytes to write, it is linked at `path` instead: a save then leaves the records it did not change where
-// they are on disk, with nothing to flush for them now and nothing to free when the previous package goes.
-// The link is kept only when it names the very file whose bytes were compared; an empty `current` compares
-// nothing. The digest of the bytes is
-// remembered in `digests` for the staged file as it then is, so that the same write need not read it back
-// to hash it (see Hashing).
-void writeStagedJsonFile(const QString& path, const Json::Value& value, const QString& current,
-                         VerifiedDigests& digests);
-
-template <typename T>
-void writeStagedRecord(const QString& path, const T& record, const QString& current, VerifiedDigests& digests)
-{
-    writeStagedJsonFile(path, toJson(record, Json::DateCoding{}), current, digests);
-}
-
 // The bytes that the JSON file writers above write for `value`.
 QByteArray jsonFileBytes(const Json::Value& value);
 
