@@ -31,6 +31,14 @@ public:
         s_listed = qEnvironmentVariableIsSet("ZV_BENCH_EVENTS");
     }
     static double longestEventMs() { return s_longestMs; }
+    // A frame watcher marks the event that painted the frame it waits for (the window's update); the moment that
+    // event returns, with the window's surface flushed, is kept as the frame's end.
+    // A paint outside any event ends its frame when asked.
+    static void markFrame() { s_frameMarked = true; }
+    static std::chrono::steady_clock::time_point frameEnd()
+    {
+        return s_frameMarked ? std::chrono::steady_clock::now() : s_frameEnd;
+    }
     // The receiver's class and the event's type, e.g. "QFutureWatcherBase MetaCall".
     static const QString& longestEvent() { return s_longestWhat; }
 
@@ -43,7 +51,12 @@ public:
         const char* receiverClass = receiver ? receiver->metaObject()->className() : "";
         const bool result = QApplication::notify(receiver, event);
         --m_depth;
-        const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+        const auto end = std::chrono::steady_clock::now();
+        if (s_frameMarked) {
+            s_frameMarked = false;
+            s_frameEnd = end;
+        }
+        const double ms = std::chrono::duration<double, std::milli>(end - start).count();
         if (s_listed && ms >= qEnvironmentVariableIntValue("ZV_BENCH_EVENTS"))
             std::fprintf(stderr, "event %8.2f ms at %8.2f ms: %s %s\n", ms,
                          std::chrono::duration<double, std::milli>(start - s_resetAt).count(), receiverClass,
@@ -62,6 +75,8 @@ private:
     static inline QString s_longestWhat;
     static inline std::chrono::steady_clock::time_point s_resetAt;
     static inline bool s_listed = false;
+    static inline bool s_frameMarked = false;
+    static inline std::chrono::steady_clock::time_point s_frameEnd;
 };
 
 }  // namespace zoduze::bench

@@ -102,11 +102,6 @@ const QSize songWindowSize(1440, 900);
 // A writer's steady pace: eight keys a second, so every pause between two keys is longer than the save's delay.
 constexpr int steadyGapMs = 125;
 
-double millisecondsSince(SteadyClock::time_point start)
-{
-    return std::chrono::duration<double, std::milli>(SteadyClock::now() - start).count();
-}
-
 bool within(const QWidget* widget, const std::function<bool(const QWidget*)>& wanted)
 {
     for (; widget; widget = widget->parentWidget())
@@ -115,8 +110,9 @@ bool within(const QWidget* widget, const std::function<bool(const QWidget*)>& wa
 }
 
 // Runs `action`, then the event loop until a widget `wanted` takes (or one inside it) is painted and that frame
-// has ended: the paint happens inside the window's update, and the zero timer it starts runs once that update,
-// with the flush of the window's surface, has returned. The action may run events itself, a frame among them.
+// has ended: the paint happens inside the window's update, and the frame ends when that update, with the flush of
+// the window's surface, returns (`millisecondsToFrame`); what the program does after it in the same turn is not
+// the frame's. The zero timer the paint starts ends the wait. The action may run events itself, a frame among them.
 // With `afterKey`, only a paint after the program has received a key press counts: a key sent through the X
 // server arrives later, and a caret's blink must not pass for its frame. False when no such frame came within
 // the limit.
@@ -145,6 +141,11 @@ public:
         m_wanted = {};
         return m_ended;
     }
+    // From `start` to the end of the last frame waited for.
+    double millisecondsToFrame(SteadyClock::time_point start) const
+    {
+        return std::chrono::duration<double, std::milli>(m_frameEnd - start).count();
+    }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override
@@ -153,7 +154,9 @@ protected:
         if (event->type() == QEvent::Paint && m_wanted && m_keyArrived && !m_painted && watched->isWidgetType()
             && within(static_cast<QWidget*>(watched), m_wanted)) {
             m_painted = true;
+            bench::TimedApplication::markFrame();
             QTimer::singleShot(0, this, [this] {
+                m_frameEnd = bench::TimedApplication::frameEnd();
                 m_ended = true;
                 if (m_loop) m_loop->quit();
             });
@@ -167,6 +170,7 @@ private:
     bool m_painted = false;
     bool m_ended = false;
     bool m_keyArrived = true;
+    SteadyClock::time_point m_frameEnd;
 };
 
 // Runs the event loop for `milliseconds`: timers, saves and paints take their turns as they would.
@@ -325,7 +329,7 @@ void BM_SongWindowOpenFromLibrary(benchmark::State& state)
                                                pages->setCurrentWidget(editor);
                                            },
                                            5000);
-        const double seconds = millisecondsSince(start) / 1e3;
+        const double seconds = frames.millisecondsToFrame(start) / 1e3;
         if (!painted) state.SkipWithError("the editor's page was not painted");
         delete editor;
         pageWindow.hide();
@@ -351,7 +355,7 @@ void BM_SongWindowOpenFromLibrary(benchmark::State& state)
             state.SkipWithError("no lyric line was painted");
             return;
         }
-        const double seconds = millisecondsSince(start) / 1e3;
+        const double seconds = frames.millisecondsToFrame(start) / 1e3;
         state.PauseTiming();
         if (bench::TimedApplication::longestEventMs() > longestMs) {
             longestMs = bench::TimedApplication::longestEventMs();
@@ -491,7 +495,7 @@ void typeAtPace(benchmark::State& state, QWindow* window, const std::function<bo
             state.SkipWithError("the key painted nothing");
             return;
         }
-        times.push_back(millisecondsSince(start));
+        times.push_back(frames.millisecondsToFrame(start));
         if (qEnvironmentVariableIntValue("ZV_BENCH_PAINTS") == 2) {
             idle(100);
             std::fprintf(stderr, "key %d '%c': %s\n", int(times.size()),
@@ -655,7 +659,8 @@ void BM_SavingTextEditKeyToFrameBurstsFloor(benchmark::State& state)
 
 // Page Down ten times and Page Up ten times, by turns, each key through the X server and timed to the end of
 // the frame that paints inside `page`, at a reader's pace of four steps a second. Beside the times: `paints` and
-// `paint_px` per step, as for a key; with ZV_BENCH_PAINTS=2, the widgets each step repainted.
+// `paint_px` per step, as for a key; with ZV_BENCH_PAINTS=2, the widgets each step repainted until its frame ended
+// and after it (the counts then start again at each).
 void pageThrough(benchmark::State& state, QWindow* window, const std::function<bool(const QWidget*)>& page)
 {
     bench::XTestKeyboard keyboard;
@@ -669,7 +674,7 @@ void pageThrough(benchmark::State& state, QWindow* window, const std::function<b
         state.PauseTiming();
         idle(250);
         if (qEnvironmentVariableIntValue("ZV_BENCH_PAINTS") == 2 && !times.empty()) {
-            std::fprintf(stderr, "step %d %.1f ms: %s\n", int(times.size()), times.back(),
+            std::fprintf(stderr, "  after the frame, %d paints, %lld px: %s\n", paints.events(), paints.pixels(),
                          qPrintable(paints.names().join(u' ')));
             paints.reset();
         }
@@ -681,7 +686,12 @@ void pageThrough(benchmark::State& state, QWindow* window, const std::function<b
             state.SkipWithError("the page step painted nothing");
             return;
         }
-        times.push_back(millisecondsSince(start));
+        times.push_back(frames.millisecondsToFrame(start));
+        if (qEnvironmentVariableIntValue("ZV_BENCH_PAINTS") == 2) {
+            std::fprintf(stderr, "step %d %.1f ms, %d paints, %lld px: %s\n", int(times.size()), times.back(),
+                         paints.events(), paints.pixels(), qPrintable(paints.names().join(u' ')));
+            paints.reset();
+        }
     }
     idle(250);
     if (!times.empty()) {
@@ -732,7 +742,7 @@ void BM_SongWindowBackToWrite(benchmark::State& state)
             state.SkipWithError("the manuscript was not painted");
             return;
         }
-        times.push_back(millisecondsSince(start));
+        times.push_back(frames.millisecondsToFrame(start));
     }
     reportTimes(state, std::move(times));
 }
@@ -762,7 +772,7 @@ void BM_TextEditPageBackFloor(benchmark::State& state)
             state.SkipWithError("the editor was not painted");
             return;
         }
-        times.push_back(millisecondsSince(start));
+        times.push_back(frames.millisecondsToFrame(start));
     }
     reportTimes(state, std::move(times));
 }

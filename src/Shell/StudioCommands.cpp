@@ -29,7 +29,7 @@ QMenu* makeMenu(QWidget& window, const QString& objectName, const QString& title
     menu->setObjectName(objectName);
     // A handler's test may read what has changed since: the menu shows the answer of the moment.
     CommandRegistry& commands = CommandRegistry::of(window);
-    QObject::connect(menu, &QMenu::aboutToShow, &commands, &CommandRegistry::refresh);
+    QObject::connect(menu, &QMenu::aboutToShow, &commands, &CommandRegistry::refreshShowing);
     return menu;
 }
 
@@ -56,20 +56,15 @@ void editFocusedField(const char* slot)
     if (QWidget* focused = EditingFocus::widget()) QMetaObject::invokeMethod(focused, slot);
 }
 
-// Whether Paste asks the clipboard, which on a window system is a question to another program that waits for its
-// answer. While the items only follow the focus (the caret going from line to line, a page step) it is not asked:
-// Paste is taken to be possible wherever a field can be written, and the menu asks again as it opens.
-bool pasteAsksClipboard = true;
-
 // Whether the focused control can carry out the editing item `slot` now: only a field with something to undo,
 // to cut or copy (a selection, not of a password), to paste into or to select. A control of another kind
-// (a button, a list) takes none of them.
-bool focusedFieldCan(const char* slot)
+// (a button, a list) takes none of them. Paste asks the clipboard only when `askClipboard`: on a window system
+// that is a question to another program that waits for its answer, put as a menu opens, not at each focus move.
+bool focusedFieldCan(const char* slot, bool askClipboard)
 {
     QWidget* focused = EditingFocus::widget();
     if (!focused) return false;
     const QByteArray name(slot);
-    const bool askClipboard = pasteAsksClipboard;
     // Only Paste reads the clipboard.
     const auto clipboardHasText = [askClipboard] {
         if (!askClipboard) return true;
@@ -146,12 +141,11 @@ void registerWindowCommands(QWidget& window, const Hooks& hooks)
     };
     for (const auto& [id, slot] : fields)
         commands.handle(
-            id, &window, [slot = slot] { editFocusedField(slot); }, [slot = slot] { return focusedFieldCan(slot); });
+            id, &window, [slot = slot] { editFocusedField(slot); },
+            [slot = slot, &commands] { return focusedFieldCan(slot, commands.asksOtherPrograms()); });
     // The items follow the focus from field to button; what a field holds is asked again as a menu opens.
     QObject::connect(qApp, &QApplication::focusChanged, &commands, [&commands, fields] {
-        pasteAsksClipboard = false;
         for (const auto& [id, slot] : fields) commands.action(id)->setEnabled(commands.canRun(id));
-        pasteAsksClipboard = true;
     });
     if (hooks.showSettings) commands.handle(CommandID::settings, &window, hooks.showSettings);
     if (hooks.showPrimaryWindow) commands.handle(CommandID::projectLibrary, &window, hooks.showPrimaryWindow);

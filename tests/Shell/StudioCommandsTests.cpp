@@ -305,6 +305,9 @@ TEST(StudioCommands, EditingItemsAreEnabledOnlyWhenTheFocusedControlCanAct)
     QApplication::clipboard()->clear();
     field->setFocus(Qt::TabFocusReason);
     EXPECT_TRUE(command(window, "command-paste")->isEnabled());
+    // Nor does a refresh of every item (a route or a song that changed, the caret going to another section).
+    CommandRegistry::of(window).refresh();
+    EXPECT_TRUE(command(window, "command-paste")->isEnabled());
     EXPECT_FALSE(enabled().contains(u"paste"));
 }
 

@@ -9,6 +9,8 @@
 #include <QKeyEvent>
 #include <QWidget>
 
+#include <utility>
+
 namespace zoduze {
 
 CommandRegistry& CommandRegistry::of(QWidget& widget)
@@ -95,6 +97,13 @@ void CommandRegistry::refresh()
     for (auto action = m_byID.cbegin(); action != m_byID.cend(); ++action) refreshAction(action.key(), action.value());
 }
 
+void CommandRegistry::refreshShowing()
+{
+    const bool asked = std::exchange(m_asksOtherPrograms, true);
+    refresh();
+    m_asksOtherPrograms = asked;
+}
+
 void CommandRegistry::refreshOnly(std::initializer_list<QString> ids)
 {
     for (const QString& id : ids) refreshAction(id, action(id));
@@ -119,9 +128,12 @@ void CommandRegistry::refreshForShortcut(const QKeyEvent& key)
     // A chord with Ctrl, Alt or Meta may fire any command (Shift changes the key a layout reports); a plain key
     // only the commands bound to that very key, which typed letters and editing keys almost never are.
     const bool chord = key.modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier);
+    // A chord may be the one that pastes: its answer is the real one.
+    const bool asked = std::exchange(m_asksOtherPrograms, chord);
     for (const Shortcut& shortcut : std::as_const(m_shortcuts)) {
         if (chord || shortcut.key == key.key()) refreshAction(shortcut.id, shortcut.action);
     }
+    m_asksOtherPrograms = asked;
 }
 
 bool CommandRegistry::run(const QString& id)

@@ -34,8 +34,14 @@ public:
     bool canRun(const QString& id) const;
     // Whether any handler of this window takes `id`, whether or not it can run now.
     bool isHandled(const QString& id) const;
-    // Asks every can-run test again; a handler calls it when what its test reads has changed.
+    // Asks every can-run test again; a handler calls it when what its test reads has changed. A test that would
+    // ask another program (Paste asks the window system's clipboard, which waits for its owner) takes its answer
+    // as possible here: such a question is put only where the items are about to show or be pressed.
     void refresh();
+    // As `refresh`, with the questions to other programs put: a menu calls it as it opens.
+    void refreshShowing();
+    // Whether a can-run test may ask another program now (only during `refreshShowing` and a chord's check).
+    bool asksOtherPrograms() const { return m_asksOtherPrograms; }
     // Asks only the tests of `ids`: for a change that can move no other command, such as a typed key.
     void refreshOnly(std::initializer_list<QString> ids);
     // Runs the command as its action would; false when no handler could.
@@ -68,6 +74,7 @@ private:
         int key;
     };
     QList<Shortcut> m_shortcuts;
+    bool m_asksOtherPrograms = false;
 };
 
 }  // namespace zoduze

@@ -124,10 +124,18 @@ void WritingInspectorView::songChanged()
     // A save's new revision changes nothing shown here, nor does the model's focused line while the caret's line
     // is the one shown: the caret going to another line changes both, and its context follows.
     const bool focusShown = m_refreshedFocus == m_model.focusedLineID() || m_editingSession.context().has_value();
-    if (m_refreshedSong.isShown(m_model.song()) && focusShown && m_refreshedContext
-        && *m_refreshedContext == placelessContext())
-        return;
-    refreshSections();
+    const bool songShown = m_refreshedSong.isShown(m_model.song());
+    if (songShown && focusShown && m_refreshedContext && *m_refreshedContext == placelessContext()) return;
+    if (songShown && caretChangedLine()) refreshAfterFrame();
+    else refreshSections();
+}
+
+// Whether the caret is in another line than the one the sections were refreshed for.
+bool WritingInspectorView::caretChangedLine() const
+{
+    const std::optional<LyricEditingContext>& now = m_editingSession.context();
+    if (!now || !m_refreshedContext || !*m_refreshedContext) return false;
+    return (*m_refreshedContext)->lineID != now->lineID;
 }
 
 void WritingInspectorView::contextChanged()
@@ -140,7 +148,37 @@ void WritingInspectorView::contextChanged()
     }
     // A caret moved along its line (each keystroke moves it) changes nothing shown here.
     if (m_refreshedContext && *m_refreshedContext == placelessContext()) return;
-    refreshSections();
+    // Another line of the same song follows the frame; a chord chosen in the line shown shows at once.
+    if (m_refreshedSong.isShown(m_model.song()) && caretChangedLine()) refreshAfterFrame();
+    else refreshSections();
+}
+
+// The caret went to another line of the song shown (an arrow, a click, a page step): the manuscript shows the
+// line first, in the frame that answers the key, and the inspector follows in the next turn of the event loop.
+// The model's focused line set without a caret (a search result, the outline) shows at once.
+// A page step so draws the page alone, and the inspector's new rows and their layout come after it.
+void WritingInspectorView::refreshAfterFrame()
+{
+    if (!isVisible()) {
+        refreshSections();
+        return;
+    }
+    if (m_refreshDue) return;
+    m_refreshDue = true;
+    // Below the priority of the window's update request, which the same key posted: the frame is drawn first.
+    QCoreApplication::postEvent(this, new QEvent(refreshEventType()), Qt::LowEventPriority - 1);
+}
+
+QEvent::Type WritingInspectorView::refreshEventType()
+{
+    static const auto type = QEvent::Type(QEvent::registerEventType());
+    return type;
+}
+
+void WritingInspectorView::customEvent(QEvent* event)
+{
+    if (event->type() == refreshEventType() && m_refreshDue) refreshSections();
+    QWidget::customEvent(event);
 }
 
 std::optional<LyricEditingContext> WritingInspectorView::placelessContext() const
@@ -152,6 +190,7 @@ std::optional<LyricEditingContext> WritingInspectorView::placelessContext() cons
 
 void WritingInspectorView::refreshSections()
 {
+    m_refreshDue = false;
     m_refreshedContext = placelessContext();
     m_refreshedSong.shows(m_model.song());
     m_refreshedFocus = m_model.focusedLineID();

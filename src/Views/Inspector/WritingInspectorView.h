@@ -5,6 +5,7 @@
 #include "Views/Common/ShownSong.h"
 #include "Views/Workspace/LyricEditingSession.h"
 
+#include <QEvent>
 #include <QUuid>
 #include <QWidget>
 
@@ -57,6 +58,7 @@ public:
 
 protected:
     void showEvent(QShowEvent* event) override;
+    void customEvent(QEvent* event) override;
 
 private:
     // The builder's root follows the tonic of a key that parses; anything else leaves it.
@@ -67,6 +69,10 @@ private:
     void contextChanged();
     void settleLayouts();
     void refreshSections();
+    // Refreshes the sections for a caret that went to another line of the same song, in the turn after this one.
+    void refreshAfterFrame();
+    static QEvent::Type refreshEventType();
+    bool caretChangedLine() const;
     std::optional<LyricEditingContext> placelessContext() const;
 
     SongWorkspaceModel& m_model;
@@ -89,6 +95,8 @@ private:
     // The song and the model's focused line they were last refreshed with.
     ShownSong m_refreshedSong;
     std::optional<QUuid> m_refreshedFocus;
+    // Whether a refresh waits for the turn after the manuscript's frame.
+    bool m_refreshDue = false;
 
     DecisionContextView* m_decisionContext;
     QWidget* m_latestSessionDivider;

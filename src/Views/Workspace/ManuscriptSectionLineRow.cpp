@@ -285,8 +285,8 @@ QMenu* ManuscriptSectionLineRow::makeContextMenu()
     // The song's Undo and Redo and the editing items are the Edit menu's own actions: the same history, titles
     // and keys. The editor keeps no history of its own to offer.
     CommandRegistry& commands = CommandRegistry::of(*this);
-    connect(menu, &QMenu::aboutToShow, &commands, &CommandRegistry::refresh);
-    commands.refresh();
+    connect(menu, &QMenu::aboutToShow, &commands, &CommandRegistry::refreshShowing);
+    commands.refreshShowing();
     for (const QString& id : {CommandID::undo, CommandID::redo, QString(), CommandID::cut, CommandID::copy,
                               CommandID::paste, CommandID::selectAll}) {
         if (id.isEmpty()) menu->addSeparator();

@@ -386,7 +386,10 @@ void SectionOutlineView::refresh()
 {
     const std::optional<SongRecord>& song = m_model.song();
     // A save's new revision changes nothing here.
-    if (m_shownSong.isShown(song) && m_shownActiveSection == m_model.activeSectionID()) return;
+    if (m_shownSong.isShown(song)) {
+        if (m_shownActiveSection != m_model.activeSectionID()) showActiveSection();
+        return;
+    }
     m_shownSong.shows(song);
     m_shownActiveSection = m_model.activeSectionID();
     // The sections read in place: each keystroke passes here.
@@ -407,6 +410,7 @@ void SectionOutlineView::refresh()
             {section.id, section.label, offset, int(sections.size()), m_model.activeSectionID() == section.id});
     }
     if (entries != m_shownEntries) {
+        m_rowsMoved = true;
         m_rowList.sync(entries);
         m_shownEntries = std::move(entries);
     }
@@ -416,6 +420,20 @@ void SectionOutlineView::refresh()
     for (const SongSection* section : sections) lines += section->lines.size();
     showOutlineCount(m_sectionCount, countOf(sections.size(), QStringLiteral("section"), QStringLiteral("sections")));
     showOutlineCount(m_lineCount, countOf(lines, QStringLiteral("lyric line"), QStringLiteral("lyric lines")));
+    revealActiveRow();
+}
+
+// The caret went to another section of the song shown: two rows change, the one it left and the one it entered.
+void SectionOutlineView::showActiveSection()
+{
+    m_shownActiveSection = m_model.activeSectionID();
+    for (OutlineEntry& entry : m_shownEntries) {
+        const bool active = m_shownActiveSection == entry.sectionID;
+        if (entry.active == active) continue;
+        entry.active = active;
+        if (SectionOutlineRow* row = m_rowList.row(entry.sectionID))
+            row->present(entry.offset, entry.sectionCount, entry.label, active);
+    }
     revealActiveRow();
 }
 
@@ -434,8 +452,10 @@ void SectionOutlineView::revealActiveRow()
     if (active && (!row || !isVisible())) return;
     m_revealedSection = active;
     if (!row) return;
-    // The rows just added or moved take their places first.
-    for (int round = 0; round < 3; ++round) QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    // The rows just added or moved take their places first; a row that only became the active one has its place.
+    if (m_rowsMoved)
+        for (int round = 0; round < 3; ++round) QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    m_rowsMoved = false;
     m_scroll->ensureWidgetVisible(row, 0, SectionOutlineRow::rowHeight / 2);
 }
 

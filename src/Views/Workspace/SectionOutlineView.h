@@ -108,6 +108,7 @@ private:
     void refresh();
     // Scrolls the list to the active section's row once for each section that becomes the active one.
     void revealActiveRow();
+    void showActiveSection();
 
     SongWorkspaceModel& m_model;
     QPointer<SongEditHistory> m_history;
@@ -116,6 +117,8 @@ private:
     QScrollArea* m_scroll = nullptr;  // objectName "section-outline-list"
     // The active section whose row the list last scrolled to.
     std::optional<QUuid> m_revealedSection;
+    // Whether rows were added, dropped or moved since the list last scrolled to the active one.
+    bool m_rowsMoved = false;
     QWidget* m_list;
     QVBoxLayout* m_rows;
     KeyedList<OutlineEntry, SectionOutlineRow, QUuid> m_rowList;

@@ -24,6 +24,9 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include <functional>
+#include <utility>
+
 namespace zoduze::testing {
 namespace {
 
@@ -87,10 +90,13 @@ struct ShownWorkspace {
     }
     bool caretIsOn(QUuid lineID)
     {
-        return StudioTestFixture::waitFor([&] {
+        const bool on = StudioTestFixture::waitFor([&] {
             const auto& context = view->editingSession().context();
             return context && context->lineID == lineID;
         });
+        // The inspector shows the caret's new line in the turn after the manuscript's frame.
+        QCoreApplication::processEvents();
+        return on;
     }
     template <typename T = QWidget>
     T* find(const char* name)
@@ -213,6 +219,53 @@ TEST_F(LineToolsTest, APatternRowTakesTheCaretBackToWhereItWasInThatLine)
     };
     EXPECT_TRUE(StudioTestFixture::waitFor([&] { return secondLine() == u"Salt sea on the window glass"; }))
         << secondLine().toStdString();
+    EXPECT_TRUE(waitForIdle(*workspace));
+}
+
+// Calls `seen` at the first paint of a widget inside `area` from now on.
+class FirstPaintWithin final : public QObject {
+public:
+    FirstPaintWithin(QWidget& area, std::function<void()> seen)
+        : m_area(area)
+        , m_seen(std::move(seen))
+    {
+        qApp->installEventFilter(this);
+    }
+    ~FirstPaintWithin() override { qApp->removeEventFilter(this); }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (m_seen && event->type() == QEvent::Paint && watched->isWidgetType()
+            && m_area.isAncestorOf(static_cast<QWidget*>(watched)))
+            std::exchange(m_seen, {})();
+        return false;
+    }
+
+private:
+    QWidget& m_area;
+    std::function<void()> m_seen;
+};
+
+// The caret going to another line is drawn in the manuscript first: the inspector takes the new line in the turn
+// after that frame, so a step of a page waits only for the page.
+TEST_F(LineToolsTest, TheCaretsNewLineIsDrawnInTheManuscriptBeforeTheInspectorTakesIt)
+{
+    std::shared_ptr<SongWorkspaceModel> workspace =
+        songWith({QStringLiteral("Hold the light"), QStringLiteral("Salt on the window glass")});
+    const QList<QUuid> lines = lineIDs(*workspace);
+    ShownWorkspace shown(*workspace);
+    ASSERT_TRUE(shown.caretTo(lines[0]));
+    EXPECT_EQ(shown.text("focused-line-number"), u"Line 1");
+
+    // What the inspector showed when the manuscript's first frame after the move was drawn.
+    auto* manuscript = control<QWidget>(shown.view.get(), QStringLiteral("manuscript-editor"));
+    std::optional<QString> atFrame;
+    FirstPaintWithin watch(*manuscript, [&] { atFrame = shown.text("focused-line-number"); });
+    shown.view->editingSession().focus(lines[1], std::nullopt);
+    EXPECT_EQ(shown.text("focused-line-number"), u"Line 1") << "the inspector waits for the frame";
+    EXPECT_TRUE(StudioTestFixture::waitFor([&] { return shown.text("focused-line-number") == u"Line 2"; }));
+    EXPECT_EQ(atFrame, u"Line 1");
     EXPECT_TRUE(waitForIdle(*workspace));
 }
 

@@ -600,6 +600,8 @@ void clickInto(LyricEditingSession& session, LyricLineTextView* line, int positi
         return context && context->lineID == line->configuration().lineID && context->selection.location == position;
     })) << "the caret at "
         << position;
+    // A caret that went to another line shows in the inspector in the turn after the manuscript's frame.
+    QCoreApplication::processEvents();
 }
 
 TEST_F(WritingInspectorTest, ChordsFromTheWorkbenchLandInTheClickedLyricLineAndTheSavedPackage)
