@@ -141,8 +141,11 @@ const SectionEstimates& sectionEstimates()
     static const SectionEstimates estimates = [] {
         SectionEstimates made;
         const QFontMetrics label(sectionLabelFont());
-        made.header = label.height() + 2 * ManuscriptMeasures::sectionLabelTextGap
-            + ManuscriptMeasures::lineEditTextRoom + ManuscriptMeasures::sectionPartGap + StudioControlHeight::rule
+        // The label's row is as tall as the taller of the label and the section's menu button beside it.
+        const int labelRow = std::max(label.height() + 2 * ManuscriptMeasures::sectionLabelTextGap
+                                          + ManuscriptMeasures::lineEditTextRoom,
+                                      ManuscriptSectionButton::symbolSize + 2 * ManuscriptSectionButton::inset);
+        made.header = labelRow + ManuscriptMeasures::sectionPartGap + StudioControlHeight::rule
             + ManuscriptMeasures::sectionPartGap;
         // Every line's base counts the gap under its row: the last row has none.
         const QFont button = StudioTypography::body();

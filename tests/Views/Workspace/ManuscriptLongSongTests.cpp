@@ -98,13 +98,14 @@ TEST_F(ManuscriptLongSongTest, OnlyTheSectionsInViewAreMadeAndTheOthersAreAboutA
     EXPECT_GE(made, 1);
     EXPECT_LE(made, 6) << "a 2,000-line song makes only what is in view";
     EXPECT_GT(page->verticalScrollBar()->maximum(), 200 * 300) << "the page is as long as the whole song";
-    // The estimate a section stands on until it is made is close to what it measures once made, so the scroll
-    // bar is right and the page does not jump as sections come into view.
+    // The estimate a section of one-row lines stands on until it is made is what it measures once made, give or
+    // take the rounding of a line's text, so the scroll bar is right and nothing in view moves as sections are made
+    // or let go above it.
     for (int index = 0; index < made; ++index) {
         ManuscriptSectionView* shown = section(index);
         ASSERT_TRUE(shown->isRealised());
         const int estimate = shown->estimatedHeight(shown->width());
-        EXPECT_NEAR(estimate, shown->height(), shown->height() / 20) << "verse " << index + 1;
+        EXPECT_NEAR(estimate, shown->height(), 2) << "verse " << index + 1;
     }
     saveScreenshot(page.get(), QStringLiteral("long-song-top"));
 }
