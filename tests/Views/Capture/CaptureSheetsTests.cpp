@@ -30,6 +30,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <stdexcept>
 
@@ -237,12 +238,15 @@ TEST_F(CaptureSheetsTest, RecoveryListsOnlyTheRowsInViewOfAThousandRecordings)
     EXPECT_LT(made, 40);
     // Scrolled to the end, the last rows are there to act on.
     recovery.list()->verticalScrollBar()->setValue(recovery.list()->verticalScrollBar()->maximum());
-    QApplication::processEvents();
-    bool lastShown = false;
-    for (QWidget* row : recovery.findChildren<QWidget*>(QStringLiteral("recording-recovery-row")))
-        lastShown = lastShown || row->accessibleName() == u"Voice Sketch 0000.m4a"
-            || row->accessibleName() == u"Voice Sketch 0999.m4a";
-    EXPECT_TRUE(lastShown);
+    // The rows take their recordings as the list lays them out, which under load may take more than one turn.
+    const auto lastShown = [&] {
+        const QList<QWidget*> rows = recovery.findChildren<QWidget*>(QStringLiteral("recording-recovery-row"));
+        return std::any_of(rows.cbegin(), rows.cend(), [](const QWidget* row) {
+            return row->accessibleName() == u"Voice Sketch 0000.m4a"
+                || row->accessibleName() == u"Voice Sketch 0999.m4a";
+        });
+    };
+    EXPECT_TRUE(fixture.waitFor(lastShown));
 }
 
 // A row shows whichever recording scrolls under it: one scrolled from a recording that can go back to its song

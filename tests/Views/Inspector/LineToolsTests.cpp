@@ -251,8 +251,8 @@ private:
 // after that frame, so a step of a page waits only for the page.
 TEST_F(LineToolsTest, TheCaretsNewLineIsDrawnInTheManuscriptBeforeTheInspectorTakesIt)
 {
-    std::shared_ptr<SongWorkspaceModel> workspace =
-        songWith({QStringLiteral("Hold the light"), QStringLiteral("Salt on the window glass")});
+    std::shared_ptr<SongWorkspaceModel> workspace = songWith(
+        {QStringLiteral("Hold the light"), QStringLiteral("Salt on the window glass")});
     const QList<QUuid> lines = lineIDs(*workspace);
     ShownWorkspace shown(*workspace);
     ASSERT_TRUE(shown.caretTo(lines[0]));
