@@ -3,6 +3,8 @@
 #include <QRegularExpression>
 #include <QTextLayout>
 
+#include <cmath>
+
 namespace zoduze::LyricLineLayout {
 
 QList<std::pair<int, int>> chordTokenRanges(const QString& text)
@@ -30,7 +32,9 @@ qreal breakIntoRows(QTextLayout& layout, qreal width, const QList<std::pair<int,
             }
         }
         line.setPosition(QPointF(0, y));
-        y += line.height();
+        // Whole pixels a row: a row with a chord token is a fraction taller than one without, and a line's height
+        // then depends only on its count of rows, as the page's estimate of a section not yet made counts it.
+        y += std::ceil(line.height());
     }
     return y;
 }
