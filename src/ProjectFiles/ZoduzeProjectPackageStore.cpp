@@ -335,17 +335,6 @@ QFuture<ZoduzeOpenedProject> ZoduzeProjectPackageStore::readForOpening(QString p
     });
 }
 
-QFuture<std::optional<QString>> ZoduzeProjectPackageStore::stampFor(QString packagePath, ZoduzeProjectPackageMark mark)
-{
-    return m_executor.run([packagePath = std::move(packagePath), mark = std::move(mark)]() -> std::optional<QString> {
-        const QString path = absolute(packagePath);
-        const std::optional<QString> before = packageStamp(path);
-        const std::optional<QString> digest = recordDigest(path);
-        if (!before || !digest || *digest != mark.recordDigest || packageStamp(path) != before) return std::nullopt;
-        return stampToRemember(path, *before, *digest);
-    });
-}
-
 QFuture<void> ZoduzeProjectPackageStore::validate(QString packagePath)
 {
     return m_executor.run([this, packagePath = std::move(packagePath)] {

@@ -154,9 +154,6 @@ public:
     QFuture<ZoduzeOpenedProject> readForOpening(QString packagePath, std::optional<QUuid> matchingSongID,
                                                 std::optional<QString> knownStamp, std::optional<QString> audioRootPath,
                                                 QSet<QUuid> heldVersionIDs = {});
-    // The stamp to remember for the package at `packagePath` while it is the one `mark` describes (a write
-    // gave that mark), so that the next open of it reads only its mark; absent when another is there.
-    QFuture<std::optional<QString>> stampFor(QString packagePath, ZoduzeProjectPackageMark mark);
     // The verification of `read` without keeping the result.
     QFuture<void> validate(QString packagePath);
     // Reads each package whose stamp differs from the remembered one, refusing a package of another song;

@@ -198,9 +198,6 @@ TEST(ProjectPackageDigestRecord, OpeningReadsOncePerChangeAndTrustsTheRecord)
     ASSERT_FALSE(read.mark.lineage.isEmpty());
     EXPECT_FALSE(open(songID, *read.stamp + u'|' + Text::uuidText(read.mark.lineage.first())).project.has_value());
     EXPECT_TRUE(open(songID, *stamp + QStringLiteral("#0123")).project.has_value());
-    EXPECT_TRUE(isStampOfRead(await(restarted.stampFor(song.destination, read.mark))));
-    EXPECT_EQ(await(restarted.stampFor(song.destination, ZoduzeProjectPackageMark{read.mark.revision, "0123", {}})),
-              std::nullopt);
 
     ZoduzeOpenedProject unchanged;
     EXPECT_EQ(bytesHashedDuring([&] { unchanged = open(songID, stamp); }), 0);
