@@ -53,8 +53,11 @@ FirstFrame launch(const QString& program, const QStringList& arguments, const QS
     bool read = false;
     const qint64 frameEnd = fields.value(0).toLongLong(&read);
     if (!read) return {};
-    if (fields.size() == 1)
-        return FirstFrame{.seconds = double(frameEnd - std::chrono::nanoseconds(start).count()) / 1e9};
+    if (fields.size() == 1) {
+        FirstFrame floor;
+        floor.seconds = double(frameEnd - std::chrono::nanoseconds(start).count()) / 1e9;
+        return floor;
+    }
     return FirstFrame{
         .seconds = double(frameEnd - std::chrono::nanoseconds(start).count()) / 1e9,
         .openSeconds = double(frameEnd - fields.value(1).toLongLong()) / 1e9,
