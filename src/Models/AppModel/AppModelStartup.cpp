@@ -1,6 +1,6 @@
 // The start-up chain that runs once the stores are open: the writer profile, the interrupted recordings,
-// the library and the onboarding decision, then the search for missing project packages and the
-// reconciliation of the idea and project packages, which the library does not wait for.
+// the library and the onboarding decision, the text the last run kept in memory, then the search for missing
+// project packages and the reconciliation of the idea and project packages, which the library does not wait for.
 #include "Foundation/UserDefaults.h"
 #include "Models/AppModel/StudioAppModel.h"
 #include "Models/AppModel/internal/ContextAwait.h"
@@ -25,6 +25,9 @@ QCoro::Task<> StudioAppModel::restoreSession()
            &StudioAppModel::shouldPresentProfileOnboardingChanged);
     assign(d->m_isLoading, false, &StudioAppModel::isLoadingChanged);
 
+    // Text the last run could keep nowhere but in memory goes back to its songs before anything else reads
+    // their packages.
+    co_await giveBackUnwrittenEdits();
     // The catalogue already holds every idea and song as last seen; the packages only bring changes made
     // elsewhere, and the lists take them in as they arrive.
     if (listed) co_await lookForProjectPackages();

@@ -280,6 +280,15 @@ public:
     // Keeps every open song whose edits are not all on disk in the catalogue as it is now, without waiting
     // for saves under way: for an ending that cannot wait for them. False when one was not kept.
     QCoro::Task<bool> keepOpenWorkspacesInCatalogue();
+    // The open songs whose latest edits are on no disk: neither written to their package nor kept in the
+    // catalogue, as after saves that their disks refused for want of space, or that did not end.
+    QList<std::shared_ptr<SongWorkspaceModel>> workspacesWithUnwrittenEdits() const;
+    // The sentence that tells the writer, as the program is asked to end, that those songs' latest text is on no
+    // disk, and why; empty when every edit is on disk.
+    QString unwrittenEditsSentence() const;
+    // Keeps the unwritten edits of those songs where space remains when their disks have none, until the next
+    // start gives them back to their songs. The sentence when some could not be kept anywhere.
+    std::optional<QString> keepUnwrittenEditsUntilNextStart();
 
     // ---- Ideas ----
     // Every change of an idea reaches disk here: the idea's package is written first (it is the source of
@@ -441,6 +450,11 @@ private:
     // The start-up chain; every step reports its own failure, so it always ends with `isLoading` false.
     QCoro::Task<> restoreSession();
     QCoro::Task<> restoreLocalProfile();
+    // Gives the edits that the last run kept when no disk would take them back to their songs, whose workspaces
+    // are held until those edits are on disk; tells the writer which songs they went back to.
+    QCoro::Task<> giveBackUnwrittenEdits();
+    // Gives up the kept edits given back to the song once its workspace holds them on disk, and lets it go.
+    void settleGivenBackEdits(QUuid songID);
     // The two halves of `refreshLibrary`, which start-up runs apart so that the library shows before the
     // file system is asked anything: the catalogue's songs, ideas and project locations (the unavailable
     // songs as last found, less those no longer registered), then which registered packages are missing.

@@ -209,6 +209,19 @@ public:
     // Keeps the song in the catalogue as it is now, at the revision last written, without waiting for a save
     // under way: for an ending that cannot wait for the package. False when the catalogue did not take it.
     QCoro::Task<bool> keepInCatalogue();
+    // Edits that are on no disk, to be kept elsewhere when the program ends: the song as this workspace holds
+    // it, and the song those edits went on from (as it was last read or written), by which they are carried
+    // onto whatever the song holds when they come back.
+    struct UnwrittenEdits {
+        SongRecord song;
+        std::optional<SongRecord> base;
+    };
+    // None when every edit is on disk.
+    std::optional<UnwrittenEdits> unwrittenEdits() const;
+    // Takes back edits an earlier run kept when no disk would: after the load, carried onto the song as it was
+    // read, and saved as any edit is. False when there is no song to take them (it is gone, ended, or not the
+    // one they were made on).
+    QCoro::Task<bool> takeBackUnwrittenEdits(UnwrittenEdits edits);
 
 signals:
     void songChanged();

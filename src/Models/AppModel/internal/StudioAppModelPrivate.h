@@ -87,6 +87,10 @@ struct StudioAppModel::Private {
     bool m_isStagingArchiveIntake = false;
     bool m_didReconcileProjectIndex = false;
     bool m_didReconcileIdeaIndex = false;
+    // Edits the last run kept when no disk took them, given back to their songs at start-up: the files that hold
+    // them by song, and the song's workspace, held until those edits are on disk.
+    QHash<QUuid, QStringList> m_keptEditsGivenBack;
+    QHash<QUuid, std::shared_ptr<SongWorkspaceModel>> m_workspacesTakingBackEdits;
     // Declared last so that the workspaces go before the recorder and the stores they use.
     LiveProjectSessionRegistry<SongWorkspaceModel> m_workspaceModels;
 };
