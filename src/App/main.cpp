@@ -80,10 +80,11 @@ int main(int argc, char* argv[])
     zoduze::SingleInstance instance;
     if (instance.handOff(opened)) return 0;
     // Asked to end by the session or the terminal, the program quits as the Quit command does, saving its
-    // songs first. In place before the program can be found; a signal that comes before the event loop runs
-    // waits for it.
+    // songs first, but asks the writer nothing. In place before the program can be found; a signal that comes
+    // before the event loop runs waits for it.
     zoduze::ZazaduVodoroApp* quitting = nullptr;
-    zoduze::QuitSignals quitSignals([&quitting] { quitting ? quitting->quit() : QCoreApplication::quit(); });
+    zoduze::QuitSignals quitSignals(
+        [&quitting] { quitting ? quitting->endAsTheSystemAsks() : QCoreApplication::quit(); });
     instance.listen();
 
     zoduze::StudioAppearance::applyDark();
@@ -96,5 +97,9 @@ int main(int argc, char* argv[])
     QObject::connect(&instance, &zoduze::SingleInstance::urlsReceived, &studio,
                      [&studio](const QList<QUrl>& urls) { studio.openURLs(urls); });
     if (!opened.isEmpty()) studio.openURLs(opened);
-    return app.exec();
+    const int status = app.exec();
+    // Everything the program holds is on disk or kept in memory by now; a store that still waits on its disk
+    // does not keep the program from ending.
+    zoduze::endProcessWithin(zoduze::ZazaduVodoroApp::quitEndLimit, status);
+    return status;
 }

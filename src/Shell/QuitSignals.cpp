@@ -5,6 +5,7 @@
 #include <atomic>
 #include <cerrno>
 #include <csignal>
+#include <thread>
 
 #include <sys/socket.h>
 #include <unistd.h>
@@ -78,6 +79,14 @@ void QuitSignals::readSignals()
     while (::read(m_sockets[1], bytes, sizeof bytes) > 0) {
     }
     if (m_quit) m_quit();
+}
+
+void endProcessWithin(std::chrono::milliseconds limit, int status)
+{
+    std::thread([limit, status] {
+        std::this_thread::sleep_for(limit);
+        ::_exit(status);
+    }).detach();
 }
 
 }  // namespace zoduze

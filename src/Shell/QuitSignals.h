@@ -2,6 +2,7 @@
 
 #include <QObject>
 
+#include <chrono>
 #include <functional>
 
 class QSocketNotifier;
@@ -32,5 +33,9 @@ private:
     QSocketNotifier* m_notifier = nullptr;
     bool m_installed = false;
 };
+
+// Ends the process with `status` once `limit` has passed, whatever it is doing then: for a program that has
+// decided to end and kept what it holds, so that taking it apart never waits on a disk that does not answer.
+void endProcessWithin(std::chrono::milliseconds limit, int status);
 
 }  // namespace zoduze

@@ -24,6 +24,9 @@
 #include <QEventLoop>
 #include <QGuiApplication>
 #include <QKeyEvent>
+#include <QLabel>
+#include <QMessageBox>
+#include <QPushButton>
 #include <QScreen>
 #include <QShortcut>
 #include <QTimer>
@@ -227,31 +230,65 @@ bool isQuitKey(const QKeyEvent& key)
 
 }  // namespace
 
-bool ZazaduVodoroApp::saveBeforeQuitting()
+bool ZazaduVodoroApp::saveBeforeQuitting(EndAskedBy askedBy)
 {
     // A second request while the first one waits: the first decides.
     if (m_savingBeforeQuit) return false;
     // What a field holds that only Return or leaving it would save is saved with the songs.
     for (QWidget* window : QApplication::topLevelWidgets()) TypedText::keepUnder(*window);
     m_savingBeforeQuit = true;
-    std::optional<QString> failure;
-    const std::optional<std::optional<QString>> outcome = awaitBeforeQuitting<std::optional<QString>>(
-        [this] { return m_appModel.saveOpenWorkspaces(); }, quitSaveLimit);
-    if (outcome) {
-        failure = *outcome;
-    } else {
-        // A save that does not end (a disk that stopped answering) does not hold the program: the song is kept
-        // in the catalogue as it is, and the save goes on while the program ends.
-        const std::optional<bool> kept = awaitBeforeQuitting<bool>(
-            [this] { return m_appModel.keepOpenWorkspacesInCatalogue(); }, quitKeepLimit);
-        if (!kept || !*kept)
-            failure = QStringLiteral("Zazadu Vodoro is still saving your songs. Try quitting again in a moment.");
-    }
+    const bool saved = awaitBeforeQuitting<std::optional<QString>>([this] { return m_appModel.saveOpenWorkspaces(); },
+                                                                   quitSaveLimit)
+                           .has_value();
+    // A save that does not end (a disk that stopped answering) does not hold the program: the song is kept in the
+    // catalogue as it is, and the save goes on while the program ends.
+    if (!saved) awaitBeforeQuitting<bool>([this] { return m_appModel.keepOpenWorkspacesInCatalogue(); }, quitKeepLimit);
+    m_endDecided = keepWhatNoDiskTook(askedBy);
     m_savingBeforeQuit = false;
-    if (!failure) return true;
+    return m_endDecided;
+}
+
+bool ZazaduVodoroApp::keepWhatNoDiskTook(EndAskedBy askedBy)
+{
+    const QString sentence = m_appModel.unwrittenEditsSentence();
+    // Kept already for this ending: the writer has answered.
+    if (sentence.isEmpty() || m_endDecided) return true;
+    const auto nobodyAnswers = [&] { return askedBy == EndAskedBy::system || m_systemEnds; };
+    if (!nobodyAnswers() && !askToQuitWithUnwrittenText(sentence)) return false;
+    const std::optional<QString> failure = m_appModel.keepUnwrittenEditsUntilNextStart();
+    // When the session ends, nothing more can be done for what no place took.
+    if (!failure || nobodyAnswers()) return true;
     showPrimaryWindow();
     m_appModel.setErrorMessage(*failure);
     return false;
+}
+
+bool ZazaduVodoroApp::askToQuitWithUnwrittenText(const QString& sentence)
+{
+    QWidget* host = QApplication::activeWindow();
+    if (!host || !host->isVisible()) host = &showPrimaryWindow();
+    QMessageBox question(host);
+    question.setObjectName(QStringLiteral("quit-unwritten"));
+    question.setIcon(QMessageBox::Warning);
+    question.setWindowTitle(QString::fromLatin1(AppInfo::displayName));
+    question.setTextFormat(Qt::PlainText);
+    question.setText(sentence);
+    question.setInformativeText(
+        QStringLiteral("If you quit now, it is kept in this computer’s memory and given back to the song when Zazadu "
+                       "Vodoro next starts. Restarting the computer or logging out before then loses it."));
+    if (auto* informative = question.findChild<QLabel*>(QStringLiteral("qt_msgbox_informativelabel")))
+        informative->setTextFormat(Qt::PlainText);
+    QPushButton* quit = question.addButton(QStringLiteral("&Quit"), QMessageBox::DestructiveRole);
+    quit->setObjectName(QStringLiteral("quit-unwritten-quit"));
+    QPushButton* stay = question.addButton(QStringLiteral("&Stay"), QMessageBox::RejectRole);
+    stay->setObjectName(QStringLiteral("quit-unwritten-stay"));
+    question.setDefaultButton(stay);
+    question.setEscapeButton(stay);
+    m_quitQuestion = &question;
+    question.exec();
+    m_quitQuestion = nullptr;
+    // Closed for the system, which ends the program with nobody there to answer.
+    return question.clickedButton() == quit || m_systemEnds;
 }
 
 bool ZazaduVodoroApp::keepCaptureBeforeQuitting()
@@ -272,20 +309,45 @@ bool ZazaduVodoroApp::keepCaptureBeforeQuitting()
 
 void ZazaduVodoroApp::quit()
 {
-    if (m_savingBeforeQuit) return;
-    // The capture sheet would ask whether to discard what it holds, and nobody is there to answer: it is saved
-    // first. A take being recorded keeps the program running below, with the sheet as it is.
-    if (!m_appModel.isRecording() && !keepCaptureBeforeQuitting()) return;
-    // Every window is asked, so one that must stay open (a take recording) keeps the program running.
-    QApplication::closeAllWindows();
-    if (m_appModel.isRecording()) return;
-    bool windowsLeft = false;
-    for (QWidget* widget : QApplication::topLevelWidgets())
-        windowsLeft = windowsLeft || (widget->isVisible() && widget->windowType() == Qt::Window);
-    if (!windowsLeft) QCoreApplication::quit();
-    // A window still waiting for its save, or a sheet that only its state ends, does not hold the program up:
-    // the open songs are saved here, and only an edit that is on no disk keeps the program running.
-    if (saveBeforeQuitting()) QCoreApplication::exit(0);
+    end(EndAskedBy::writer);
+}
+
+void ZazaduVodoroApp::endAsTheSystemAsks()
+{
+    end(EndAskedBy::system);
+}
+
+void ZazaduVodoroApp::end(EndAskedBy askedBy)
+{
+    if (askedBy == EndAskedBy::system) m_systemEnds = true;
+    if (m_savingBeforeQuit) {
+        // The writer's answer is not waited for; another request under way may end without ending the program,
+        // and this one then follows it.
+        if (askedBy == EndAskedBy::system) {
+            if (m_quitQuestion) m_quitQuestion->reject();
+            else m_systemEndWaits = true;
+        }
+        return;
+    }
+    const auto endsNow = [&] {
+        // The capture sheet would ask whether to discard what it holds, and nobody is there to answer: it is saved
+        // first. A take being recorded keeps the program running below, with the sheet as it is.
+        if (!m_appModel.isRecording() && !keepCaptureBeforeQuitting()) return;
+        // Every window is asked, so one that must stay open (a take recording) keeps the program running.
+        if (m_appModel.isRecording()) {
+            QApplication::closeAllWindows();
+            return;
+        }
+        // The open songs are saved before any window closes, so that a writer who chooses to stay finds every
+        // window as it was. The windows are not asked to close after that: one whose song is kept in memory would
+        // start another save of it, which the ending does not wait for.
+        if (saveBeforeQuitting(askedBy)) QCoreApplication::exit(0);
+    };
+    endsNow();
+    if (m_systemEndWaits && !m_endDecided) {
+        m_systemEndWaits = false;
+        QTimer::singleShot(0, this, [this] { end(EndAskedBy::system); });
+    }
 }
 
 bool ZazaduVodoroApp::eventFilter(QObject* watched, QEvent* event)

@@ -1,7 +1,7 @@
 // The real program under a private X server, typed into through xdotool as a writer would, while what holds the
-// writer's text goes wrong: the package turns unreadable in its place, a sync deletes it while it is saved, or
-// Quick Capture holds the keyboard when the writer quits. No typed word is lost, and the program always ends
-// normally within a few seconds.
+// writer's text goes wrong: the package turns unreadable in its place, a sync deletes it while it is saved, a store
+// stops answering, or Quick Capture holds the keyboard when the writer quits. No typed word is lost, and the program
+// always ends normally within a few seconds.
 #include "Domain/Coding/Json.h"
 #include "ProjectFiles/ZoduzeProjectManifest.h"
 #include "ProjectFiles/internal/PackageFolder.h"
@@ -9,7 +9,13 @@
 
 #include <QElapsedTimer>
 
+#include <SQLiteCpp/Database.h>
+
+#include <sys/ptrace.h>
+#include <sys/wait.h>
+
 #include <atomic>
+#include <optional>
 #include <thread>
 
 namespace zoduze::testing {
@@ -20,21 +26,66 @@ namespace {
 // that; an ending that waits on something that never comes still runs past it.
 constexpr int promptEndMilliseconds = 60000;
 
+// The program's windows on show, by their X ids.
+QStringList shownWindows(const PrivateDisplay& display, const QProcess& program)
+{
+    return display
+        .xdotool({QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--pid"),
+                  QString::number(program.processId()), QStringLiteral("--name"), QStringLiteral(".")})
+        .split(u'\n', Qt::SkipEmptyParts);
+}
+
 // Asks the program to end as `how` says ("ctrl+q" typed into the focused window, else the signal), and expects
-// it to end normally and promptly.
-void endPromptly(const PrivateDisplay& display, QProcess& program, const QString& how)
+// it to end normally within `bound`. With `answer`, the keys typed into the window that shows meanwhile: the
+// question the ending asks.
+void endPromptly(const PrivateDisplay& display, QProcess& program, const QString& how,
+                 int bound = promptEndMilliseconds, const QString& answer = {})
 {
     QElapsedTimer asked;
     asked.start();
+    const QStringList before = shownWindows(display, program);
     if (how == u"ctrl+q") display.xdotool({QStringLiteral("key"), QStringLiteral("ctrl+q")});
     else ASSERT_EQ(::kill(pid_t(program.processId()), SIGTERM), 0);
-    ASSERT_TRUE(program.waitForFinished(promptEndMilliseconds))
-        << "still running " << promptEndMilliseconds << " ms after " << how.toStdString() << "\n"
+    if (!answer.isEmpty()) {
+        QStringList question;
+        ASSERT_TRUE(StudioTestFixture::waitFor(
+            [&] {
+                question = shownWindows(display, program);
+                for (const QString& window : before) question.removeAll(window);
+                return !question.isEmpty();
+            },
+            bound))
+            << "nothing was asked\n"
+            << programReport(program);
+        display.xdotool({QStringLiteral("windowfocus"), question.first()});
+        QThread::msleep(200);  // the server hands the focus over
+        display.xdotool({QStringLiteral("key"), answer});
+    }
+    ASSERT_TRUE(program.waitForFinished(bound))
+        << "still running " << bound << " ms after " << how.toStdString() << "\n"
         << programReport(program);
     EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(program.exitCode(), 0) << programReport(program);
-    EXPECT_LT(asked.elapsed(), promptEndMilliseconds);
+    EXPECT_LT(asked.elapsed(), bound);
 }
+
+// The program with the song open and "saved words" typed into it and saved.
+struct ProgramWithWordsSaved : ProgramWithASong {
+    QProcess program;
+
+    // Starts it and types the words, until the package holds them. Skips the test where no private X server can be
+    // had.
+    void start()
+    {
+        if (!display.isRunning()) GTEST_SKIP() << "needs Xvfb and xdotool (scripts/install-deps installs both)";
+        ASSERT_TRUE(foldersMade());
+        ASSERT_NO_FATAL_FAILURE(startWithSongOpen(program));
+        display.type(QStringLiteral("saved words"));
+        ASSERT_TRUE(StudioTestFixture::waitFor([&] { return packageHolds(package, QStringLiteral("saved words")); },
+                                               programWaitMilliseconds))
+            << "the typed words were not saved";
+    }
+};
 
 // Writes the package's checksum record for the files it holds now, as a tool that rewrites a package does.
 void resealAsItIs(const QString& package)
@@ -70,15 +121,9 @@ TEST(RealProgramEnding, TextTypedOverAnUnreadablePackageIsKeptAndTheProgramEnds)
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
-        ProgramWithASong setup;
-        if (!setup.display.isRunning()) GTEST_SKIP() << "needs Xvfb and xdotool (scripts/install-deps installs both)";
-        ASSERT_TRUE(setup.foldersMade());
-        QProcess program;
-        ASSERT_NO_FATAL_FAILURE(setup.startWithSongOpen(program));
-        setup.display.type(QStringLiteral("saved words"));
-        ASSERT_TRUE(StudioTestFixture::waitFor(
-            [&] { return packageHolds(setup.package, QStringLiteral("saved words")); }, programWaitMilliseconds))
-            << "the typed words were not saved";
+        ProgramWithWordsSaved setup;
+        ASSERT_NO_FATAL_FAILURE(setup.start());
+        if (IsSkipped()) return;
         row.damage(setup.package);
         setup.display.type(QStringLiteral(" typed over the damage"));
         // The save that finds the package damaged keeps the text in the catalogue.
@@ -86,7 +131,7 @@ TEST(RealProgramEnding, TextTypedOverAnUnreadablePackageIsKeptAndTheProgramEnds)
             [&] { return !filesHolding(setup.data.path(), "saved words typed over the damage").isEmpty(); },
             programWaitMilliseconds));
 
-        ASSERT_NO_FATAL_FAILURE(endPromptly(setup.display, program, QString::fromLatin1(row.ending)));
+        ASSERT_NO_FATAL_FAILURE(endPromptly(setup.display, setup.program, QString::fromLatin1(row.ending)));
         EXPECT_FALSE(filesHolding(setup.data.path(), "saved words typed over the damage").isEmpty())
             << "the typed line is on no disk";
     }
@@ -130,6 +175,109 @@ TEST(RealProgramEnding, AFolderSyncDeletingThePackageDuringSavesLosesNoWord)
 
     ASSERT_NO_FATAL_FAILURE(endPromptly(setup.display, program, QStringLiteral("signal")));
     EXPECT_TRUE(onDisk()) << "the typed line is on no disk";
+}
+
+// Threads of the program stopped where they are, as a disk that stopped answering stops the threads that wait on it;
+// they go on when this goes, if the program still runs. Where stopping another process's threads is not allowed,
+// none is stopped.
+class FrozenThreads {
+public:
+    // Every thread of the program named `name`, but its main thread.
+    FrozenThreads(qint64 pid, const QByteArray& name)
+    {
+        const QString tasks = QStringLiteral("/proc/%1/task").arg(pid);
+        for (const QString& task : QDir(tasks).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+            QFile comm(tasks + u'/' + task + QStringLiteral("/comm"));
+            const pid_t tid = task.toInt();
+            if (tid == pid || !comm.open(QIODevice::ReadOnly) || comm.readAll().trimmed() != name) continue;
+            if (::ptrace(PTRACE_SEIZE, tid, nullptr, nullptr) != 0) continue;
+            ::ptrace(PTRACE_INTERRUPT, tid, nullptr, nullptr);
+            m_tids.append(tid);
+        }
+        // What becomes of a stopped thread is told to whoever stopped it, and the program's end is not reported
+        // until that is collected.
+        m_collector = std::thread([this] {
+            while (!m_done) {
+                int status = 0;
+                for (const pid_t tid : std::as_const(m_tids)) ::waitpid(tid, &status, __WALL | WNOHANG);
+                std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            }
+        });
+    }
+    ~FrozenThreads()
+    {
+        for (const pid_t tid : std::as_const(m_tids)) ::ptrace(PTRACE_DETACH, tid, nullptr, nullptr);
+        m_done = true;
+        m_collector.join();
+    }
+    FrozenThreads(const FrozenThreads&) = delete;
+    FrozenThreads& operator=(const FrozenThreads&) = delete;
+
+    bool isFrozen() const { return !m_tids.isEmpty(); }
+
+private:
+    QList<pid_t> m_tids;
+    std::atomic<bool> m_done = false;
+    std::thread m_collector;
+};
+
+// A store whose disk stops answering while the writer types (the catalogue held by another program, or a store's
+// thread stopped for good), then the session ends or the writer quits, answering the question that the latest text
+// cannot be written: the ending waits no longer than its bound, the program ends normally, and the typed words are
+// on disk or kept in memory.
+TEST(RealProgramEnding, AStuckStoreHoldsTheEndingNoLongerThanItsBound)
+{
+    // The ending's own bound is its saves' wait, the catalogue's and the taking apart: some twelve seconds. A
+    // machine that builds beside the program adds to it, but an ending that waits for the store takes a minute at
+    // least, or never ends.
+    constexpr int boundMilliseconds = 30000;
+    // Each stuck store: the catalogue held by another program (its lock is never let go, so each of the program's
+    // writes waits for it, then fails), or the threads of stores stopped for good, by the names the program gives
+    // them: the package store's, the catalogue's, and those of the stores it names after itself (audio, archive
+    // intake), which the program's end takes apart.
+    const struct {
+        const char* name;
+        const char* stoppedThreads;
+        const char* ending;
+    } rows[] = {
+        {"the catalogue held, then Ctrl+Q", nullptr, "ctrl+q"},
+        {"the package store stopped, then the session ends", "project package", "signal"},
+        {"the catalogue stopped, then the session ends", "Zazadu Vodoro", "signal"},
+        {"the audio and intake stores stopped, then the session ends", "ZazaduVodoro", "signal"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        ProgramWithWordsSaved setup;
+        ASSERT_NO_FATAL_FAILURE(setup.start());
+        if (IsSkipped()) return;
+
+        const QString typed = QStringLiteral("saved words typed while it hangs");
+        std::optional<SQLite::Database> other;
+        std::optional<FrozenThreads> frozen;
+        if (!row.stoppedThreads) {
+            // Waits its turn, should the program be writing at that moment.
+            other.emplace(setup.data.filePath(QStringLiteral("Zazadu Vodoro/studio.sqlite")).toStdString(),
+                          SQLite::OPEN_READWRITE, programWaitMilliseconds);
+            other->exec("BEGIN EXCLUSIVE");
+            setup.display.type(typed.mid(11));
+            // The package takes the words; the catalogue, after it, keeps the save waiting.
+            ASSERT_TRUE(StudioTestFixture::waitFor([&] { return packageHolds(setup.package, typed); },
+                                                   programWaitMilliseconds));
+        } else {
+            frozen.emplace(setup.program.processId(), QByteArray(row.stoppedThreads));
+            if (!frozen->isFrozen()) GTEST_SKIP() << "this system does not let a test stop its program's thread";
+            setup.display.type(typed.mid(11));
+            QThread::msleep(3000);  // the keystrokes reach the program, and its save the stopped thread
+        }
+
+        const QString ending = QString::fromLatin1(row.ending);
+        ASSERT_NO_FATAL_FAILURE(endPromptly(setup.display, setup.program, ending, boundMilliseconds,
+                                            ending == u"ctrl+q" ? QStringLiteral("alt+q") : QString()));
+        const QStringList kept = filesHolding(setup.data.path(), typed.toUtf8())
+            + filesHolding(setup.runtime.path(), typed.toUtf8());
+        EXPECT_TRUE(packageHolds(setup.package, typed) || !kept.isEmpty()) << "the typed words are on no disk";
+        if (other) other->exec("ROLLBACK");
+    }
 }
 
 // Ctrl+Q while Quick Capture has the keyboard ends the program and keeps what the sheet holds; the next start
