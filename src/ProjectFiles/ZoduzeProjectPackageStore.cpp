@@ -484,13 +484,13 @@ ZoduzeProjectPackageMark ZoduzeProjectPackageStore::writeNow(const ZoduzeProject
         refuseNewerRevision(destination);
     }
     // The save goes on from the package it replaces; one that holds another song, or none, starts a lineage.
-    QList<QUuid> lineage{Text::newUuid()};
+    QList<QUuid> replaced;
     if (expected) {
-        lineage.append(expected->lineage);
+        replaced = expected->lineage;
     } else if (const std::optional<StoredSong> stored = storedSong(destination, project.song.id)) {
-        lineage.append(stored->lineage);
+        replaced = stored->lineage;
     }
-    if (lineage.size() > lineageLength) lineage.resize(lineageLength);
+    const QList<QUuid> lineage = SongSaveMark::extended(Text::newUuid(), replaced);
 
     // Within one write every file was hashed by this store moments before, or written by it from bytes whose
     // digest it took, so the read-back may take those digests while the files' stat data stay as they were;

@@ -36,6 +36,7 @@ enum class CopyKind {
     forgedHistory,         // names this machine's last save but holds the other machine's text
     noHistoryLower,        // an earlier build's or a tool's, at a lower revision
     noHistoryHigher,       // the same at a far higher revision
+    damagedHistory,        // its lineage does not read, at a far higher revision
     unreadable,            // half-written by a sync: its song file does not match its record
     restoredFromBackup,    // the package as it was before this machine's save, its history older
 };
@@ -137,9 +138,9 @@ struct SongSavedOnTwoMachines {
         theirs.document = testing::documentWithLyric(theirs.document,
                                                      QStringLiteral("the tide came in ") + wordSavedElsewhere);
         if (kind == CopyKind::noHistoryLower) theirs.revision = 1;
-        if (kind == CopyKind::noHistoryHigher) theirs.revision = 99;
+        if (kind == CopyKind::noHistoryHigher || kind == CopyKind::damagedHistory) theirs.revision = 99;
         const bool startsAfresh = kind == CopyKind::apartFromNoKnownSave || kind == CopyKind::noHistoryLower
-            || kind == CopyKind::noHistoryHigher;
+            || kind == CopyKind::noHistoryHigher || kind == CopyKind::damagedHistory;
         const QString copy = startsAfresh ? fixture.home.filePath(QStringLiteral("Other machine/Fresh/Harbour.vtr"))
                                           : from;
         elsewhere.writeMarked(read.project, std::nullopt, copy, startsAfresh ? std::nullopt : std::optional(read.mark))
@@ -152,6 +153,10 @@ struct SongSavedOnTwoMachines {
         if (kind == CopyKind::noHistoryLower || kind == CopyKind::noHistoryHigher)
             rewriteManifest(copy,
                             [](Json::Object& manifest) { manifest.set(QStringLiteral("lineage"), Json::Value()); });
+        if (kind == CopyKind::damagedHistory)
+            rewriteManifest(copy, [](Json::Object& manifest) {
+                manifest.set(QStringLiteral("lineage"), Json::Value(Json::Array{Json::Value::integer(1)}));
+            });
         if (kind == CopyKind::unreadable) {
             QFile file(copy + QStringLiteral("/song.json"));
             EXPECT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
@@ -259,6 +264,7 @@ const char* nameOf(CopyKind kind)
     case CopyKind::forgedHistory: return "a forged history naming the last save";
     case CopyKind::noHistoryLower: return "no history, a lower revision";
     case CopyKind::noHistoryHigher: return "no history, a higher revision";
+    case CopyKind::damagedHistory: return "a history that does not read";
     case CopyKind::unreadable: return "unreadable";
     case CopyKind::restoredFromBackup: return "restored from a backup with an older history";
     }
@@ -268,9 +274,10 @@ const char* nameOf(CopyKind kind)
 void checkWayIn(ComingIn way)
 {
     SCOPED_TRACE(nameOf(way));
-    for (const CopyKind kind : {CopyKind::madeFromTheLastSave, CopyKind::apartFromAKnownSave,
-                                CopyKind::apartFromNoKnownSave, CopyKind::forgedHistory, CopyKind::noHistoryLower,
-                                CopyKind::noHistoryHigher, CopyKind::unreadable, CopyKind::restoredFromBackup}) {
+    for (const CopyKind kind :
+         {CopyKind::madeFromTheLastSave, CopyKind::apartFromAKnownSave, CopyKind::apartFromNoKnownSave,
+          CopyKind::forgedHistory, CopyKind::noHistoryLower, CopyKind::noHistoryHigher, CopyKind::damagedHistory,
+          CopyKind::unreadable, CopyKind::restoredFromBackup}) {
         SCOPED_TRACE(nameOf(kind));
         SongSavedOnTwoMachines setup;
         const QString copy = setup.otherMachinesCopy(kind);

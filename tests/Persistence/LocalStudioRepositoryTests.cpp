@@ -660,10 +660,10 @@ TEST(LocalStudioRepository, CatalogueBeforeKeptSavesTakesEachSongsLastSaveFromIt
 
     LocalStudioRepository repository(path);
     const SongSaveMark takenSave = repository.lastPackageSave(taken.id).result();
-    EXPECT_EQ(takenSave.history, history.first(64));
+    EXPECT_EQ(takenSave.lineage, history.first(64));
     EXPECT_EQ(takenSave.digest, QStringLiteral("abc"));
-    EXPECT_EQ(repository.lastPackageSave(beyond.id).result().history, history.first(64));
-    EXPECT_TRUE(repository.lastPackageSave(plain.id).result().history.isEmpty());
+    EXPECT_EQ(repository.lastPackageSave(beyond.id).result().lineage, history.first(64));
+    EXPECT_TRUE(repository.lastPackageSave(plain.id).result().lineage.isEmpty());
     EXPECT_EQ(rows(repository, "SELECT count(*) FROM song_saved_songs"), QStringList{"1"});
 
     // A copy made from the taken-in song's last save is taken as it is; one made from the last save of the song gone
@@ -681,7 +681,7 @@ TEST(LocalStudioRepository, CatalogueBeforeKeptSavesTakesEachSongsLastSaveFromIt
         ASSERT_TRUE(adoption);
         EXPECT_EQ(adoption->descent(), SongDescent::newer);
         const bool wasTakenIn = record.id == taken.id;
-        EXPECT_TRUE(adoption->takesArrivingSong());
+        EXPECT_FALSE(adoption->writesBack());
         EXPECT_EQ(repository.song(record.id).result()->title, theirs.title);
         EXPECT_EQ(repository.song(record.id).result()->document, record.document);
         EXPECT_EQ(repository.conflicts(record.id).result().size(), wasTakenIn ? 0 : 1);

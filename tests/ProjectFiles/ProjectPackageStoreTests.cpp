@@ -367,16 +367,6 @@ TEST(ProjectPackageStore, RefusesDamagedPackagesWithTheirOwnSentence)
              replaceWithPipe(root + "/" + takePath(p, 0) + "/take.json");
          },
          "The project file inventory does not match its checksum record."},
-        // The manifest's record of saves may be left out, but one that holds no stamps is damage all the same: the
-        // package is refused, naming the file and the member.
-        {"save history of numbers",
-         [](const QString& root, const ZoduzeProjectV1&) {
-             editJson(root + "/manifest.json", [](Json::Object& m) {
-                 m.set("lineage", Json::Value(Json::Array{Json::Value::integer(1), Json::Value::integer(2)}));
-             });
-             reseal(root);
-         },
-         damaged + "In manifest.json, \"lineage\": [0]: expected a UUID string."},
         {"manifest far too large",
          [](const QString& root, const ZoduzeProjectV1&) {
              editJson(root + "/manifest.json",

@@ -404,14 +404,13 @@ void keepSongSaves(SQLite::Database& db)
     while (stamps.executeStep()) remembered.push_back({Sql::text(stamps.getColumn(0)), Sql::text(stamps.getColumn(1))});
     for (const Remembered& each : remembered) {
         const qsizetype separator = each.stamp.indexOf(u'|');
-        const QList<QUuid> history = SongSaveMark::bounded(
-            CatalogueSongSaves::historyFromText(QStringView(each.stamp).mid(separator + 1)));
+        const QList<QUuid> history = CatalogueSongSaves::lineageFromText(QStringView(each.stamp).mid(separator + 1));
         if (history.isEmpty()) continue;
         const QStringView match = QStringView(each.stamp).left(separator);
         const qsizetype digestAt = match.indexOf(u'#');
         const QString digest = digestAt < 0 ? QString() : match.mid(digestAt + 1).toString();
         Sql::execute(db, QStringLiteral("INSERT INTO song_last_saves(song_id, history, digest) VALUES (?, ?, ?)"),
-                     {each.songID, CatalogueSongSaves::historyText(history), digest});
+                     {each.songID, CatalogueSongSaves::lineageText(history), digest});
         if (match.isEmpty()) continue;
         Sql::execute(db,
                      QStringLiteral("INSERT INTO song_saved_songs(song_id, stamp, arrived, digest, payload) "

@@ -42,11 +42,7 @@ std::optional<StoredSong> storedSong(const QString& destination, const QUuid& so
         const Json::Value* id = song.asObject().find(QLatin1StringView("id"));
         const Json::Value* revision = song.asObject().find(QLatin1StringView("revision"));
         if (!id || !revision || Json::decode<QUuid>(*id) != songID) return std::nullopt;
-        // A package keeps only its newest saves; one that names more (a tool's, a damaged one) is read as if it
-        // kept as many, so that what this machine remembers of it stays as small.
-        QList<QUuid> lineage = manifest.lineage;
-        if (lineage.size() > lineageLength) lineage.resize(lineageLength);
-        return StoredSong{Json::decode<long long>(*revision), std::move(lineage)};
+        return StoredSong{Json::decode<long long>(*revision), manifest.lineage};
     } catch (...) {
         return std::nullopt;  // a damaged package holds nothing a write could lose by replacing it
     }

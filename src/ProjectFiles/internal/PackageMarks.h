@@ -22,10 +22,6 @@ struct StoredSong {
     QList<QUuid> lineage;
 };
 
-// How many save stamps a package's lineage keeps: as many as a song's history anywhere, few enough that the
-// manifest stays small.
-inline constexpr qsizetype lineageLength = SongSaveMark::historyLength;
-
 // A remembered stamp is the package's stat data (ZoduzeProjectPackageStore::packageStamp), followed, when
 // they were taken so soon after the package changed that another change in the same tick of the file
 // system's clock would not show in them, by this and the digest of the checksum record then: such a stamp
@@ -38,8 +34,7 @@ inline constexpr QChar stampLineageSeparator = u'|';
 // change in the same tick of the file system's clock would leave their stat data as they are.
 bool changedRecently(const QString& packagePath);
 
-// The revision and lineage of the song at the destination when a package of the same song is there, the lineage
-// at most `lineageLength` stamps long. Only its manifest and the song record's id and revision are read, not the
+// The revision and lineage of the song at the destination when a package of the same song is there. Only its manifest and the song record's id and revision are read, not the
 // whole song: this runs before and after every save.
 std::optional<StoredSong> storedSong(const QString& destination, const QUuid& songID);
 
