@@ -787,3 +787,23 @@ TEST(ProjectPackageStore, AMarkedWriteGoesOnlyOverThePackageItLastReadOrWrote)
         }
     }
 }
+
+// An earlier build remembered a package's stamp with the package's lineage after it: the stamp still matches, and
+// what is handed back to remember is the stamp without it, so that the lineage is not kept there again.
+TEST(ProjectPackageStore, AStampRememberedWithALineageIsMatchedAndGivenBackWithoutIt)
+{
+    ProjectOnDisk disk;
+    ZoduzeProjectPackageStore store;
+    await(store.write(disk.project, disk.audioRoot, disk.destination));
+    const ZoduzeOpenedProject read = await(
+        store.readForOpening(disk.destination, disk.project.song.id, std::nullopt, disk.audioRoot));
+    ASSERT_TRUE(read.stamp);
+    QStringList lineage;
+    for (int n = 0; n < 1000; ++n) lineage.append(Text::uuidText(Text::newUuid()));
+    const QString remembered = *read.stamp + "|" + lineage.join(u',');
+
+    const ZoduzeOpenedProject again = await(
+        store.readForOpening(disk.destination, disk.project.song.id, remembered, disk.audioRoot));
+    EXPECT_FALSE(again.project) << "the package is still as the stamp remembers it";
+    EXPECT_EQ(again.stamp, read.stamp);
+}

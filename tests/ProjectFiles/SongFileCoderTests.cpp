@@ -199,7 +199,72 @@ TEST(SongFileCoder, ASaveCodesOneSectionAndKnowsThePackageItWroteWithoutReadingI
     next.song.revision += 1;
     counts = {};
     EXPECT_EQ(failureText(store.writeMarkedSong(next, disk.audioRoot, disk.destination, written.mark)),
-              ZoduzeProjectPackageError::packageChanged(other.song.revision).message());
+              ZoduzeProjectPackageError::packageChanged().message());
     EXPECT_GE(counts.placeReads, 1);
     EXPECT_EQ(await(store.read(disk.destination)).song.title, "The collaborator's title");
+}
+
+// Two songs saved in turn (two windows, one letter typed in each): each save goes on from that song's own last
+// save, coding its one changed line and knowing its package by its files.
+TEST(SongFileCoder, SongsSavedInTurnEachCodeOnlyTheirOwnChange)
+{
+    ProjectOnDisk first, second;
+    first.project.takes.clear();
+    second.project = fixtures::sampleProject(fixtures::ProjectIDs{});
+    second.project.takes.clear();
+    second.project.attachments.clear();
+    CodingCounts counts;
+    ZoduzeProjectPackageStore store({}, [&](StagingStep step) { counts.count(step); });
+    ZoduzeProjectPackageMark firstMark = await(store.writeMarked(first.project, {}, first.destination, {}));
+    ZoduzeProjectPackageMark secondMark = await(store.writeMarked(second.project, {}, second.destination, {}));
+    for (int round = 0; round < 2; ++round) {
+        for (auto [disk, mark] : {std::pair{&first, &firstMark}, std::pair{&second, &secondMark}}) {
+            SCOPED_TRACE(disk == &first ? "the first song" : "the second song");
+            disk->project.song.revision += 1;
+            sectionAt(disk->project.song, 0).lines[0].segments[0].lyric += "s";
+            counts = {};
+            *mark = await(store.writeMarked(disk->project, {}, disk->destination, *mark));
+            EXPECT_EQ(counts.sections, 1);
+            EXPECT_EQ(counts.lines, 1);
+            EXPECT_EQ(counts.placeReads, 0) << "the package this store wrote is known by its files";
+            EXPECT_EQ(await(store.read(disk->destination)).song, disk->project.song);
+        }
+    }
+}
+
+// The package this store wrote is known by its files' stat data and its checksum record's digest together: a
+// record changed within one tick of the file system's clock, which its stat data do not show, still tells the
+// other copy put in its place.
+TEST(SongFileCoder, ThePackageItWroteIsKnownByItsChecksumRecordAsWellAsItsStatData)
+{
+    ProjectOnDisk disk;
+    // The stat data of each of the files a package's mark is read from as the first write left them, wherever such a
+    // file lies and whatever it holds since.
+    QHash<QString, FileStatus> frozen;
+    bool freezing = false;
+    const auto statusOf = [&](const QString& path) -> std::optional<FileStatus> {
+        const QString name = QFileInfo(path).fileName();
+        if (freezing && frozen.contains(name)) return frozen.value(name);
+        return FileStatus::of(path);
+    };
+    ZoduzeProjectPackageStore store({}, {}, statusOf);
+    const ZoduzeProjectPackageMark written = await(
+        store.writeMarked(disk.project, disk.audioRoot, disk.destination, std::nullopt));
+    for (const QString name : {"manifest.json", "song.json", "checksums.json"})
+        frozen.insert(name, *FileStatus::of(disk.destination + "/" + name));
+
+    // Another machine's copy of the same save, with other words, lands in its place.
+    ZoduzeProjectV1 theirs = disk.project;
+    theirs.song.title = "The other machine's title";
+    const QString landed = disk.dir.path() + "/Landed.vtr";
+    await(ZoduzeProjectPackageStore().write(theirs, disk.audioRoot, landed));
+    QDir(disk.destination).removeRecursively();
+    ASSERT_TRUE(QDir().rename(landed, disk.destination));
+    freezing = true;
+
+    ZoduzeProjectV1 next = disk.project;
+    next.song.revision += 1;
+    EXPECT_EQ(failureText(store.writeMarked(next, disk.audioRoot, disk.destination, written)),
+              ZoduzeProjectPackageError::packageChanged().message());
+    EXPECT_EQ(await(store.read(disk.destination)).song.title, "The other machine's title");
 }

@@ -260,7 +260,7 @@ QCoro::Task<> SongWorkspaceModel::persistCurrentSong()
             co_return;
         }
         if (round == replacedPackageRounds) {
-            auto ending = endUnwritten(ZoduzeProjectPackageError::packageChanged(-1).message());
+            auto ending = endUnwritten(ZoduzeProjectPackageError::packageChanged().message());
             co_await ending;
             co_return;
         }
@@ -337,7 +337,7 @@ QCoro::Task<> SongWorkspaceModel::writeProjectPackage(ProjectPackageChanges chan
         const QList<SplitProposal> splitProposals = d->m_splitProposals;
         const QList<ReviewFeedback> feedback = d->m_feedback;
         co_await readInTurn();
-        if (!d->m_song || d->m_ended) throw ZoduzeProjectPackageError::packageChanged(-1);
+        if (!d->m_song || d->m_ended) throw ZoduzeProjectPackageError::packageChanged();
         carryChange(changes.versions, versions, d->m_versions);
         carryChange(changes.takes, takes, d->m_takes);
         carryChange(changes.contributors, contributors, d->m_contributors);
