@@ -285,8 +285,8 @@ QCoro::Task<> StudioAppModel::reconcileProjectIndex()
                     const PackageAdoptionResult& outcome = outcomes[index];
                     if (!outcome.failure) {
                         changed = changed || outcome.adoption.has_value();
-                        // What the catalogue kept beyond the package goes back into it, unless the song's window
-                        // opened meanwhile: it then reads the package itself.
+                        // What the catalogue kept beyond the package goes back into it, as after any copy taken
+                        // in, unless the song's window opened meanwhile: it then reads the package itself.
                         if (outcome.adoption && outcome.adoption->writesBack()
                             && !d->m_workspaceModels.existingSession(places[index].first)) {
                             QCoro::Task<> writing = writeAdoptedSongBack(places[index].first, places[index].second,

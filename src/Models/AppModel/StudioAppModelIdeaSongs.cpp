@@ -183,11 +183,10 @@ QCoro::Task<bool> StudioAppModel::attachIdea(IdeaRecordV1 idea, SongListingRow s
                 const std::optional<QString> audioRoot = project.takes.isEmpty()
                     ? std::nullopt
                     : std::optional(d->m_audioStore->rootPath());
-                const ZoduzeProjectPackageMark mark = co_await internal::awaitWhileAlive(
-                    this, d->m_projectStore->writeMarked(project, audioRoot, destination, std::nullopt));
                 const QList<SongTake> allTakes = project.takes;
-                QCoro::Task<std::optional<SongAdoption>> adopting = adoptPackage(std::move(project), allTakes, mark);
-                co_await adopting;
+                QCoro::Task<QList<SongTake>> takingIn = writeAndTakeIn(std::move(project), allTakes, audioRoot,
+                                                                       destination);
+                co_await takingIn;
                 co_return attach;
             };
             QCoro::Task<bool> rewriting = rewriteOpenSong(songID, rewrite);
@@ -246,12 +245,8 @@ QCoro::Task<std::optional<QUuid>> StudioAppModel::convertIdeaToSong(IdeaRecordV1
             internal::NewSongLeftovers leftovers(destination);
             leftovers.newSong(songID);
             QCoro::Task<> writing = leftovers.around(this, [&]() -> QCoro::Task<> {
-                const ZoduzeProjectPackageMark mark = co_await internal::awaitWhileAlive(
-                    this, d->m_projectStore->writeMarked(project, audioRoot, destination, std::nullopt));
-                QCoro::Task<std::optional<SongAdoption>> adopting = adoptPackage(project, imported, mark);
-                co_await adopting;
-                co_await internal::awaitWhileAlive(
-                    this, d->m_repository->registerProjectLocation(songID, destination, std::nullopt));
+                QCoro::Task<QList<SongTake>> takingIn = writeAndTakeIn(project, imported, audioRoot, destination);
+                co_await takingIn;
             });
             co_await writing;
         },
