@@ -83,7 +83,7 @@ SongWorkspaceModel::CatalogueReads SongWorkspaceModel::readCatalogue() const
     return CatalogueReads{
         repository.song(d->m_songID),         repository.takes(d->m_songID),    repository.versions(d->m_songID),
         repository.contributors(d->m_songID), repository.members(d->m_songID),  repository.splitProposals(d->m_songID),
-        repository.reviewLinks(d->m_songID),  repository.feedback(d->m_songID), repository.conflicts(d->m_songID)};
+        repository.reviewLinks(d->m_songID),  repository.feedback(d->m_songID), repository.songConflicts(d->m_songID)};
 }
 
 bool SongWorkspaceModel::takeInReadSong(const std::optional<PackageIntake>& intake, std::optional<SongRecord> loaded)
