@@ -293,7 +293,8 @@ public:
     QCoro::Task<std::optional<IdeaAudioAsset>> inspectRecordedIdeaAudio(QString recordingPath);
     // Copies an outside audio file into "Incoming" and measures the copy: the asset and the copy's path.
     QCoro::Task<std::optional<std::pair<IdeaAudioAsset, QString>>> stageImportedIdeaAudio(QString sourcePath);
-    // The idea as its package holds it, indexed again.
+    // The idea as its package holds it, indexed again; words the row held that the package no longer holds (another
+    // copy took its place) are kept as an idea of their own.
     QCoro::Task<std::optional<IdeaRecordV1>> loadIdea(QUuid id);
     // Removes the idea's package for good (not to the trash), then its row. True once both are gone.
     QCoro::Task<bool> deleteIdea(IdeaRecordV1 idea);
@@ -507,6 +508,9 @@ private:
                                                 std::optional<QString> audioRoot, QString packagePath);
 
     // ---- Ideas and archive intake ----
+    // The one way an idea's package reaches its row: `idea`, as the package holds it, replaces `row`, whose words,
+    // where the package holds others, are kept as an idea of their own first.
+    QCoro::Task<> takeInIdea(IdeaRecordV1 idea, std::optional<IdeaRecordV1> row);
     // The digest of every audio and source file of the published ideas, mapped to its idea.
     QHash<QString, QUuid> knownOriginalHashes() const;
     // The recording's file in "Incoming", or none (with a message) when its file name is not a single name

@@ -136,7 +136,11 @@ QCoro::Task<bool> StudioAppModel::attachIdea(IdeaRecordV1 idea, SongListingRow s
                 this, d->m_repository->projectPath(songID));
             // A legacy draft has no package to fold the idea into; its title stands where the path would.
             if (!packagePath) throw LocalProjectAccessError::projectFileUnavailable(songTitle);
-            stored = co_await internal::awaitWhileAlive(this, d->m_ideaStore->read(idea.id));
+            // As the package holds it, taken into the catalogue as any copy of the package is.
+            QCoro::Task<std::optional<IdeaRecordV1>> loading = loadIdea(idea.id);
+            std::optional<IdeaRecordV1> loaded = co_await loading;
+            if (!loaded) co_return false;
+            stored = std::move(*loaded);
             const QString destination = *packagePath;
             auto rewrite = [this, songID, userID, destination, &stored, &imported,
                             &alreadyAttached]() -> QCoro::Task<SongWorkspaceModel::SongRecordChange> {
