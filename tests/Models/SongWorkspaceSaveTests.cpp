@@ -127,6 +127,28 @@ TEST(SongWorkspaceSave, AFailedPackageWriteIsRetriedAtTheSameRevision)
     EXPECT_EQ(song.fixture.songWrites(), (QList<long long>{1, 2}));
 }
 
+// The catalogue's keep of a failed save covers the edits typed before it, not those typed after: a window closing
+// then saves first, and the catalogue ends up holding the later text.
+TEST(SongWorkspaceSave, AnEarlierKeepInTheCatalogueDoesNotCoverLaterEdits)
+{
+    SavedPackagedSong song;
+    auto& model = *song.model;
+    // The package no longer reads: every save of it fails.
+    testing::writeFile(song.path + QStringLiteral("/song.json"), "{\"id\":");
+
+    model.updateDocument(documentWithLyric(*model.song(), QStringLiteral("first typing")));
+    ASSERT_TRUE(waitUntil([&] { return model.isIdle() && model.saveState().kind == LocalSaveState::Kind::failed; }));
+    ASSERT_EQ(firstLyric(*song.fixture.storedSong()), QStringLiteral("first typing"));
+    EXPECT_TRUE(model.keepsEveryEdit());
+
+    model.updateDocument(documentWithLyric(*model.song(), QStringLiteral("second typing")));
+    EXPECT_FALSE(model.keepsEveryEdit()) << "the catalogue holds the first typing only";
+    // What closing the window does when not every edit is kept.
+    EXPECT_FALSE(QCoro::waitFor(model.saveImmediately()));
+    EXPECT_EQ(firstLyric(*song.fixture.storedSong()), QStringLiteral("second typing"));
+    EXPECT_TRUE(model.keepsEveryEdit());
+}
+
 TEST(SongWorkspaceSave, AViewersEditChangesNothing)
 {
     WorkspaceFixture fixture;
