@@ -69,7 +69,7 @@ enum class SongDescent {
     older,    // a save the held song went on from (a copy put back, a backup restored)
     apart,    // written apart from the held song's saves, from an earlier common one or from none
     forged,   // names a save the held song knows but holds something else
-    unknown,  // either side has no save history
+    unknown,  // either side has no lineage
 };
 
 // The one decision by which a package's copy of a song may take the place of the song held, whichever way it came
