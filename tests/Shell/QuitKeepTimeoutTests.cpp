@@ -1,17 +1,16 @@
 // Quitting with a catalogue that does not answer: neither the save nor the keep of the song in the catalogue ends in
 // time, and the edit is on no disk, so the program does not end.
 #include "Models/AppModel/StudioAppModel.h"
+#include "Persistence/CatalogueTestSupport.h"
 #include "Persistence/LocalStudioRepository.h"
 #include "Shell/ZazaduVodoroApp.h"
 #include "Views/Workspace/SongWindowRoot.h"
 #include "common/MemoryNavigationStore.h"
 #include "common/StudioTestFixture.h"
 
-#include <QThread>
+#include <QSemaphore>
 
 #include <gtest/gtest.h>
-
-#include <atomic>
 
 namespace zoduze::testing {
 
@@ -24,24 +23,15 @@ TEST(QuitKeepTimeout, AKeepThatDoesNotEndInTimeIsNotCountedAsKept)
     ASSERT_TRUE(window && StudioTestFixture::waitFor([&] { return window->model()->song().has_value(); }));
     ASSERT_TRUE(StudioTestFixture::waitFor([&] { return window->model()->isIdle(); }));
 
-    // The catalogue's thread is held until the test lets it go: a listing's question whether it is still wanted,
-    // asked there, does not come back.
-    std::atomic<bool> held = true;
-    std::atomic<bool> holding = false;
-    QFuture<QList<SongListingRow>> holder =
-        TestAccess::repository(fixture.appModel())->listSongRows(SongLibraryQuery{}, std::nullopt, [&] {
-            holding = true;
-            while (held) QThread::msleep(5);
-            return true;
-        });
-    ASSERT_TRUE(StudioTestFixture::waitFor([&] { return holding.load(); }));
+    // The catalogue's thread is held until the test lets it go.
+    QSemaphore release;
+    LocalStudioRepositoryTestAccess::holdUntil(*TestAccess::repository(fixture.appModel()), release);
     window->model()->updateSongTitle(QStringLiteral("Typed before quitting"));
 
     EXPECT_FALSE(app.saveBeforeQuitting()) << "an edit kept nowhere keeps the program running";
     EXPECT_TRUE(fixture.appModel().errorMessage());
 
-    held = false;
-    holder.waitForFinished();
+    release.release();
     EXPECT_TRUE(StudioTestFixture::waitFor([&] { return window->model()->isIdle(); }));
 }
 
