@@ -355,13 +355,14 @@ QFuture<std::optional<SongRecord>> LocalStudioRepository::song(QUuid id)
 
 QFuture<void> LocalStudioRepository::saveSong(const SongRecord& song, bool queueForSync)
 {
-    return m_executor.run([this, song, queueForSync] { CatalogueSongs::saveSong(*m_catalogue, song, queueForSync); });
+    return m_executor.run(
+        [this, song, queueForSync] { CatalogueSongs::saveSong(*m_catalogue, song, {.queueForSync = queueForSync}); });
 }
 
 QFuture<void> LocalStudioRepository::saveCodedSong(const SongRecord& song, bool queueForSync, QByteArray compactSong)
 {
     return m_executor.run([this, song, queueForSync, compactSong = std::move(compactSong)] {
-        CatalogueSongs::saveSong(*m_catalogue, song, queueForSync, compactSong);
+        CatalogueSongs::saveSong(*m_catalogue, song, {.queueForSync = queueForSync, .codedSong = compactSong});
     });
 }
 
@@ -623,7 +624,7 @@ void storePackageRecords(Catalogue& catalogue, const ZoduzeProjectV1& project, c
         CatalogueAttachments::saveSplitProposal(catalogue, proposal, false);
     for (const ReviewFeedback& item : project.feedback) CatalogueAttachments::saveFeedback(catalogue, item);
     if (searchedNamesChanged || !holdsSongAsIs(catalogue, project.song))
-        CatalogueSongs::saveSong(catalogue, project.song, false);
+        CatalogueSongs::saveSong(catalogue, project.song);
 }
 
 }  // namespace
@@ -664,9 +665,12 @@ std::optional<SongAdoption> LocalStudioRepository::adoptNow(const PackageArrival
     const bool stored = holdsSong(catalogue, songID);
     if (!stored && arrival.onlyStoredSong) return std::nullopt;
 
+    // A package on this machine is the writer's own, whatever role it recorded.
+    SongRecord arriving = arrival.project.song;
+    arriving.currentRole = SongRole::owner;
     std::optional<HeldSong> held;
-    const auto savedSong = [&catalogue, songID](const QUuid& stamp) {
-        return CatalogueSongSaves::savedSong(catalogue, songID, stamp);
+    const auto savedSong = [&catalogue, songID](const QUuid& saveID) {
+        return CatalogueSongSaves::savedSong(catalogue, songID, saveID);
     };
     if (window) {
         held = HeldSong{window->song, window->lastSave, savedSong, true};
@@ -681,19 +685,22 @@ std::optional<SongAdoption> LocalStudioRepository::adoptNow(const PackageArrival
         }
         if (song) held = HeldSong{std::move(*song), CatalogueSongSaves::lastSave(catalogue, songID), savedSong, false};
     }
-    SongAdoption adoption = SongAdoption::decide(held, ArrivingSong{arrival.project.song, arrival.mark},
-                                                 catalogue.now());
+    SongAdoption adoption = SongAdoption::decide(held, ArrivingSong{arriving, arrival.mark}, catalogue.now());
 
     ZoduzeProjectV1 project = arrival.project;
     project.song = adoption.song();
-    if (!stored) CatalogueSongs::saveSong(catalogue, project.song, false);
+    if (!stored) CatalogueSongs::saveSong(catalogue, project.song);
     storePackageRecords(catalogue, project, arrival.takes ? &*arrival.takes : nullptr);
+    // The drafts the copy carries from the other machine, and the one this decision made.
+    CatalogueAttachments::takeInConflicts(catalogue, songID, arrival.project.conflicts);
     if (const std::optional<ConflictDraft>& draft = adoption.draft())
         CatalogueAttachments::saveConflict(catalogue, *draft);
-    const QByteArray arrivingSong = CataloguePayload::encode(arrival.project.song);
+    const QByteArray arrivingSong = CataloguePayload::encode(arriving);
     catalogue.database->write([&](SQLite::Database& db) {
         CatalogueSongSaves::keepSave(db, songID, arrival.mark, arrivingSong, CatalogueSongSaves::SaveOrigin::arrived);
     });
+    if (arrival.registersLocation)
+        CatalogueProjectLocations::registerProjectLocation(catalogue, songID, arrival.packagePath, arrival.isPinned);
     CatalogueProjectLocations::setPackageStamp(catalogue, songID, arrival.packagePath,
                                                adoption.writesBack() ? std::nullopt : arrival.packageStamp);
     return adoption;
@@ -704,15 +711,14 @@ QFuture<void> LocalStudioRepository::savePackagedSong(SongRecord song, bool queu
 {
     return m_executor.run(
         [this, song = std::move(song), queueForSync, compactSong = std::move(compactSong), save = std::move(save)] {
-            // The song and the save it came from are kept together or not at all.
-            const QByteArray payload = compactSong.isEmpty() ? CataloguePayload::encode(song) : compactSong;
-            CatalogueSongs::saveSong(
-                *m_catalogue, song, queueForSync, payload,
-                [&](SQLite::Database& db) {
-                    CatalogueSongSaves::keepSave(db, song.id, save, payload, CatalogueSongSaves::SaveOrigin::written);
-                },
-                [&](SQLite::Database& db) { CatalogueSongSaves::beforeWrittenSave(db, song.id); });
+            CatalogueSongs::saveSong(*m_catalogue, song,
+                                     {.queueForSync = queueForSync, .codedSong = compactSong, .packageSave = save});
         });
+}
+
+QFuture<SongConflicts> LocalStudioRepository::songConflicts(QUuid songID)
+{
+    return m_executor.run([this, songID] { return CatalogueAttachments::songConflicts(*m_catalogue, songID); });
 }
 
 QFuture<SongSaveMark> LocalStudioRepository::lastPackageSave(QUuid songID)

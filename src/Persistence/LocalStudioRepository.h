@@ -55,6 +55,10 @@ struct PackageArrival {
     std::optional<QString> packageStamp = std::nullopt;
     // A song the catalogue no longer holds (deleted since its package was read) is left out rather than made again.
     bool onlyStoredSong = false;
+    // The package's path is registered as its song's location (`isPinned` as for registerProjectLocation) before
+    // its stamp is remembered there.
+    bool registersLocation = false;
+    std::optional<bool> isPinned = std::nullopt;
 };
 
 // What an open window holds of a song, decided against in place of the catalogue's copy: its song, unwritten edits
@@ -211,7 +215,10 @@ public:
     // Newest first.
     QFuture<QList<ConflictDraft>> conflicts(QUuid songID) override;
     QFuture<void> saveConflict(const ConflictDraft& draft) override;
+    // Takes the draft out, and remembers it as resolved for the song's package to carry.
     QFuture<void> resolveConflict(QUuid id) override;
+    // The song's open drafts and those resolved lately, as its package carries them.
+    QFuture<SongConflicts> songConflicts(QUuid songID);
 
     // ---- Project locations ----
 
@@ -231,10 +238,11 @@ public:
     QFuture<bool> packageIsPresent(QString packagePath);
     // Takes in another copy of the song's package. Its song takes the place of the song held (the catalogue's, or
     // `window`'s when the song is open in one) only as SongAdoption::decide gives it: this is the one way a
-    // package's song reaches the catalogue. In one call: the song first when the catalogue lacks it (every other
-    // row hangs off it), then the takes when given, the versions, contributors, split proposals and feedback, and
-    // the song the decision kept, last, saved at most twice; the decision's conflict draft; the song as the copy's
-    // save held it, and that save as the one the catalogue's song comes from. The package's stamp is remembered
+    // package's song reaches the catalogue, as this writer's own (whatever role the package recorded). In one call:
+    // the song first when the catalogue lacks it (every other row hangs off it), then the takes when given, the
+    // versions, contributors, split proposals and feedback, and the song the decision kept, last, saved at most
+    // twice; the conflict drafts the package carries (those it resolved resolved here too) and the decision's own;
+    // the song as the copy's save held it, and that save as the one the catalogue's song comes from. The package's stamp is remembered
     // while the song's location is still its path, unless the package is to be written again with the song kept
     // (until then it is read again each time). Nothing is queued for sync. Upserts, not one transaction: a failure
     // keeps what was written before it, and taking in the same package again completes it. Absent when the song was

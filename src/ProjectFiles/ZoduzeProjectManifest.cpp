@@ -1,5 +1,6 @@
 #include "ProjectFiles/ZoduzeProjectManifest.h"
 
+#include "Domain/Song/SongAdoption.h"
 #include "ProjectFiles/ZoduzeProjectPackageStore.h"
 #include "ProjectFiles/internal/ProjectModelRules.h"
 
@@ -81,7 +82,14 @@ void fromJson(const Json::Value& json, ZoduzeProjectManifestV1& m, const Json::D
     m.splitProposalIDs = reader.required<QList<QUuid>>("splitProposalIDs");
     m.feedbackIDs = reader.required<QList<QUuid>>("feedbackIDs");
     m.attachmentIDs = reader.required<QList<QUuid>>("attachmentIDs");
-    m.lineage = reader.optional<QList<QUuid>>("lineage").value_or(QList<QUuid>{});
+    // The lineage only tells how this copy stands to others: one that does not read is unknown, as an earlier
+    // build's is, and leaves the package readable. A package keeps only its newest saves; one that names more (a
+    // tool's, a damaged one) is read as if it kept as many.
+    try {
+        m.lineage = SongSaveMark::bounded(reader.optional<QList<QUuid>>("lineage").value_or(QList<QUuid>{}));
+    } catch (const Json::DecodingError&) {
+        m.lineage.clear();
+    }
 }
 
 }  // namespace zoduze

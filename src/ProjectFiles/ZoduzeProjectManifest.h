@@ -29,9 +29,9 @@ struct ZoduzeProjectManifestV1 {
     QList<QUuid> splitProposalIDs;
     QList<QUuid> feedbackIDs;
     QList<QUuid> attachmentIDs;
-    // The stamp of the save that wrote the package, then those of the saves it was made from, newest first and
-    // only the latest few: two copies of a song whose lineages share no stamp were written apart from each other.
-    // Empty for a package an earlier build wrote.
+    // The id of the save that wrote the package, then those of the saves it was made from, newest first and only
+    // the latest few (SongSaveMark::lineageLength): two copies of a song whose lineages share no save were written
+    // apart from each other. Empty for a package an earlier build wrote, or whose lineage does not read.
     QList<QUuid> lineage;
 
     // The manifest of a package written for `project`: child identifiers in id order.

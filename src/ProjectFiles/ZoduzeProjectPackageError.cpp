@@ -100,11 +100,9 @@ ProjectError ProjectError::newerRevisionInPackage(long long revision)
     error.m_number = revision;
     return error;
 }
-ProjectError ProjectError::packageChanged(long long revision)
+ProjectError ProjectError::packageChanged()
 {
-    ProjectError error(Kind::packageChanged);
-    error.m_number = revision;
-    return error;
+    return ProjectError(Kind::packageChanged);
 }
 ProjectError ProjectError::packageMissing(QString path)
 {

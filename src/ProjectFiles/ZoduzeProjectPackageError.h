@@ -26,7 +26,7 @@ public:
         manifestContentMismatch,
         unsupportedAttachments,
         newerRevisionInPackage,  // number(): the package's revision
-        packageChanged,          // number(): the package's revision, -1 when it holds no readable song
+        packageChanged,          // another copy took the package's place
         packageMissing,          // text(): the package's path
         readFailed,              // text(): what the failure that stopped the read says of itself
     };
@@ -46,7 +46,7 @@ public:
     static ZoduzeProjectPackageError manifestContentMismatch();
     static ZoduzeProjectPackageError unsupportedAttachments();
     static ZoduzeProjectPackageError newerRevisionInPackage(long long revision);
-    static ZoduzeProjectPackageError packageChanged(long long revision);
+    static ZoduzeProjectPackageError packageChanged();
     static ZoduzeProjectPackageError packageMissing(QString path);
     static ZoduzeProjectPackageError readFailed(QString sentence);
 

@@ -13,10 +13,9 @@
 #include "ProjectFiles/internal/PackageMarks.h"
 #include "ProjectFiles/internal/PackageStaging.h"
 #include "ProjectFiles/internal/ProjectModelRules.h"
+#include "ProjectFiles/internal/ProjectPackageLayout.h"
 #include "ProjectFiles/internal/SongFileCoder.h"
 
-#include <QCryptographicHash>
-#include <QDateTime>
 #include <QDebug>
 #include <QDir>
 #include <QFile>
@@ -32,21 +31,10 @@ namespace {
 using ProjectError = ZoduzeProjectPackageError;
 using PackageFolder::joined;
 using namespace PackageMarks;
+namespace Layout = ProjectPackageLayout;
 
 // Hidden, so that the audio store's listings pass it by.
 const QString digestRecordName = QStringLiteral(".project-package-digests.json");
-
-QString takeFolder(const QUuid& id)
-{
-    return QStringLiteral("takes/") + Text::uuidText(id);
-}
-
-// Where a package keeps the take's original.
-QString originalPath(const SongTake& take)
-{
-    return takeFolder(take.id) + QStringLiteral("/original/")
-        + PackageFolder::safeFileName(take.fileName, PackageFolder::SafeNameStyle::project);
-}
 
 // A take whose original audio is not on this computer (restored without it, say) has an empty path.
 bool hasOriginal(const SongTake& take)
@@ -81,13 +69,21 @@ QString absolute(const QString& path)
     return QDir::cleanPath(QFileInfo(path).absoluteFilePath());
 }
 
+// An optional record file: absent or JSON null reads as none.
+template <typename R>
+std::optional<R> optionalRecord(const QString& root, const QString& path, const PackageFolder::VerifiedFiles& verified)
+{
+    if (!PackageFolder::hasVerified<ProjectError>(root, path, verified)) return std::nullopt;
+    const Json::Value json = PackageFolder::loadJsonFile<ProjectError>(root, path, PackageFolder::maximumRecordBytes);
+    if (json.isNull()) return std::nullopt;
+    return PackageFolder::decodeRecord<R, ProjectError>(path, json);
+}
+
 // An optional list file: absent or JSON null reads as empty.
 template <typename R>
 QList<R> optionalList(const QString& root, const QString& path, const PackageFolder::VerifiedFiles& verified)
 {
-    if (!PackageFolder::hasVerified<ProjectError>(root, path, verified)) return {};
-    const Json::Value json = PackageFolder::loadJsonFile<ProjectError>(root, path, PackageFolder::maximumRecordBytes);
-    return json.isNull() ? QList<R>{} : PackageFolder::decodeRecord<QList<R>, ProjectError>(path, json);
+    return optionalRecord<QList<R>>(root, path, verified).value_or(QList<R>{});
 }
 
 // The checksum record of the package currently at the destination, when there is a readable one.
@@ -129,7 +125,7 @@ auto namingPackage(const QString& path, Read&& read) -> decltype(read())
 QList<std::pair<QString, QString>> knownVersionFiles(const QString& root, const PackageFolder::VerifiedDigests& digests)
 {
     QList<std::pair<QString, QString>> files;
-    const QString folder = joined(root, QStringLiteral("versions"));
+    const QString folder = joined(root, Layout::versionsFolder);
     for (const QString& name : QDir(folder).entryList({QStringLiteral("*.json")}, QDir::Files | QDir::Hidden)) {
         const QString path = joined(folder, name);
         if (const auto identity = PackageFolder::FileIdentity::of(path)) {
@@ -139,20 +135,22 @@ QList<std::pair<QString, QString>> knownVersionFiles(const QString& root, const 
     return files;
 }
 
+// The files this store verified in the package at `root` (its versions' and `takes`' originals), for the record of
+// verified digests. The takes are as the package stores them, or as they were written into it (`asWritten`).
+QList<std::pair<QString, QString>> verifiedFiles(const QString& root, const QList<SongTake>& takes, bool asWritten,
+                                                 const PackageFolder::VerifiedDigests& digests)
+{
+    QList<std::pair<QString, QString>> files = knownVersionFiles(root, digests);
+    for (const SongTake& take : takes) {
+        if (!hasOriginal(take)) continue;
+        files.append({joined(root, asWritten ? Layout::originalFile(take) : take.relativeLocalPath), take.sha256});
+    }
+    return files;
+}
+
 }  // namespace
 
-struct ZoduzeProjectPackageStore::WrittenVersions {
-    QHash<QUuid, std::pair<SongVersion, QByteArray>> byID;
-
-    // The bytes written and read back for this very version, if any.
-    const QByteArray* bytesOf(const SongVersion& version) const
-    {
-        const auto found = byID.constFind(version.id);
-        return found != byID.constEnd() && found->first == version ? &found->second : nullptr;
-    }
-};
-
-struct ZoduzeProjectPackageStore::WrittenMembers {
+struct ZoduzeProjectPackageStore::SongMemory {
     struct Member {
         std::any source;
         QByteArray bytes;
@@ -160,18 +158,49 @@ struct ZoduzeProjectPackageStore::WrittenMembers {
         // The file's stat data as the write left it in its package.
         std::optional<PackageFolder::FileStatus> status;
     };
-    QString destination;
-    QHash<QString, Member> byPath;
-    // The files linked as an earlier write of this store left them, which that write flushed.
-    QSet<QByteArray> linkedFlushed;
+    // The files of a package besides the song file, as one write left them (or is staging them).
+    struct Members {
+        QString destination;
+        QHash<QString, Member> byPath;
+        // The files linked as an earlier write of this store left them, which that write flushed.
+        QSet<QByteArray> linkedFlushed;
 
-    // What the last write left at `relativePath` of `at`, when it knows the file's stat data.
-    const Member* find(const QString& at, const QString& relativePath) const
+        // What the write left at `relativePath` of `at`, when it knows the file's stat data.
+        const Member* find(const QString& at, const QString& relativePath) const
+        {
+            if (at != destination) return nullptr;
+            const auto found = byPath.constFind(relativePath);
+            return found != byPath.constEnd() && found->status ? &*found : nullptr;
+        }
+    };
+
+    explicit SongMemory(const StagingObserver& observe)
+        : coder(observe)
     {
-        if (at != destination) return nullptr;
-        const auto found = byPath.constFind(relativePath);
-        return found != byPath.constEnd() && found->status ? &*found : nullptr;
     }
+
+    // The bytes written and read back for this very version by the last write, if any.
+    const QByteArray* versionBytes(const SongVersion& version) const
+    {
+        const auto found = versions.constFind(version.id);
+        return found != versions.constEnd() && found->first == version ? &found->second : nullptr;
+    }
+
+    // A song's versions never change once made, so a save of a song with many of them would otherwise encode,
+    // check and read back the same records each time.
+    QHash<QUuid, std::pair<SongVersion, QByteArray>> versions;
+    // What the last write left besides the song file is linked into the next package instead of being coded,
+    // written, read and hashed again.
+    Members last;
+    // What the write under way stages.
+    Members next;
+    QHash<QUuid, QByteArray> nextVersionBytes;
+    // The song's blocks as last checked, so that a save checks only what changed.
+    ProjectModelRules::CheckedDocument checked;
+    // The song file's blocks and lines as last coded, so that a save codes only what changed.
+    SongFileCoder coder;
+    // The package this store wrote last for the song, known again by its files rather than read.
+    std::optional<WrittenPackage> written;
 };
 
 namespace {
@@ -191,14 +220,12 @@ bool linkLastWritten(const QString& target, const QString& current, const QStrin
 
 }  // namespace
 
-ZoduzeProjectPackageStore::ZoduzeProjectPackageStore(WriteCheckpoint writeCheckpoint, StagingObserver stagingObserver)
+ZoduzeProjectPackageStore::ZoduzeProjectPackageStore(WriteCheckpoint writeCheckpoint, StagingObserver stagingObserver,
+                                                     FileStatusSource fileStatus)
     : m_writeCheckpoint(std::move(writeCheckpoint))
     , m_stagingObserver(std::move(stagingObserver))
+    , m_fileStatus(fileStatus ? std::move(fileStatus) : FileStatusSource(&FileStatus::of))
     , m_digests(std::make_unique<PackageFolder::VerifiedDigests>())
-    , m_writtenVersions(std::make_unique<WrittenVersions>())
-    , m_writtenMembers(std::make_unique<WrittenMembers>())
-    , m_checkedSong(std::make_unique<ProjectModelRules::CheckedDocument>())
-    , m_songCoder(std::make_unique<SongFileCoder>(m_stagingObserver))
 {
     // Every save of an open song runs here beside the writer's typing.
     m_executor.run([] { ThreadPriority::giveWayToWindow(); });
@@ -222,7 +249,7 @@ ZoduzeProjectPackageStore::writeMarked(ZoduzeProjectV1 project, std::optional<QS
                            destinationPath = std::move(destinationPath), expected = std::move(expected)] {
         // The mark of what this write staged, not of what the place holds afterwards: a copy that lands there
         // right after the exchange has another record, and the next write from this mark is refused.
-        return writeNow(project, sourceAudioRootPath, destinationPath, expected);
+        return writeNow(project, sourceAudioRootPath, destinationPath, expected).mark;
     });
 }
 
@@ -233,11 +260,7 @@ QFuture<ZoduzeWrittenSong> ZoduzeProjectPackageStore::writeMarkedSong(ZoduzeProj
 {
     return m_executor.run([this, project = std::move(project), sourceAudioRootPath = std::move(sourceAudioRootPath),
                            destinationPath = std::move(destinationPath), expected = std::move(expected)] {
-        QByteArray song;
-        std::optional<QString> stamp;
-        ZoduzeProjectPackageMark mark = writeNow(project, sourceAudioRootPath, destinationPath, expected, &song,
-                                                 &stamp);
-        return ZoduzeWrittenSong{std::move(mark), std::move(song), std::move(stamp)};
+        return writeNow(project, sourceAudioRootPath, destinationPath, expected);
     });
 }
 
@@ -266,21 +289,16 @@ QFuture<ZoduzeMarkedProject> ZoduzeProjectPackageStore::readMarked(QString packa
         return namingPackage(packagePath, [&] {
             const QString path = absolute(packagePath);
             recoverParkedFolder(path);
-            // A package replaced while it was read is read again, so that the mark names what was read; one that
-            // keeps changing gets a mark that no package matches, and a write from it is refused.
-            for (int attempt = 0;; ++attempt) {
-                const std::optional<ZoduzeProjectPackageMark> before = packageMark(path, matchingSongID);
+            SteadyRead read = readSteadily(path, [&] {
                 ZoduzeProjectV1 project = readStoredPackage(path);
                 if (project.song.id != matchingSongID)
                     throw ProjectError::unexpectedSongID(matchingSongID, project.song.id);
-                const std::optional<ZoduzeProjectPackageMark> after = packageMark(path, matchingSongID);
-                if (before && before == after && before->revision == project.song.revision)
-                    return ZoduzeMarkedProject{std::move(project), *before};
-                if (attempt == 2) {
-                    const long long revision = project.song.revision;
-                    return ZoduzeMarkedProject{std::move(project), ZoduzeProjectPackageMark{revision, QString(), {}}};
-                }
-            }
+                return project;
+            });
+            // One that kept changing gets a mark that no package matches: a write from it is refused.
+            const long long revision = read.project.song.revision;
+            return ZoduzeMarkedProject{std::move(read.project),
+                                       read.mark.value_or(ZoduzeProjectPackageMark{revision, QString(), {}})};
         });
     });
 }
@@ -297,40 +315,30 @@ QFuture<ZoduzeOpenedProject> ZoduzeProjectPackageStore::readForOpening(QString p
         return namingPackage(packagePath, [&] {
             const QString path = absolute(packagePath);
             recoverParkedFolder(path);
-            PackageFolder::DigestRecord* record = audioRootPath ? &digestRecord(absolute(*audioRootPath)) : nullptr;
-            // As readMarked: a package replaced while it was read is read again, and one that keeps changing gets
-            // a mark that no package matches.
-            for (int attempt = 0;; ++attempt) {
+            if (matchingSongID && knownStamp) {
                 const std::optional<QString> before = packageStamp(path);
-                if (matchingSongID && before && knownStamp) {
-                    std::optional<ZoduzeProjectPackageMark> mark;
-                    const auto digestNow = [&] {
-                        mark = packageMark(path, *matchingSongID);
-                        return mark ? std::optional(mark->recordDigest) : std::nullopt;
-                    };
-                    if (stillAsStamped(before, knownStamp, digestNow)) {
-                        if (!mark) mark = packageMark(path, *matchingSongID);
-                        if (mark && packageStamp(path) == before)
-                            return ZoduzeOpenedProject{std::nullopt, *mark, knownStamp};
-                    }
+                std::optional<ZoduzeProjectPackageMark> mark;
+                const auto digestNow = [&] {
+                    mark = packageMark(path, *matchingSongID);
+                    return mark ? std::optional(mark->recordDigest) : std::nullopt;
+                };
+                if (stillAsStamped(before, knownStamp, digestNow)) {
+                    if (!mark) mark = packageMark(path, *matchingSongID);
+                    if (mark && packageStamp(path) == before)
+                        return ZoduzeOpenedProject{std::nullopt, *mark, withoutLineage(*knownStamp)};
                 }
-                const std::optional<QString> digestBefore = recordDigest(path);
+            }
+            PackageFolder::DigestRecord* record = audioRootPath ? &digestRecord(absolute(*audioRootPath)) : nullptr;
+            SteadyRead read = readSteadily(path, [&] {
                 ZoduzeProjectV1 project = readStoredPackage(path, record, &heldVersionIDs);
                 if (matchingSongID && project.song.id != *matchingSongID)
                     throw ProjectError::unexpectedSongID(*matchingSongID, project.song.id);
-                const std::optional<ZoduzeProjectPackageMark> mark = packageMark(path, project.song.id);
-                const std::optional<QString> after = packageStamp(path);
-                const bool steady = before && after == before && mark && mark->revision == project.song.revision
-                    && digestBefore == mark->recordDigest;
-                if (steady)
-                    return ZoduzeOpenedProject{std::move(project), *mark,
-                                               stampToRemember(path, *before, mark->recordDigest)};
-                if (attempt == 2) {
-                    const long long revision = project.song.revision;
-                    return ZoduzeOpenedProject{std::move(project), ZoduzeProjectPackageMark{revision, QString(), {}},
-                                               std::nullopt};
-                }
-            }
+                return project;
+            });
+            const long long revision = read.project.song.revision;
+            return ZoduzeOpenedProject{std::move(read.project),
+                                       read.mark.value_or(ZoduzeProjectPackageMark{revision, QString(), {}}),
+                                       std::move(read.stamp)};
         });
     });
 }
@@ -370,6 +378,24 @@ std::optional<QString> ZoduzeProjectPackageStore::packageStamp(const QString& pa
     return parts.join(u'/');
 }
 
+ZoduzeProjectPackageStore::SteadyRead
+ZoduzeProjectPackageStore::readSteadily(const QString& path, const std::function<ZoduzeProjectV1()>& read) const
+{
+    // The package held still while it was read when its stat data and its checksum record (which names the digest
+    // of every file) were the same before and after, and its song is at the revision of its mark.
+    constexpr int attempts = 3;
+    for (int attempt = 1;; ++attempt) {
+        const std::optional<QString> before = packageStamp(path);
+        const std::optional<QString> digestBefore = recordDigest(path);
+        ZoduzeProjectV1 project = read();
+        const std::optional<ZoduzeProjectPackageMark> mark = packageMark(path, project.song.id);
+        if (before && packageStamp(path) == before && mark && mark->recordDigest == digestBefore
+            && mark->revision == project.song.revision)
+            return SteadyRead{std::move(project), *mark, stampToRemember(path, *before, mark->recordDigest)};
+        if (attempt == attempts) return SteadyRead{std::move(project), std::nullopt, std::nullopt};
+    }
+}
+
 ZoduzeProjectCheckResult ZoduzeProjectPackageStore::checkPackage(const ZoduzeProjectCheck& check,
                                                                  PackageFolder::DigestRecord* record)
 {
@@ -383,27 +409,19 @@ ZoduzeProjectCheckResult ZoduzeProjectPackageStore::checkPackage(const ZoduzePro
             result.outcome = Outcome::missing;
             return result;
         }
-        const std::optional<QString> before = packageStamp(path);
-        if (stillAsStamped(before, check.knownStamp, [&] { return recordDigest(path); })) return result;
-        const std::optional<QString> digestBefore = recordDigest(path);
-        ZoduzeProjectV1 project = readStoredPackage(path, record);
-        if (project.song.id != check.songID) {
+        if (stillAsStamped(packageStamp(path), check.knownStamp, [&] { return recordDigest(path); })) return result;
+        SteadyRead read = readSteadily(path, [&] { return readStoredPackage(path, record); });
+        if (read.project.song.id != check.songID) {
             result.outcome = Outcome::failed;
             result.failure = QStringLiteral("The package holds another song than the one registered there.");
             return result;
         }
+        // A package that kept changing while it was read has no mark that names what was read: it is read again
+        // next time.
         result.outcome = Outcome::read;
-        result.project = std::move(project);
-        // A package that changed while it was read has no mark that names what was read: it is read again next
-        // time.
-        const std::optional<QString> after = packageStamp(path);
-        if (before && after == before && digestBefore && recordDigest(path) == digestBefore) {
-            const std::optional<StoredSong> stored = storedSong(path, check.songID);
-            if (stored && stored->revision == result.project->song.revision) {
-                result.stamp = stampToRemember(path, *before, *digestBefore);
-                result.mark = ZoduzeProjectPackageMark{stored->revision, *digestBefore, stored->lineage};
-            }
-        }
+        result.project = std::move(read.project);
+        result.stamp = std::move(read.stamp);
+        result.mark = std::move(read.mark);
     } catch (const ProjectError& error) {
         result.outcome = Outcome::failed;
         result.failure = error.inPackage(check.packagePath).message();
@@ -422,20 +440,24 @@ ZoduzeProjectV1 ZoduzeProjectPackageStore::readStoredPackage(const QString& path
     recoverParkedFolder(absolute(path));
     // A read from the user's disk never takes a digest remembered in memory, only one that the record of
     // verified digests vouches for by the file's full stat data.
-    ZoduzeProjectV1 project = readPackageRoot(path, {m_digests.get(), false, record}, nullptr, skippedVersions);
-    // Every original was just verified against the package's checksum record: the next run trusts those
-    // whose stat data stay as they are now, as after a write, instead of hashing a package that came from
-    // elsewhere at each open.
-    // The same holds for the files of its versions, which never change once made.
+    KnownParts known;
+    known.skippedVersions = skippedVersions;
+    ZoduzeProjectV1 project = readPackageRoot(path, {m_digests.get(), false, record}, known);
+    // Every original, and every version file, was just verified against the package's checksum record: the next
+    // run trusts those whose stat data stay as they are now, as after a write, instead of hashing a package that
+    // came from elsewhere at each open.
     if (record) {
-        const QString root = absolute(path);
-        QList<std::pair<QString, QString>> files = knownVersionFiles(root, *m_digests);
-        for (const SongTake& take : project.takes) {
-            if (hasOriginal(take)) files.append({joined(root, take.relativeLocalPath), take.sha256});
-        }
+        const QList<std::pair<QString, QString>> files = verifiedFiles(absolute(path), project.takes, false,
+                                                                       *m_digests);
         if (!files.isEmpty()) record->update(files, *m_digests);
     }
     return project;
+}
+
+void ZoduzeProjectPackageStore::readWhole(const QString& path) const
+{
+    // A read of the user's disk, as any other: it takes no digest remembered in memory.
+    readPackageRoot(path, {m_digests.get(), false}, KnownParts{});
 }
 
 void ZoduzeProjectPackageStore::validateModel(const ZoduzeProjectV1& project)
@@ -443,114 +465,74 @@ void ZoduzeProjectPackageStore::validateModel(const ZoduzeProjectV1& project)
     ProjectModelRules::validate(project);
 }
 
-ZoduzeProjectPackageMark ZoduzeProjectPackageStore::writeNow(const ZoduzeProjectV1& project,
-                                                             const std::optional<QString>& sourceAudioRoot,
-                                                             const QString& destinationPath,
-                                                             const std::optional<ZoduzeProjectPackageMark>& expected,
-                                                             QByteArray* compactSong, std::optional<QString>* stamp)
+ZoduzeProjectPackageStore::SongMemory& ZoduzeProjectPackageStore::memoryOf(const QUuid& songID)
+{
+    const auto known = std::find_if(m_songs.begin(), m_songs.end(),
+                                    [&](const auto& each) { return each.first == songID; });
+    std::shared_ptr<SongMemory> memory;
+    if (known != m_songs.end()) {
+        memory = known->second;
+        m_songs.erase(known);
+    } else {
+        memory = std::make_shared<SongMemory>(m_stagingObserver);
+        if (m_songs.size() >= songsRemembered) m_songs.removeFirst();
+    }
+    m_songs.append({songID, memory});
+    return *memory;
+}
+
+ZoduzeWrittenSong ZoduzeProjectPackageStore::writeNow(const ZoduzeProjectV1& project,
+                                                      const std::optional<QString>& sourceAudioRoot,
+                                                      const QString& destinationPath,
+                                                      const std::optional<ZoduzeProjectPackageMark>& expected)
 {
     const QString destination = absolute(destinationPath);
     if (!supportedFileExtensions().contains(QFileInfo(destination).suffix().toLower()))
         throw ProjectError::invalidExtension();
+    SongMemory& memory = memoryOf(project.song.id);
     // Versions that an earlier write wrote and read back just as they are now.
     QHash<QUuid, SongVersion> unchanged;
     for (const SongVersion& version : project.versions) {
-        if (m_writtenVersions->bytesOf(version)) unchanged.insert(version.id, version);
+        if (memory.versionBytes(version)) unchanged.insert(version.id, version);
     }
     if (const std::optional<ZoduzeProjectV1> readable = withoutUnreadableVersions(project, unchanged))
-        return writeNow(*readable, sourceAudioRoot, destinationPath, expected, compactSong, stamp);
+        return writeNow(*readable, sourceAudioRoot, destinationPath, expected);
     ProjectModelRules::validate(
-        project, [&](const SongVersion& version) { return unchanged.contains(version.id); }, false,
-        m_checkedSong.get());
+        project, [&](const SongVersion& version) { return unchanged.contains(version.id); }, false, &memory.checked);
     if (!project.attachments.isEmpty()) throw ProjectError::unsupportedAttachments();
-    // The writer goes on from what it last read or wrote there: any other package in the place (a copy a folder
-    // sync delivered, one copied over it, an older one put back) holds what it has not seen, and a package that
-    // left its place is not made again where nobody looks for it. Without a mark, a write made from an older
-    // state of the song never replaces a newer one that reached its package meanwhile (another copy opened over
-    // it, a change from outside): that newer song would be lost unseen.
-    const auto refuseNewerRevision = [&](const QString& path) {
-        if (const std::optional<long long> stored = storedRevision(path, project.song.id);
-            stored && *stored > project.song.revision)
-            throw ProjectError::newerRevisionInPackage(*stored);
-    };
-    // A read of the user's disk, as any other: it takes no digest remembered in memory.
-    const auto readWhole = [this](const QString& path) { readPackageRoot(path, {m_digests.get(), false}); };
-    if (expected) {
-        recoverParkedFolder(destination);
-        requireMarkedPackage(
-            destination, destinationPath, project.song.id, *expected, [&] { readWhole(destination); }, m_written.get(),
-            m_stagingObserver);
-    } else {
-        refuseNewerRevision(destination);
-    }
-    // The save goes on from the package it replaces; one that holds another song, or none, starts a lineage.
-    QList<QUuid> lineage{Text::newUuid()};
-    if (expected) {
-        lineage.append(expected->lineage);
-    } else if (const std::optional<StoredSong> stored = storedSong(destination, project.song.id)) {
-        lineage.append(stored->lineage);
-    }
-    if (lineage.size() > lineageLength) lineage.resize(lineageLength);
+    const QList<QUuid> lineage = lineageGoingOn(project, destination, destinationPath, expected, memory);
+    const WriteSources sources{project, lineage, sourceAudioRoot, destination, unchanged};
 
     // Within one write every file was hashed by this store moments before, or written by it from bytes whose
     // digest it took, so the read-back may take those digests while the files' stat data stay as they were;
     // a read from the user's disk never does.
     const PackageFolder::Hashing hashing{m_digests.get(), true};
+    memory.next = SongMemory::Members{destination, {}, {}};
+    memory.nextVersionBytes.clear();
+    StagedSong stagedSong;
     StagedPackageWrite write;
     write.destination = destination;
     write.checkPathsInChecksums = true;
     write.hashing = hashing;
-    QHash<QUuid, QByteArray> versionBytes;
-    StagedSong stagedSong;
-    WrittenMembers members{destination, {}, {}};
-    write.flushedFiles = &members.linkedFlushed;
-    write.fill = [&](const QString& staging) {
-        stageFiles(project, lineage, sourceAudioRoot, destination, staging, unchanged, versionBytes, stagedSong,
-                   members);
-    };
-    // Only what this write made anew is read back: a version written and read back before, whose file holds
-    // the same bytes, would decode to the very record again. The song file is compared with the bytes it was
-    // given, which were coded from the record in hand: decoding it would only give that record back.
+    write.flushedFiles = &memory.next.linkedFlushed;
+    write.fill = [&](const QString& staging) { stageFiles(sources, staging, stagedSong, memory); };
     // The digest of the checksum record is taken from the bytes written, as every other digest of this write.
     QString recordDigest;
     write.checksumsDigest = &recordDigest;
-    std::optional<QString> writtenDigest;
-    // The files of what was staged are the files of the package once it takes its place: the next write knows
-    // that package by them, wherever it lies then, rather than by reading it.
+    // Only what this write made anew is read back: a version written and read back before, whose file holds the
+    // same bytes, would decode to the very record again. The song file is compared with the bytes it was given,
+    // which were coded from the record in hand: decoding it would only give that record back. The files of what was
+    // staged are the files of the package once it takes its place: the next write knows that package by them,
+    // wherever it lies then, rather than by reading it.
     std::optional<WrittenPackage> staged;
     write.verify = [&](const QString& staging) {
-        readPackageRoot(staging, hashing, &unchanged, nullptr, &stagedSong);
-        writtenDigest = recordDigest;
+        readPackageRoot(staging, hashing, KnownParts{&unchanged, nullptr, &stagedSong});
         staged = WrittenPackage::at(staging, project.song.id, stagedSong.path,
-                                    ZoduzeProjectPackageMark{project.song.revision, recordDigest, lineage});
+                                    ZoduzeProjectPackageMark{project.song.revision, recordDigest, lineage},
+                                    m_fileStatus);
     };
-    // The place was checked before staging began; a copy may have landed there since (a folder sync works
-    // while this one stages), and the exchange has just taken it out. Nothing at all was there when the
-    // package left its place meanwhile.
-    // Only a package is protected by undoing the exchange. What a sync emptied or left half-written meanwhile holds
-    // nothing a reader could take back, and undoing would put it in the place again and remove this save.
     write.checkReplaced = [&](const QString* previous) {
-        if (!previous) {
-            if (expected) throw ProjectError::packageMissing(destinationPath);
-            return;
-        }
-        if (!expected) {
-            refuseNewerRevision(*previous);
-            return;
-        }
-        const std::optional<ZoduzeProjectPackageMark> taken = packageMark(*previous, project.song.id, m_written.get(),
-                                                                          m_stagingObserver);
-        if (taken == expected) return;
-        if (!taken) {
-            try {
-                readWhole(*previous);
-            } catch (...) {
-                qWarning().noquote() << "A save of" << destinationPath
-                                     << "took the place of something that was no readable package";
-                return;
-            }
-        }
-        throw ProjectError::packageChanged(taken ? taken->revision : -1);
+        checkReplaced(previous, project, destinationPath, expected, memory);
     };
     if (m_writeCheckpoint) {
         write.stagedAndValidated = [this] { m_writeCheckpoint(ZoduzeProjectWriteCheckpoint::stagedAndValidated); };
@@ -558,34 +540,97 @@ ZoduzeProjectPackageMark ZoduzeProjectPackageStore::writeNow(const ZoduzeProject
     }
     write.observe = m_stagingObserver;
     write.run<ProjectError>();
-    if (staged) m_written = std::make_unique<WrittenPackage>(std::move(*staged));
-    else m_written.reset();
+    rememberWrite(sources, staged ? &*staged : nullptr, memory);
+    std::optional<QString> stamp = memory.written ? writtenStamp(destination, *memory.written) : std::nullopt;
+    return ZoduzeWrittenSong{ZoduzeProjectPackageMark{project.song.revision, recordDigest, lineage},
+                             std::move(stagedSong.compact), std::move(stamp)};
+}
+
+QList<QUuid> ZoduzeProjectPackageStore::lineageGoingOn(const ZoduzeProjectV1& project, const QString& destination,
+                                                       const QString& shownPath,
+                                                       const std::optional<ZoduzeProjectPackageMark>& expected,
+                                                       SongMemory& memory)
+{
+    // The writer goes on from what it last read or wrote there: any other package in the place (a copy a folder
+    // sync delivered, one copied over it, an older one put back) holds what it has not seen, and a package that
+    // left its place is not made again where nobody looks for it. Without a mark, a write made from an older
+    // state of the song never replaces a newer one that reached its package meanwhile (another copy opened over
+    // it, a change from outside): that newer song would be lost unseen.
+    if (expected) {
+        recoverParkedFolder(destination);
+        requireMarkedPackage(
+            destination, shownPath, project.song.id, *expected, [&] { readWhole(destination); },
+            memory.written ? &*memory.written : nullptr, m_stagingObserver);
+        return SongSaveMark::extended(Text::newUuid(), expected->lineage);
+    }
+    // The save goes on from the package it replaces; one that holds another song, or none, starts a lineage.
+    const std::optional<StoredSong> stored = storedSong(destination, project.song.id);
+    if (stored && stored->revision > project.song.revision)
+        throw ProjectError::newerRevisionInPackage(stored->revision);
+    return SongSaveMark::extended(Text::newUuid(), stored ? stored->lineage : QList<QUuid>{});
+}
+
+void ZoduzeProjectPackageStore::checkReplaced(const QString* previous, const ZoduzeProjectV1& project,
+                                              const QString& shownPath,
+                                              const std::optional<ZoduzeProjectPackageMark>& expected,
+                                              const SongMemory& memory)
+{
+    // The place was checked before staging began; a copy may have landed there since (a folder sync works while
+    // this one stages), and the exchange has just taken it out. Nothing at all was there when the package left
+    // its place meanwhile. Only a package is protected by undoing the exchange: what a sync emptied or left
+    // half-written meanwhile holds nothing a reader could take back, and undoing would put it in the place again
+    // and remove this save.
+    if (!previous) {
+        if (expected) throw ProjectError::packageMissing(shownPath);
+        return;
+    }
+    if (!expected) {
+        if (const std::optional<long long> stored = storedRevision(*previous, project.song.id);
+            stored && *stored > project.song.revision)
+            throw ProjectError::newerRevisionInPackage(*stored);
+        return;
+    }
+    const WrittenPackage* written = memory.written ? &*memory.written : nullptr;
+    const std::optional<ZoduzeProjectPackageMark> taken = packageMark(*previous, project.song.id, written,
+                                                                      m_stagingObserver);
+    if (taken == expected) return;
+    if (!taken) {
+        try {
+            readWhole(*previous);
+        } catch (...) {
+            qWarning().noquote() << "A save of" << shownPath
+                                 << "took the place of something that was no readable package";
+            return;
+        }
+    }
+    throw ProjectError::packageChanged();
+}
+
+void ZoduzeProjectPackageStore::rememberWrite(const WriteSources& sources, WrittenPackage* staged, SongMemory& memory)
+{
+    if (staged) memory.written = std::move(*staged);
+    else memory.written.reset();
     // The files as the write left them, now that the previous package is gone (its unlinking moved the status of
     // every file the two shared).
-    for (auto member = members.byPath.begin(); member != members.byPath.end(); ++member)
-        member->status = PackageFolder::FileStatus::of(joined(destination, member.key()));
-    *m_writtenMembers = std::move(members);
-    if (stamp && m_written) *stamp = writtenStamp(destination, *m_written);
-
+    for (auto member = memory.next.byPath.begin(); member != memory.next.byPath.end(); ++member)
+        member->status = PackageFolder::FileStatus::of(joined(sources.destination, member.key()));
+    memory.last = std::move(memory.next);
+    memory.next = {};
     // Every version now in the package was read back from its bytes, in this write or an earlier one.
-    WrittenVersions written;
-    for (const SongVersion& version : project.versions)
-        written.byID.insert(version.id, {version, versionBytes.value(version.id)});
-    *m_writtenVersions = std::move(written);
+    QHash<QUuid, std::pair<SongVersion, QByteArray>> versions;
+    for (const SongVersion& version : sources.project.versions)
+        versions.insert(version.id, {version, memory.nextVersionBytes.value(version.id)});
+    memory.versions = std::move(versions);
+    memory.nextVersionBytes.clear();
 
     // This write verified every original now in the package, and wrote or linked every version file from bytes
     // whose digest it took; a later run may take their digests while their stat data stay as they are now,
     // after the last link and unlink of this write.
-    if (sourceAudioRoot
-        && (!project.versions.isEmpty() || std::any_of(project.takes.begin(), project.takes.end(), hasOriginal))) {
-        QList<std::pair<QString, QString>> files = knownVersionFiles(destination, *m_digests);
-        for (const SongTake& take : project.takes) {
-            if (hasOriginal(take)) files.append({joined(destination, originalPath(take)), take.sha256});
-        }
-        digestRecord(absolute(*sourceAudioRoot)).update(files, *m_digests);
-    }
-    if (compactSong) *compactSong = std::move(stagedSong.compact);
-    return ZoduzeProjectPackageMark{project.song.revision, writtenDigest.value_or(QString()), std::move(lineage)};
+    const ZoduzeProjectV1& project = sources.project;
+    if (sources.audioRoot
+        && (!project.versions.isEmpty() || std::any_of(project.takes.begin(), project.takes.end(), hasOriginal)))
+        digestRecord(absolute(*sources.audioRoot))
+            .update(verifiedFiles(sources.destination, project.takes, true, *m_digests), *m_digests);
 }
 
 PackageFolder::DigestRecord& ZoduzeProjectPackageStore::digestRecord(const QString& audioRoot)
@@ -596,19 +641,19 @@ PackageFolder::DigestRecord& ZoduzeProjectPackageStore::digestRecord(const QStri
     return *m_digestRecord;
 }
 
-void ZoduzeProjectPackageStore::stageMember(const QString& staging, const QString& destination,
-                                            const QString& relativePath, WrittenMembers& staged, std::any source,
-                                            const std::function<bool(const std::any&)>& sameSource,
+void ZoduzeProjectPackageStore::stageMember(const QString& staging, const QString& relativePath, SongMemory& memory,
+                                            std::any source, const std::function<bool(const std::any&)>& sameSource,
                                             const std::function<QByteArray()>& code, bool compareCurrent)
 {
+    const QString& destination = memory.next.destination;
     const QString target = joined(staging, relativePath);
     const QString current = joined(destination, relativePath);
-    const WrittenMembers::Member* last = m_writtenMembers->find(destination, relativePath);
+    const SongMemory::Member* last = memory.last.find(destination, relativePath);
     const auto linkLast = [&] {
         if (!linkLastWritten(target, current, relativePath, *last->status, last->digest, *m_digests,
-                             staged.linkedFlushed))
+                             memory.next.linkedFlushed))
             return false;
-        staged.byPath.insert(relativePath, {std::move(source), last->bytes, last->digest, std::nullopt});
+        memory.next.byPath.insert(relativePath, {std::move(source), last->bytes, last->digest, std::nullopt});
         return true;
     };
     if (last && sameSource && sameSource(last->source) && linkLast()) return;
@@ -618,22 +663,20 @@ void ZoduzeProjectPackageStore::stageMember(const QString& staging, const QStrin
         return;
     QString digest = PackageFolder::writeStagedFileBytes(target, bytes, compareCurrent ? current : QString(),
                                                          *m_digests);
-    staged.byPath.insert(relativePath, {std::move(source), bytes, std::move(digest), std::nullopt});
+    memory.next.byPath.insert(relativePath, {std::move(source), bytes, std::move(digest), std::nullopt});
     if (m_stagingObserver) m_stagingObserver(StagingStep::memberStaged);
 }
 
-void ZoduzeProjectPackageStore::stageFiles(const ZoduzeProjectV1& project, const QList<QUuid>& lineage,
-                                           const std::optional<QString>& sourceAudioRoot, const QString& destination,
-                                           const QString& staging, const QHash<QUuid, SongVersion>& unchanged,
-                                           QHash<QUuid, QByteArray>& versionBytes, StagedSong& song,
-                                           WrittenMembers& staged)
+void ZoduzeProjectPackageStore::stageFiles(const WriteSources& sources, const QString& staging, StagedSong& song,
+                                           SongMemory& memory)
 {
     using namespace ProjectModelRules;
+    const ZoduzeProjectV1& project = sources.project;
     // A list the model did not touch since the last write is the very list that write coded.
     const auto list = [&](const QString& relativePath, const auto& records) {
         using List = std::decay_t<decltype(records)>;
         stageMember(
-            staging, destination, relativePath, staged, records,
+            staging, relativePath, memory, records,
             [&](const std::any& before) {
                 const List* kept = std::any_cast<List>(&before);
                 return kept && kept->size() == records.size()
@@ -641,67 +684,83 @@ void ZoduzeProjectPackageStore::stageFiles(const ZoduzeProjectV1& project, const
             },
             [&] { return PackageFolder::jsonFileBytes(toJson(inIdOrder(records), Json::DateCoding{})); });
     };
-    ZoduzeProjectManifestV1 manifest = ZoduzeProjectManifestV1::make(project);
-    manifest.lineage = lineage;
-    // Every save adds its stamp to the lineage: the manifest is new each time, and nothing is compared.
+    stageSong(sources, staging, song, memory);
+    if (!project.versions.isEmpty()) {
+        PackageFolder::makeFolder(joined(staging, Layout::versionsFolder));
+        for (const SongVersion& version : project.versions) {
+            const QByteArray bytes = sources.unchangedVersions.contains(version.id)
+                ? *memory.versionBytes(version)
+                : PackageFolder::jsonFileBytes(toJson(version, Json::DateCoding{}));
+            stageMember(staging, Layout::versionFile(version.id), memory, {}, {}, [&] { return bytes; });
+            memory.nextVersionBytes.insert(version.id, bytes);
+        }
+    }
+    stageTakes(sources, staging, memory);
+    if (!project.contributors.isEmpty() || !project.splitProposals.isEmpty()) {
+        PackageFolder::makeFolder(joined(staging, Layout::creditsFolder));
+        list(Layout::contributorsFile, project.contributors);
+        list(Layout::splitProposalsFile, project.splitProposals);
+    }
+    if (!project.feedback.isEmpty()) {
+        PackageFolder::makeFolder(joined(staging, Layout::reviewsFolder));
+        list(Layout::feedbackFile, project.feedback);
+    }
+    if (!project.conflicts.isEmpty()) {
+        PackageFolder::makeFolder(joined(staging, Layout::conflictsFolder));
+        stageMember(staging, Layout::conflictsFile, memory, {}, {}, [&] {
+            SongConflicts conflicts = project.conflicts;
+            conflicts.open = inIdOrder(conflicts.open);
+            return PackageFolder::jsonFileBytes(toJson(conflicts, Json::DateCoding{}));
+        });
+    }
+    if (project.syncMetadata) {
+        PackageFolder::makeFolder(joined(staging, Layout::syncFolder));
+        stageMember(staging, Layout::syncMetadataFile, memory, {}, {},
+                    [&] { return PackageFolder::jsonFileBytes(toJson(*project.syncMetadata, Json::DateCoding{})); });
+    }
+    PackageFolder::makeFolder(joined(staging, Layout::exportsFolder));
+}
+
+void ZoduzeProjectPackageStore::stageSong(const WriteSources& sources, const QString& staging, StagedSong& song,
+                                          SongMemory& memory)
+{
+    ZoduzeProjectManifestV1 manifest = ZoduzeProjectManifestV1::make(sources.project);
+    manifest.lineage = sources.lineage;
+    // Every save adds its id to the lineage: the manifest is new each time, and nothing is compared.
     stageMember(
-        staging, destination, PackageFolder::manifestFileName, staged, {}, {},
+        staging, PackageFolder::manifestFileName, memory, {}, {},
         [&] { return PackageFolder::jsonFileBytes(toJson(manifest, Json::DateCoding{})); }, false);
     // The song's revision changes with every save: there is nothing to compare.
-    song.record = &project.song;
+    song.record = &sources.project.song;
     song.path = manifest.songPath;
-    SongFileCoder::Coded coded = m_songCoder->code(project.song);
+    SongFileCoder::Coded coded = memory.coder.code(sources.project.song);
     song.bytes = std::move(coded.file);
     song.compact = std::move(coded.compact);
     song.digest = PackageFolder::writeStagedFileBytes(joined(staging, manifest.songPath), song.bytes, QString(),
                                                       *m_digests);
     if (m_stagingObserver) m_stagingObserver(StagingStep::memberStaged);
-    if (!project.versions.isEmpty()) {
-        PackageFolder::makeFolder(joined(staging, QStringLiteral("versions")));
-        for (const SongVersion& version : project.versions) {
-            const QByteArray bytes = unchanged.contains(version.id)
-                ? m_writtenVersions->byID.constFind(version.id)->second
-                : PackageFolder::jsonFileBytes(toJson(version, Json::DateCoding{}));
-            stageMember(staging, destination, QStringLiteral("versions/%1.json").arg(Text::uuidText(version.id)),
-                        staged, {}, {}, [&] { return bytes; });
-            versionBytes.insert(version.id, bytes);
-        }
-    }
-    if (!project.takes.isEmpty()) {
-        if (!sourceAudioRoot) throw ProjectError::missingAudioRoot();
-        const QString audioRoot = absolute(*sourceAudioRoot);
-        std::optional<std::optional<ZoduzeProjectChecksumsV1>> previous;
-        const auto previousRecord = [&]() -> const std::optional<ZoduzeProjectChecksumsV1>& {
-            if (!previous) previous = previousChecksums(destination);
-            return *previous;
-        };
-        for (const SongTake& take : project.takes)
-            stageOriginal(take, project.takes, audioRoot, destination, staging, previousRecord, staged);
-    }
-    if (!project.contributors.isEmpty() || !project.splitProposals.isEmpty()) {
-        PackageFolder::makeFolder(joined(staging, QStringLiteral("credits")));
-        list(QStringLiteral("credits/contributors.json"), project.contributors);
-        list(QStringLiteral("credits/split-proposals.json"), project.splitProposals);
-    }
-    if (!project.feedback.isEmpty()) {
-        PackageFolder::makeFolder(joined(staging, QStringLiteral("reviews")));
-        list(QStringLiteral("reviews/feedback.json"), project.feedback);
-    }
-    if (project.syncMetadata) {
-        PackageFolder::makeFolder(joined(staging, QStringLiteral("sync")));
-        stageMember(staging, destination, QStringLiteral("sync/metadata.json"), staged, {}, {},
-                    [&] { return PackageFolder::jsonFileBytes(toJson(*project.syncMetadata, Json::DateCoding{})); });
-    }
-    PackageFolder::makeFolder(joined(staging, QStringLiteral("exports")));
+}
+
+void ZoduzeProjectPackageStore::stageTakes(const WriteSources& sources, const QString& staging, SongMemory& memory)
+{
+    const QList<SongTake>& takes = sources.project.takes;
+    if (takes.isEmpty()) return;
+    if (!sources.audioRoot) throw ProjectError::missingAudioRoot();
+    const QString audioRoot = absolute(*sources.audioRoot);
+    std::optional<std::optional<ZoduzeProjectChecksumsV1>> previous;
+    const auto previousRecord = [&]() -> const std::optional<ZoduzeProjectChecksumsV1>& {
+        if (!previous) previous = previousChecksums(sources.destination);
+        return *previous;
+    };
+    for (const SongTake& take : takes) stageOriginal(take, takes, audioRoot, staging, previousRecord, memory);
 }
 
 void ZoduzeProjectPackageStore::stageOriginal(
-    const SongTake& take, const QList<SongTake>& takes, const QString& audioRoot, const QString& destination,
-    const QString& staging, const std::function<const std::optional<ZoduzeProjectChecksumsV1>&()>& previous,
-    WrittenMembers& staged)
+    const SongTake& take, const QList<SongTake>& takes, const QString& audioRoot, const QString& staging,
+    const std::function<const std::optional<ZoduzeProjectChecksumsV1>&()>& previous, SongMemory& memory)
 {
-    const QString folder = takeFolder(take.id);
-    const QString record = folder + QStringLiteral("/take.json");
+    const QString& destination = memory.next.destination;
+    const QString record = Layout::takeFile(take.id);
     // The takes the model did not touch since the last write: each take file is the one that write coded.
     const auto sameTakes = [&](const std::any& before) {
         const auto* kept = std::any_cast<QList<SongTake>>(&before);
@@ -709,20 +768,19 @@ void ZoduzeProjectPackageStore::stageOriginal(
     };
     if (!hasOriginal(take)) {
         // Kept as it is, with no original folder; a read gives back the very same take.
-        PackageFolder::makeFolder(joined(staging, folder));
-        stageMember(staging, destination, record, staged, takes, sameTakes,
+        PackageFolder::makeFolder(joined(staging, Layout::takeFolder(take.id)));
+        stageMember(staging, record, memory, takes, sameTakes,
                     [&] { return PackageFolder::jsonFileBytes(toJson(take, Json::DateCoding{})); });
         return;
     }
-    PackageFolder::makeFolder(joined(staging, folder + QStringLiteral("/original")));
+    PackageFolder::makeFolder(joined(staging, Layout::originalFolder(take.id)));
 
     const QString source = QDir::cleanPath(audioRoot + QLatin1Char('/') + take.relativeLocalPath);
     if (!source.startsWith(audioRoot + QLatin1Char('/')) || take.relativeLocalPath.contains(QChar(0)))
         throw ProjectError::unsafePath(take.relativeLocalPath);
     if (!QFileInfo::exists(source)) throw ProjectError::missingSourceFile(take.relativeLocalPath);
 
-    const QString safeName = PackageFolder::safeFileName(take.fileName, PackageFolder::SafeNameStyle::project);
-    const QString relativePath = originalPath(take);
+    const QString relativePath = Layout::originalFile(take);
     const QString target = joined(staging, relativePath);
     const PackageFolder::Hashing hashing{m_digests.get(), true};
 
@@ -730,10 +788,10 @@ void ZoduzeProjectPackageStore::stageOriginal(
     // recorded digest is linked, not copied, so saving costs the same however much audio a song has.
     bool linked = false;
     const QString current = joined(destination, relativePath);
-    if (const WrittenMembers::Member* last = m_writtenMembers->find(destination, relativePath); last
+    if (const SongMemory::Member* last = memory.last.find(destination, relativePath); last
         && last->digest == take.sha256
         && linkLastWritten(target, current, relativePath, *last->status, last->digest, *m_digests,
-                           staged.linkedFlushed)) {
+                           memory.next.linkedFlushed)) {
         // The very file the last write left there: its digest is known without reading the package's record.
         linked = true;
     } else if (const std::optional<ZoduzeProjectChecksumsV1>& checksums = previous();
@@ -754,22 +812,101 @@ void ZoduzeProjectPackageStore::stageOriginal(
         PackageStaging::copyFile(source, target);
         if (hashing.sha256(target) != take.sha256) throw ProjectError::sourceChecksumMismatch(take.id);
     }
-    staged.byPath.insert(relativePath, {{}, {}, take.sha256, std::nullopt});
+    memory.next.byPath.insert(relativePath, {{}, {}, take.sha256, std::nullopt});
     if (m_stagingObserver) m_stagingObserver(StagingStep::originalStaged);
 
-    stageMember(staging, destination, record, staged, takes, sameTakes, [&] {
+    stageMember(staging, record, memory, takes, sameTakes, [&] {
         SongTake stored = take;
-        stored.fileName = safeName;
+        stored.fileName = PackageFolder::safeFileName(take.fileName, PackageFolder::SafeNameStyle::project);
         stored.relativeLocalPath = relativePath;
         stored.byteCount = PackageFolder::fileSize(target);
         return PackageFolder::jsonFileBytes(toJson(stored, Json::DateCoding{}));
     });
 }
 
+namespace {
+
+// The song a package's song file holds: decoded, or, for a package just staged from `stagedSong`, its record once
+// the file is found to hold exactly the bytes it was given (a file written over, or that never landed whole, is
+// refused even when the checksum record was taken of it as it is now).
+template <typename StagedSong>
+SongRecord readSong(const QString& root, const QString& songPath, const PackageFolder::VerifiedFiles& verified,
+                    const StagedSong* stagedSong)
+{
+    if (!stagedSong) return PackageFolder::decodeVerified<SongRecord, ProjectError>(root, songPath, verified);
+    if (!PackageFolder::hasVerified<ProjectError>(root, songPath, verified))
+        throw ProjectError::invalidPackage(QStringLiteral("Missing %1.").arg(QFileInfo(songPath).fileName()));
+    if (verified.value(songPath) != stagedSong->digest
+        || !PackageFolder::fileHoldsBytes(joined(root, songPath), stagedSong->bytes))
+        throw ProjectError::checksumMismatch(songPath);
+    return *stagedSong->record;
+}
+
+// The versions the manifest names, in its order; gives the ids of those read, with those skipped (verified by their
+// digests only) in their places.
+QList<QUuid> readVersions(const QString& root, const ZoduzeProjectManifestV1& manifest,
+                          const PackageFolder::VerifiedFiles& verified, const QHash<QUuid, SongVersion>* unchanged,
+                          const QSet<QUuid>* skipped, QList<SongVersion>& versions)
+{
+    QList<QUuid> versionIDs;
+    for (const QUuid& id : manifest.versionIDs) {
+        const QString file = Layout::versionFile(id);
+        if (skipped && skipped->contains(id)) {
+            // As a decoded one: a file the checksum record does not cover is refused, a missing one named.
+            if (!PackageFolder::hasVerified<ProjectError>(root, file, verified))
+                throw ProjectError::invalidPackage(QStringLiteral("Missing %1.").arg(QFileInfo(file).fileName()));
+            versionIDs.append(id);
+            continue;
+        }
+        const auto known = unchanged ? unchanged->constFind(id) : QHash<QUuid, SongVersion>::const_iterator();
+        if (unchanged && known != unchanged->constEnd() && verified.contains(file)) versions.append(*known);
+        else versions.append(PackageFolder::decodeVerified<SongVersion, ProjectError>(root, file, verified));
+        versionIDs.append(versions.constLast().id);
+    }
+    if (QSet<QUuid>(versionIDs.cbegin(), versionIDs.cend()).size() != versionIDs.size())
+        throw ProjectError::invalidPackage(QStringLiteral("Duplicate version identifiers."));
+    return versionIDs;
+}
+
+// The takes the manifest names, in its order, each original checked against its take's size and digest.
+QList<SongTake> readTakes(const QString& root, const ZoduzeProjectManifestV1& manifest,
+                          const PackageFolder::VerifiedFiles& verified, const PackageFolder::Hashing& hashing)
+{
+    QList<SongTake> takes;
+    for (const QUuid& id : manifest.takeIDs) {
+        auto take = PackageFolder::decodeVerified<SongTake, ProjectError>(root, Layout::takeFile(id), verified);
+        if (hasOriginal(take)) {
+            PackageFolder::validateRelativePath<ProjectError>(take.relativeLocalPath);
+            const QString original = joined(root, take.relativeLocalPath);
+            if (!PackageFolder::exists(original)) throw ProjectError::missingSourceFile(take.relativeLocalPath);
+            // The original may be hidden and so outside the checksum record, but it must not lead out of the
+            // package through a symbolic link.
+            if (!RelativePath::resolvesInside(root, take.relativeLocalPath))
+                throw ProjectError::unsafePath(take.relativeLocalPath);
+            if (!PackageFolder::FileIdentity::of(original) || PackageFolder::fileSize(original) != take.byteCount
+                || PackageFolder::digestOf(root, take.relativeLocalPath, verified, hashing) != take.sha256)
+                throw ProjectError::sourceChecksumMismatch(take.id);
+        }
+        takes.append(std::move(take));
+    }
+    return takes;
+}
+
+// The lists and records a package holds only when it has them.
+void readOptionalParts(const QString& root, const PackageFolder::VerifiedFiles& verified, ZoduzeProjectV1& project)
+{
+    project.contributors = optionalList<Contributor>(root, Layout::contributorsFile, verified);
+    project.splitProposals = optionalList<SplitProposal>(root, Layout::splitProposalsFile, verified);
+    project.feedback = optionalList<ReviewFeedback>(root, Layout::feedbackFile, verified);
+    project.attachments = optionalList<ZoduzeProjectAttachment>(root, Layout::attachmentsFile, verified);
+    project.syncMetadata = optionalRecord<ZoduzeProjectSyncMetadata>(root, Layout::syncMetadataFile, verified);
+    project.conflicts = optionalRecord<SongConflicts>(root, Layout::conflictsFile, verified).value_or(SongConflicts{});
+}
+
+}  // namespace
+
 ZoduzeProjectV1 ZoduzeProjectPackageStore::readPackageRoot(const QString& path, const PackageFolder::Hashing& hashing,
-                                                           const QHash<QUuid, SongVersion>* unchangedVersions,
-                                                           const QSet<QUuid>* skippedVersions,
-                                                           const StagedSong* stagedSong) const
+                                                           const KnownParts& known) const
 {
     using namespace ProjectModelRules;
     const QString root = absolute(path);
@@ -786,78 +923,18 @@ ZoduzeProjectV1 ZoduzeProjectPackageStore::readPackageRoot(const QString& path, 
     ZoduzeProjectV1 project;
     project.schemaVersion = 1;
     project.projectID = manifest.projectID;
-    if (stagedSong) {
-        // A file that does not hold what was written to it (written over, or never landed whole) is refused even
-        // when the checksum record was taken of it as it is now.
-        if (!PackageFolder::hasVerified<ProjectError>(root, manifest.songPath, verified))
-            throw ProjectError::invalidPackage(
-                QStringLiteral("Missing %1.").arg(QFileInfo(manifest.songPath).fileName()));
-        if (verified.value(manifest.songPath) != stagedSong->digest
-            || !PackageFolder::fileHoldsBytes(joined(root, manifest.songPath), stagedSong->bytes))
-            throw ProjectError::checksumMismatch(manifest.songPath);
-        project.song = *stagedSong->record;
-    } else {
-        project.song = PackageFolder::decodeVerified<SongRecord, ProjectError>(root, manifest.songPath, verified);
-    }
-    const auto unchanged = [&](const SongVersion& version) {
-        return unchangedVersions && unchangedVersions->contains(version.id);
-    };
-    // The ids of the versions read, with those skipped in their place.
-    QList<QUuid> versionIDs;
-    for (const QUuid& id : manifest.versionIDs) {
-        const QString file = QStringLiteral("versions/%1.json").arg(Text::uuidText(id));
-        if (skippedVersions && skippedVersions->contains(id)) {
-            // As a decoded one: a file the checksum record does not cover is refused, a missing one named.
-            if (!PackageFolder::hasVerified<ProjectError>(root, file, verified))
-                throw ProjectError::invalidPackage(QStringLiteral("Missing %1.").arg(QFileInfo(file).fileName()));
-            versionIDs.append(id);
-            continue;
-        }
-        const SongVersion* known = nullptr;
-        if (unchangedVersions) {
-            const auto found = unchangedVersions->constFind(id);
-            if (found != unchangedVersions->constEnd()) known = &*found;
-        }
-        if (known && verified.contains(file)) project.versions.append(*known);
-        else project.versions.append(PackageFolder::decodeVerified<SongVersion, ProjectError>(root, file, verified));
-        versionIDs.append(project.versions.constLast().id);
-    }
-    if (QSet<QUuid>(versionIDs.cbegin(), versionIDs.cend()).size() != versionIDs.size())
-        throw ProjectError::invalidPackage(QStringLiteral("Duplicate version identifiers."));
-    for (const QUuid& id : manifest.takeIDs) {
-        auto take = PackageFolder::decodeVerified<SongTake, ProjectError>(
-            root, takeFolder(id) + QStringLiteral("/take.json"), verified);
-        if (!hasOriginal(take)) {
-            project.takes.append(std::move(take));
-            continue;
-        }
-        PackageFolder::validateRelativePath<ProjectError>(take.relativeLocalPath);
-        const QString original = joined(root, take.relativeLocalPath);
-        if (!PackageFolder::exists(original)) throw ProjectError::missingSourceFile(take.relativeLocalPath);
-        // The original may be hidden and so outside the checksum record, but it must not lead out of the
-        // package through a symbolic link.
-        if (!RelativePath::resolvesInside(root, take.relativeLocalPath))
-            throw ProjectError::unsafePath(take.relativeLocalPath);
-        if (!PackageFolder::FileIdentity::of(original) || PackageFolder::fileSize(original) != take.byteCount
-            || PackageFolder::digestOf(root, take.relativeLocalPath, verified, hashing) != take.sha256)
-            throw ProjectError::sourceChecksumMismatch(take.id);
-        project.takes.append(std::move(take));
-    }
-    project.contributors = optionalList<Contributor>(root, QStringLiteral("credits/contributors.json"), verified);
-    project.splitProposals = optionalList<SplitProposal>(root, QStringLiteral("credits/split-proposals.json"),
-                                                         verified);
-    project.feedback = optionalList<ReviewFeedback>(root, QStringLiteral("reviews/feedback.json"), verified);
-    project.attachments = optionalList<ZoduzeProjectAttachment>(root, QStringLiteral("attachments/attachments.json"),
-                                                                verified);
-    if (PackageFolder::hasVerified<ProjectError>(root, QStringLiteral("sync/metadata.json"), verified)) {
-        const Json::Value json = PackageFolder::loadJsonFile<ProjectError>(root, QStringLiteral("sync/metadata.json"),
-                                                                           PackageFolder::maximumRecordBytes);
-        if (!json.isNull())
-            project.syncMetadata = PackageFolder::decodeRecord<ZoduzeProjectSyncMetadata, ProjectError>(
-                QStringLiteral("sync/metadata.json"), json);
-    }
+    project.song = readSong(root, manifest.songPath, verified, known.stagedSong);
+    const QList<QUuid> versionIDs = readVersions(root, manifest, verified, known.unchangedVersions,
+                                                 known.skippedVersions, project.versions);
+    project.takes = readTakes(root, manifest, verified, hashing);
+    readOptionalParts(root, verified, project);
 
-    ProjectModelRules::validate(project, unchanged, stagedSong != nullptr);
+    ProjectModelRules::validate(
+        project,
+        [&](const SongVersion& version) {
+            return known.unchangedVersions && known.unchangedVersions->contains(version.id);
+        },
+        known.stagedSong != nullptr);
 
     if (manifest.songID != project.song.id || !Text::canonicallyEqual(manifest.title, project.song.title)
         || manifest.versionIDs != versionIDs || manifest.takeIDs != ids(project.takes)

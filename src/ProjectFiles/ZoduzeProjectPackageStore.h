@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Domain/Projects/ZoduzeProject.h"
+#include "Foundation/FileDigestRecord.h"
 #include "Foundation/SerialExecutor.h"
 #include "ProjectFiles/StagingStep.h"
 
@@ -28,10 +29,6 @@ class VerifiedDigests;
 namespace PackageMarks {
 struct WrittenPackage;
 }  // namespace PackageMarks
-namespace ProjectModelRules {
-class CheckedDocument;
-}  // namespace ProjectModelRules
-class SongFileCoder;
 
 enum class ZoduzeProjectWriteCheckpoint { stagedAndValidated, committed };
 
@@ -41,8 +38,8 @@ enum class ZoduzeProjectWriteCheckpoint { stagedAndValidated, committed };
 struct ZoduzeProjectPackageMark {
     long long revision = 0;
     QString recordDigest;
-    // The package's lineage (see ZoduzeProjectManifestV1::lineage): the stamp of the save that wrote it first,
-    // then those of the saves it was made from, at most the newest 64. Empty for a package an earlier build wrote.
+    // The package's lineage (see ZoduzeProjectManifestV1::lineage): the id of the save that wrote it first, then
+    // those of the saves it was made from. Empty for a package an earlier build wrote.
     QList<QUuid> lineage;
 
     friend bool operator==(const ZoduzeProjectPackageMark&, const ZoduzeProjectPackageMark&) = default;
@@ -55,7 +52,7 @@ struct ZoduzeWrittenSong {
     ZoduzeProjectPackageMark mark;
     QByteArray compactSong;
     // The stamp to remember for the package as the write left it in its place (see
-    // ZoduzeProjectPackageStore::stampFor), taken with the write; absent when another was there by then.
+    // ZoduzeProjectPackageStore::packageStamp), taken with the write; absent when another was there by then.
     std::optional<QString> stamp;
 };
 
@@ -110,15 +107,22 @@ class ZoduzeProjectPackageStore {
 public:
     // Called on the store's thread at the two checkpoints of a write; may throw to fail the write.
     using WriteCheckpoint = std::function<void(ZoduzeProjectWriteCheckpoint)>;
+    // Where the store takes a file's stat data from when it tells a package it wrote by its files.
+    using FileStatusSource = std::function<std::optional<FileStatus>(const QString& path)>;
 
     static inline const QString formatIdentifier = QStringLiteral("com.zoduze.studio.project");
     static constexpr long long formatVersion = 1;
     static inline const QString fileExtension = QStringLiteral("vtr");
     static inline const QString legacyFileExtension = QStringLiteral("zoduze");
     static QStringList supportedFileExtensions() { return {fileExtension, legacyFileExtension}; }
+    // How many songs the store remembers its last write of: a save of any open song's package codes and reads only
+    // what changed since that song's last save.
+    static constexpr qsizetype songsRemembered = 8;
 
-    // `stagingObserver` sees each step of a write (for fault injection); the application passes neither.
-    explicit ZoduzeProjectPackageStore(WriteCheckpoint writeCheckpoint = {}, StagingObserver stagingObserver = {});
+    // `stagingObserver` sees each step of a write (for fault injection), and `fileStatus` stands for the file
+    // system's stat data (the file system's own when absent); the application passes neither.
+    explicit ZoduzeProjectPackageStore(WriteCheckpoint writeCheckpoint = {}, StagingObserver stagingObserver = {},
+                                       FileStatusSource fileStatus = {});
     ~ZoduzeProjectPackageStore();
 
     // Writes the whole package for `project` at `destinationPath`, replacing what is there. Each take's
@@ -135,7 +139,7 @@ public:
     QFuture<ZoduzeProjectPackageMark> writeMarked(ZoduzeProjectV1 project, std::optional<QString> sourceAudioRootPath,
                                                   QString destinationPath,
                                                   std::optional<ZoduzeProjectPackageMark> expected);
-    // writeMarked, also giving the song record as it was coded for the package.
+    // writeMarked, also giving the song record as it was coded for the package and the stamp to remember.
     QFuture<ZoduzeWrittenSong> writeMarkedSong(ZoduzeProjectV1 project, std::optional<QString> sourceAudioRootPath,
                                                QString destinationPath,
                                                std::optional<ZoduzeProjectPackageMark> expected);
@@ -171,6 +175,8 @@ public:
     static void validateModel(const ZoduzeProjectV1& project);
 
 private:
+    // What the store remembers of its last write of one song's package.
+    struct SongMemory;
     // The song file a write staged: the record it was coded from, its bytes and their digest.
     struct StagedSong {
         const SongRecord* record = nullptr;
@@ -179,73 +185,90 @@ private:
         QByteArray compact;  // the same record without white space
         QString digest;
     };
-    // The mark, with the song record coded compact in `compactSong` and the stamp to remember in `stamp` when
-    // they are given.
-    ZoduzeProjectPackageMark writeNow(const ZoduzeProjectV1& project, const std::optional<QString>& sourceAudioRoot,
-                                      const QString& destination,
-                                      const std::optional<ZoduzeProjectPackageMark>& expected = std::nullopt,
-                                      QByteArray* compactSong = nullptr, std::optional<QString>* stamp = nullptr);
-    // The versions of the last write, with the bytes of their files.
-    struct WrittenVersions;
-    // The files of the package the last write left besides the song file.
-    struct WrittenMembers;
+    // What a read may take as known instead of reading it.
+    struct KnownParts {
+        // Versions whose files hold the very bytes an earlier write verified for them: taken as they are instead
+        // of being decoded and checked again.
+        const QHash<QUuid, SongVersion>* unchangedVersions = nullptr;
+        // Versions verified by their digests but neither decoded nor given back.
+        const QSet<QUuid>* skippedVersions = nullptr;
+        // The song file must hold exactly its bytes, and the song is its record.
+        const StagedSong* stagedSong = nullptr;
+    };
+    // A package read while it held still, with the mark and the stamp to remember of what was read; both absent
+    // when it kept changing while it was read.
+    struct SteadyRead {
+        ZoduzeProjectV1 project;
+        std::optional<ZoduzeProjectPackageMark> mark;
+        std::optional<QString> stamp;
+    };
+    // What a write stages, and where.
+    struct WriteSources {
+        const ZoduzeProjectV1& project;
+        const QList<QUuid>& lineage;
+        const std::optional<QString>& audioRoot;
+        const QString& destination;
+        const QHash<QUuid, SongVersion>& unchangedVersions;
+    };
+
+    ZoduzeWrittenSong writeNow(const ZoduzeProjectV1& project, const std::optional<QString>& sourceAudioRoot,
+                               const QString& destination,
+                               const std::optional<ZoduzeProjectPackageMark>& expected = std::nullopt);
+    // The lineage of the package the write makes, once the place is found to hold what it may replace.
+    QList<QUuid> lineageGoingOn(const ZoduzeProjectV1& project, const QString& destination, const QString& shownPath,
+                                const std::optional<ZoduzeProjectPackageMark>& expected, SongMemory& memory);
+    // Refuses what the final exchange of a write took out of the place (`previous`, null when nothing was there)
+    // when it was not what the write may replace.
+    void checkReplaced(const QString* previous, const ZoduzeProjectV1& project, const QString& shownPath,
+                       const std::optional<ZoduzeProjectPackageMark>& expected, const SongMemory& memory);
+    // A read of a package that takes the digests this store took itself only while the files stay as they were.
+    void readWhole(const QString& path) const;
+    SongMemory& memoryOf(const QUuid& songID);
+
     // Stages the package's file at `relativePath` into `staging` and notes it in `staged`. While `sameSource`
     // (when given) tells that the last write coded that file from the very records this one would code it from,
     // or `code` gives the bytes it gave it, the package's own file is linked without being read or hashed;
     // otherwise the bytes are written (or linked from the package's file after comparing it, with
     // `compareCurrent`). `source` is what the bytes are coded from, kept for the next write's `sameSource`.
-    void stageMember(const QString& staging, const QString& destination, const QString& relativePath,
-                     WrittenMembers& staged, std::any source, const std::function<bool(const std::any&)>& sameSource,
-                     const std::function<QByteArray()>& code, bool compareCurrent = true);
+    void stageMember(const QString& staging, const QString& relativePath, SongMemory& memory, std::any source,
+                     const std::function<bool(const std::any&)>& sameSource, const std::function<QByteArray()>& code,
+                     bool compareCurrent = true);
+    // The files of `unchanged` versions take the bytes their last write gave them.
+    void stageFiles(const WriteSources& sources, const QString& staging, StagedSong& song, SongMemory& memory);
+    void stageSong(const WriteSources& sources, const QString& staging, StagedSong& song, SongMemory& memory);
+    void stageTakes(const WriteSources& sources, const QString& staging, SongMemory& memory);
+    // `previous` gives the checksum record of the package at the destination, read the first time it is asked.
+    void stageOriginal(const SongTake& take, const QList<SongTake>& takes, const QString& audioRoot,
+                       const QString& staging,
+                       const std::function<const std::optional<ZoduzeProjectChecksumsV1>&()>& previous,
+                       SongMemory& memory);
+    // After a write: what it left is what the next write of the song goes on from, and the digests it took are
+    // kept for later runs.
+    void rememberWrite(const WriteSources& sources, PackageMarks::WrittenPackage* staged, SongMemory& memory);
 
-    // `unchangedVersions` are versions whose files hold the very bytes an earlier write verified for them:
-    // they are taken as they are instead of being decoded and checked again.
-    // `skippedVersions` are verified by their digests but neither decoded nor given back.
-    // With `stagedSong`, the package's song file must hold exactly its bytes, and the song is its record.
     ZoduzeProjectV1 readPackageRoot(const QString& root, const PackageFolder::Hashing& hashing,
-                                    const QHash<QUuid, SongVersion>* unchangedVersions = nullptr,
-                                    const QSet<QUuid>* skippedVersions = nullptr,
-                                    const StagedSong* stagedSong = nullptr) const;
+                                    const KnownParts& known) const;
     // A read of a package in its place: one that an interrupted write left parked is put back first.
     ZoduzeProjectV1 readStoredPackage(const QString& path, PackageFolder::DigestRecord* record = nullptr,
                                       const QSet<QUuid>* skippedVersions = nullptr);
+    // `read` of the package at `path`, again when the package was replaced while it was read: a read with a mark
+    // names what it read.
+    SteadyRead readSteadily(const QString& path, const std::function<ZoduzeProjectV1()>& read) const;
     ZoduzeProjectCheckResult checkPackage(const ZoduzeProjectCheck& check, PackageFolder::DigestRecord* record);
-    // The files of `unchanged` versions take the bytes their last write gave them. Gives the bytes of each
-    // version's file in `versionBytes`.
-    void stageFiles(const ZoduzeProjectV1& project, const QList<QUuid>& lineage,
-                    const std::optional<QString>& sourceAudioRoot, const QString& destination, const QString& staging,
-                    const QHash<QUuid, SongVersion>& unchanged, QHash<QUuid, QByteArray>& versionBytes,
-                    StagedSong& song, WrittenMembers& staged);
-    // `previous` gives the checksum record of the package at the destination, read the first time it is asked.
-    void stageOriginal(const SongTake& take, const QList<SongTake>& takes, const QString& audioRoot,
-                       const QString& destination, const QString& staging,
-                       const std::function<const std::optional<ZoduzeProjectChecksumsV1>&()>& previous,
-                       WrittenMembers& staged);
     // The record of verified digests kept in the audio root, so that a later run trusts what this one
     // verified.
     PackageFolder::DigestRecord& digestRecord(const QString& audioRoot);
 
     WriteCheckpoint m_writeCheckpoint;
     StagingObserver m_stagingObserver;
+    FileStatusSource m_fileStatus;
     // Digests of files this store has hashed itself; touched only on m_executor's thread.
     std::unique_ptr<PackageFolder::VerifiedDigests> m_digests;
     // The record of the audio root last written from, if any; touched only on m_executor's thread.
     std::unique_ptr<PackageFolder::DigestRecord> m_digestRecord;
-    // A song's versions never change once made, so a save of a song with many of them would otherwise encode,
-    // check and read back the same records each time; touched only on m_executor's thread.
-    std::unique_ptr<WrittenVersions> m_writtenVersions;
-    // Most of a package stays as it was from one save to the next: what the last write left is linked into the next
-    // package instead of being coded, written, read and hashed again; touched only on m_executor's thread.
-    std::unique_ptr<WrittenMembers> m_writtenMembers;
-    // The song's blocks as last checked, so that a save checks only what changed; touched only on m_executor's
-    // thread.
-    std::unique_ptr<ProjectModelRules::CheckedDocument> m_checkedSong;
-    // The song file's blocks and lines as last coded, so that a save codes only what changed; touched only on
-    // m_executor's thread.
-    std::unique_ptr<SongFileCoder> m_songCoder;
-    // The package this store wrote last, known again by its files rather than read; touched only on m_executor's
-    // thread.
-    std::unique_ptr<PackageMarks::WrittenPackage> m_written;
+    // What the store remembers of the songs it wrote last, the most recent last: most of a package stays as it was
+    // from one save of its song to the next; touched only on m_executor's thread.
+    QList<std::pair<QUuid, std::shared_ptr<SongMemory>>> m_songs;
     SerialExecutor m_executor{QStringLiteral("project packages")};
 };
 

@@ -59,25 +59,25 @@ const QUuid otherSave = QUuid::createUuid();
 
 struct Held {
     SongRecord song;
-    QList<QUuid> history = {save2, save1, save0};
+    QList<QUuid> lineage = {save2, save1, save0};
     QHash<QUuid, SavedSong> saved;
     bool shown = false;
 
     HeldSong held() const
     {
         const QHash<QUuid, SavedSong> known = saved;
-        return HeldSong{song, SongSaveMark{history, QStringLiteral("digest of ") + Text::uuidText(history.value(0))},
-                        [known](const QUuid& stamp) -> std::optional<SavedSong> {
-                            const auto found = known.constFind(stamp);
+        return HeldSong{song, SongSaveMark{lineage, QStringLiteral("digest of ") + Text::uuidText(lineage.value(0))},
+                        [known](const QUuid& saveID) -> std::optional<SavedSong> {
+                            const auto found = known.constFind(saveID);
                             return found == known.cend() ? std::nullopt : std::optional(*found);
                         },
                         shown};
     }
 };
 
-SavedSong savedAs(const char* lines, const QUuid& stamp)
+SavedSong savedAs(const char* lines, const QUuid& saveID)
 {
-    return SavedSong{adoptedSong(lines), QStringLiteral("digest of ") + Text::uuidText(stamp)};
+    return SavedSong{adoptedSong(lines), QStringLiteral("digest of ") + Text::uuidText(saveID)};
 }
 
 // The saves' songs: the line a was "one" at the first save and "uno" since the second; b was added at the last.
@@ -89,14 +89,14 @@ Held heldAt(const char* lines)
     return held;
 }
 
-ArrivingSong arrivingAs(const char* lines, QList<QUuid> history, QString digest = {}, long long revision = 3)
+ArrivingSong arrivingAs(const char* lines, QList<QUuid> lineage, QString digest = {}, long long revision = 3)
 {
-    return ArrivingSong{adoptedSong(lines, revision), SongSaveMark{std::move(history), std::move(digest)}};
+    return ArrivingSong{adoptedSong(lines, revision), SongSaveMark{std::move(lineage), std::move(digest)}};
 }
 
-QString digestOf(const QUuid& stamp)
+QString digestOf(const QUuid& saveID)
 {
-    return QStringLiteral("digest of ") + Text::uuidText(stamp);
+    return QStringLiteral("digest of ") + Text::uuidText(saveID);
 }
 
 // Every line text either side of the draft holds, and the song's.
@@ -138,8 +138,9 @@ TEST(SongAdoption, EachCopyIsTakenMergedOrKeptBesideTheHeldSongByItsSaves)
         {"the last save, the held song gone on beyond it", heldAt("a=uno|b=two|c=typed"),
          arrivingAs("a=uno|b=two", {save2, save1}, digestOf(save2)), SongDescent::same, "a=uno|b=two|c=typed", true,
          false},
+        // Taken at the held song's revision, and written back at it: revisions only go up.
         {"made from the last save, at a lower revision", heldAt("a=uno|b=two"),
-         arrivingAs("a=uno|b=theirs", {newSave, save2, save1}, {}, 1), SongDescent::newer, "a=uno|b=theirs", false,
+         arrivingAs("a=uno|b=theirs", {newSave, save2, save1}, {}, 1), SongDescent::newer, "a=uno|b=theirs", true,
          false, false},
         {"made from the last save while the held song went on", heldAt("a=mine|b=two"),
          arrivingAs("a=uno|b=theirs", {newSave, save2, save1}), SongDescent::newer, "a=mine|b=theirs", true, false,
@@ -159,7 +160,7 @@ TEST(SongAdoption, EachCopyIsTakenMergedOrKeptBesideTheHeldSongByItsSaves)
          arrivingAs("a=one|c=new", {save1, save0}, QStringLiteral("another digest")), SongDescent::forged,
          "a=one|c=new", false, true},
         {"no history, a lower revision", heldAt("a=uno|b=two"), arrivingAs("a=uno|c=new", {}, {}, 1),
-         SongDescent::unknown, "a=uno|c=new", false, true},
+         SongDescent::unknown, "a=uno|c=new", true, true},
         {"no history, a higher revision", heldAt("a=uno|b=two"), arrivingAs("a=uno|c=new", {}, {}, 90),
          SongDescent::unknown, "a=uno|c=new", false, true},
         {"no history, holding the last save's text", heldAt("a=uno|b=two|c=typed"), arrivingAs("a=uno|b=two", {}),
@@ -183,9 +184,9 @@ TEST(SongAdoption, EachCopyIsTakenMergedOrKeptBesideTheHeldSongByItsSaves)
                     EXPECT_TRUE(kept.contains(line)) << line.toStdString();
             }
         }
-        // Revisions never go back on a song kept or merged.
-        if (!adoption.takesArrivingSong() && row.held) {
-            EXPECT_GE(adoption.song().revision, std::max(row.held->song.revision, row.arriving.song.revision));
+        // Revisions never go back, whichever side is kept.
+        if (row.held) {
+            EXPECT_EQ(adoption.song().revision, std::max(row.held->song.revision, row.arriving.song.revision));
         }
     }
 }
@@ -242,14 +243,52 @@ TEST(SongAdoption, TheSideThatStaysInTheSongIsTheOpenWindowsOrElseThePackages)
     }
 }
 
-// However long the histories, telling the copy's descent is linear: each is looked up in as a set.
-TEST(SongAdoption, AHistoryIsBoundedToItsNewestSaves)
+// However long the lineages, telling the copy's descent is linear: each is looked up in as a set.
+TEST(SongAdoption, ALineageIsBoundedToItsNewestSaves)
 {
-    QList<QUuid> history;
-    for (int n = 0; n < 100; ++n) history.append(QUuid::createUuid());
-    const QList<QUuid> bounded = SongSaveMark::bounded(history);
-    ASSERT_EQ(bounded.size(), SongSaveMark::historyLength);
-    EXPECT_EQ(bounded, history.first(SongSaveMark::historyLength)) << "the newest saves are the ones kept";
+    QList<QUuid> lineage;
+    for (int n = 0; n < 100; ++n) lineage.append(QUuid::createUuid());
+    const QList<QUuid> bounded = SongSaveMark::bounded(lineage);
+    ASSERT_EQ(bounded.size(), SongSaveMark::lineageLength);
+    EXPECT_EQ(bounded, lineage.first(SongSaveMark::lineageLength)) << "the newest saves are the ones kept";
+    const QUuid next = QUuid::createUuid();
+    const QList<QUuid> extended = SongSaveMark::extended(next, lineage);
+    ASSERT_EQ(extended.size(), SongSaveMark::lineageLength);
+    EXPECT_EQ(extended.first(), next);
+    EXPECT_EQ(extended.mid(1), lineage.first(SongSaveMark::lineageLength - 1));
+}
+
+// A line one side moved to another section and the other side edited is no removal: where something else clashed,
+// both sides of the draft hold the moved line with its edit, as the song does, and no conflict names it.
+TEST(SongAdoption, ALineMovedOnOneSideAndEditedOnTheOtherIsInBothSidesOfTheDraft)
+{
+    const QUuid chorusID = QUuid::createUuidV5(QUuid(), QStringLiteral("chorus"));
+    // "a=one|b=two/d=four": the verse's lines, then the chorus's.
+    const auto twoSections = [&](const char* lines, long long revision) {
+        const QStringList parts = QString::fromUtf8(lines).split(u'/');
+        SongRecord song = adoptedSong(parts[0].toUtf8().constData(), revision);
+        const SongRecord chorus = adoptedSong(parts[1].toUtf8().constData(), revision);
+        song.document.blocks.append(SongSection::make(chorusID, SongSectionType::chorus, QStringLiteral("Chorus"),
+                                                      chorus.document.sections().first().lines));
+        return song;
+    };
+    for (const bool shown : {false, true}) {
+        SCOPED_TRACE(shown ? "an open window" : "the catalogue");
+        Held held{twoSections("b=two/d=four mine|a=one", 3), {save2, save1, save0}, {}, shown};
+        held.saved = {{save2, SavedSong{twoSections("a=one|b=two/d=four", 3), digestOf(save2)}}};
+        const ArrivingSong arriving{twoSections("a=one more|b=two/d=four theirs", 4),
+                                    SongSaveMark{{otherSave, save2}, QString()}};
+        const SongAdoption adoption = SongAdoption::decide(held.held(), arriving, QDateTime::currentDateTimeUtc());
+        ASSERT_TRUE(adoption.draft());
+        EXPECT_TRUE(linesOf(adoption.song().document).endsWith(u"|a=one more"_qs))
+            << linesOf(adoption.song().document).toStdString();
+        for (const ZoduzeSongDocumentV1& side : {adoption.draft()->localDocument, adoption.draft()->remoteDocument}) {
+            EXPECT_TRUE(linesOf(side).startsWith(u"b=two|d=four "_qs)) << linesOf(side).toStdString();
+            EXPECT_TRUE(linesOf(side).endsWith(u"|a=one more"_qs)) << linesOf(side).toStdString();
+        }
+        for (const MergeConflict& conflict : adoption.draft()->conflicts)
+            EXPECT_NE(conflict.kind, MergeConflictKind::deletedAndEdited);
+    }
 }
 
 }  // namespace zoduze

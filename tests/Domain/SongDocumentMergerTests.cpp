@@ -7,6 +7,7 @@
 #include <QRegularExpression>
 #include <QSet>
 
+#include <algorithm>
 #include <random>
 
 using namespace zoduze;
@@ -502,6 +503,19 @@ TEST(SongDocumentMerger, Scenarios)
         }
         EXPECT_EQ(conflicts.join(u'\n').toStdString(), scenario.conflicts.join(u'\n').toStdString());
         EXPECT_EQ(outcome.needsResolution(), !scenario.conflicts.isEmpty());
+        // The merge as the local side would have it differs only where the local side removed what the remote side
+        // edited; a line it moved elsewhere is no removal.
+        const bool localRemovedAnEdit = std::any_of(
+            outcome.conflicts.cbegin(), outcome.conflicts.cend(), [](const MergeConflict& conflict) {
+                return conflict.kind == MergeConflictKind::deletedAndEdited && !conflict.localText;
+            });
+        if (!localRemovedAnEdit) {
+            const DocumentMergeOutcome keeping = SongDocumentMerger::mergeKeepingLocalRemovals(base, local, remote);
+            EXPECT_EQ(render(keeping.document).toStdString(), render(outcome.document).toStdString());
+            QStringList keptConflicts;
+            for (const MergeConflict& conflict : keeping.conflicts) keptConflicts << render(conflict);
+            EXPECT_EQ(keptConflicts, conflicts);
+        }
         // The inputs are values; a merge leaves them as they were.
         EXPECT_EQ(base, document(scenario.base));
         EXPECT_EQ(local, document(scenario.local));

@@ -1,7 +1,9 @@
 // Every way another copy of a song's package reaches this machine, against every kind of copy: whichever way it
 // comes in (start-up's check of the packages, a window's first read of the song or its read again, Open Project, a
 // second launch handing the package over, Locate, with or without a restart between this machine's save and the
-// copy's arrival), the same decision says what becomes of it, and no word either machine saved is lost.
+// copy's arrival), the same decision says what becomes of it, no word either machine saved is lost, and the song is
+// this writer's own whatever role the copy recorded.
+#include "Exports/StudioExportService.h"
 #include "Models/AppModel/StudioAppModel.h"
 #include "Models/WorkspaceTestSupport.h"
 #include "Persistence/LocalStudioRepository.h"
@@ -36,6 +38,7 @@ enum class CopyKind {
     forgedHistory,         // names this machine's last save but holds the other machine's text
     noHistoryLower,        // an earlier build's or a tool's, at a lower revision
     noHistoryHigher,       // the same at a far higher revision
+    damagedHistory,        // its lineage does not read, at a far higher revision
     unreadable,            // half-written by a sync: its song file does not match its record
     restoredFromBackup,    // the package as it was before this machine's save, its history older
 };
@@ -136,10 +139,12 @@ struct SongSavedOnTwoMachines {
         SongRecord& theirs = read.project.song;
         theirs.document = testing::documentWithLyric(theirs.document,
                                                      QStringLiteral("the tide came in ") + wordSavedElsewhere);
+        // The other machine's writer could only view the song; here it is this writer's own.
+        theirs.currentRole = SongRole::viewer;
         if (kind == CopyKind::noHistoryLower) theirs.revision = 1;
-        if (kind == CopyKind::noHistoryHigher) theirs.revision = 99;
+        if (kind == CopyKind::noHistoryHigher || kind == CopyKind::damagedHistory) theirs.revision = 99;
         const bool startsAfresh = kind == CopyKind::apartFromNoKnownSave || kind == CopyKind::noHistoryLower
-            || kind == CopyKind::noHistoryHigher;
+            || kind == CopyKind::noHistoryHigher || kind == CopyKind::damagedHistory;
         const QString copy = startsAfresh ? fixture.home.filePath(QStringLiteral("Other machine/Fresh/Harbour.vtr"))
                                           : from;
         elsewhere.writeMarked(read.project, std::nullopt, copy, startsAfresh ? std::nullopt : std::optional(read.mark))
@@ -152,6 +157,10 @@ struct SongSavedOnTwoMachines {
         if (kind == CopyKind::noHistoryLower || kind == CopyKind::noHistoryHigher)
             rewriteManifest(copy,
                             [](Json::Object& manifest) { manifest.set(QStringLiteral("lineage"), Json::Value()); });
+        if (kind == CopyKind::damagedHistory)
+            rewriteManifest(copy, [](Json::Object& manifest) {
+                manifest.set(QStringLiteral("lineage"), Json::Value(Json::Array{Json::Value::integer(1)}));
+            });
         if (kind == CopyKind::unreadable) {
             QFile file(copy + QStringLiteral("/song.json"));
             EXPECT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
@@ -259,6 +268,7 @@ const char* nameOf(CopyKind kind)
     case CopyKind::forgedHistory: return "a forged history naming the last save";
     case CopyKind::noHistoryLower: return "no history, a lower revision";
     case CopyKind::noHistoryHigher: return "no history, a higher revision";
+    case CopyKind::damagedHistory: return "a history that does not read";
     case CopyKind::unreadable: return "unreadable";
     case CopyKind::restoredFromBackup: return "restored from a backup with an older history";
     }
@@ -268,9 +278,10 @@ const char* nameOf(CopyKind kind)
 void checkWayIn(ComingIn way)
 {
     SCOPED_TRACE(nameOf(way));
-    for (const CopyKind kind : {CopyKind::madeFromTheLastSave, CopyKind::apartFromAKnownSave,
-                                CopyKind::apartFromNoKnownSave, CopyKind::forgedHistory, CopyKind::noHistoryLower,
-                                CopyKind::noHistoryHigher, CopyKind::unreadable, CopyKind::restoredFromBackup}) {
+    for (const CopyKind kind :
+         {CopyKind::madeFromTheLastSave, CopyKind::apartFromAKnownSave, CopyKind::apartFromNoKnownSave,
+          CopyKind::forgedHistory, CopyKind::noHistoryLower, CopyKind::noHistoryHigher, CopyKind::damagedHistory,
+          CopyKind::unreadable, CopyKind::restoredFromBackup}) {
         SCOPED_TRACE(nameOf(kind));
         SongSavedOnTwoMachines setup;
         const QString copy = setup.otherMachinesCopy(kind);
@@ -284,6 +295,7 @@ void checkWayIn(ComingIn way)
         EXPECT_TRUE(kept.contains(wordSavedHere)) << "this machine's saved word was lost:\n" << kept.toStdString();
         const std::optional<SongRecord> stored = TestAccess::repository(setup.model())->song(setup.song.id).result();
         ASSERT_TRUE(stored);
+        EXPECT_EQ(stored->currentRole, SongRole::owner) << "a package on this machine is the writer's own";
         if (setup.workspace && setup.workspace->song()) {
             EXPECT_EQ(setup.workspace->song()->document, stored->document) << "the window shows what is stored";
         }
@@ -321,6 +333,40 @@ TEST(AppModelAdoptionRoutes, EveryWayACopyComesInKeepsEveryWordEitherMachineSave
     for (const ComingIn way : {ComingIn::startUp, ComingIn::firstRead, ComingIn::restartBetween, ComingIn::readAgain,
                                ComingIn::openProject, ComingIn::secondLaunch, ComingIn::locate})
         checkWayIn(way);
+}
+
+// A song package of an earlier save of the song, at a far higher or a lower revision, imported over the song's own
+// package after this machine saved a word into it: the import names no save it was made from, so it is decided
+// against the song's saves as any copy written apart is. The song takes the import, as the writer asked, and the
+// word this machine saved waits beside it in a draft; neither revision is refused.
+TEST(AppModelAdoptionRoutes, ASongPackageImportedOverItsOwnPackageKeepsTheSavedWordsInADraft)
+{
+    for (const long long revision : {50LL, 1LL}) {
+        SCOPED_TRACE(revision == 50 ? "a higher revision" : "a lower revision");
+        SongSavedOnTwoMachines setup;
+        StudioHandoff handoff;
+        handoff.song = TestAccess::projectStore(setup.model())->read(setup.beforeTheSave).result().song;
+        handoff.song.revision = revision;
+        const QString source = setup.fixture.home.filePath(QStringLiteral("Exchange/Harbour.zoduzesong"));
+        QDir().mkpath(QFileInfo(source).path());
+        StudioExportService::write(StudioExportFormat::zoduzeSong, handoff,
+                                   TestAccess::audioStore(setup.model())->rootPath(), source, true, true);
+        const long long saved = setup.workspace->song()->revision;
+
+        ASSERT_EQ(StudioTestFixture::run(setup.model().importSong(source, setup.path)), setup.song.id)
+            << setup.model().errorMessage().value_or("").toStdString();
+        ASSERT_TRUE(setup.settled());
+
+        const SongRecord stored = *TestAccess::repository(setup.model())->song(setup.song.id).result();
+        EXPECT_EQ(textOf(stored.document), textOf(handoff.song.document)) << "the song takes the import";
+        const QList<ConflictDraft> drafts = TestAccess::repository(setup.model())->conflicts(setup.song.id).result();
+        ASSERT_EQ(drafts.size(), 1);
+        EXPECT_TRUE(textOf(drafts.first().localDocument).contains(wordSavedHere));
+        EXPECT_EQ(setup.workspace->conflicts(), drafts) << "the window shows the draft";
+        EXPECT_EQ(setup.workspace->song()->document, stored.document);
+        EXPECT_GT(stored.revision, std::max(saved, revision)) << "revisions only go up";
+        EXPECT_EQ(TestAccess::projectStore(setup.model())->read(setup.path).result().song, stored);
+    }
 }
 
 }  // namespace zoduze

@@ -84,6 +84,44 @@ TEST(AppModelIdeaLibrary, DuplicatingAnIdeaThatLostAFileWritesNothing)
     EXPECT_EQ(testing::indexedIdeas(model).size(), 1);
 }
 
+// Another machine's copy of an idea's package lands in its place after this machine captured it; archiving the idea,
+// or attaching it to a song, writes the package again: neither side's words are dropped, after a restart either.
+TEST(AppModelIdeaLibrary, ArchivingOrAttachingOverACopyThatLandedKeepsBothSidesWords)
+{
+    for (const bool attaches : {false, true}) {
+        SCOPED_TRACE(attaches ? "attach" : "archive");
+        StudioTestFixture fixture;
+        StudioAppModel& model = fixture.loadedAppModel();
+        const SongRecord song = fixture.addSong(QStringLiteral("Harbour"));
+        const std::optional<IdeaRecordV1> captured = StudioTestFixture::run(
+            model.saveIdea(testing::textIdea(QStringLiteral("local words")), {}));
+        ASSERT_TRUE(captured);
+
+        // The other machine's copy of the package, with its own words, is put in its place by a folder sync.
+        IdeaRecordV1 theirs = *captured;
+        theirs.text = QStringLiteral("their words");
+        QTemporaryDir elsewhere;
+        ZoduzeIdeaPackageStore otherMachine(elsewhere.path());
+        otherMachine.write(theirs, {}).waitForFinished();
+        const QString place = TestAccess::ideaStore(model)->packagePath(captured->id);
+        ASSERT_TRUE(QDir(place).removeRecursively());
+        ASSERT_TRUE(QDir().rename(otherMachine.packagePath(theirs.id), place));
+
+        if (attaches) {
+            ASSERT_TRUE(StudioTestFixture::run(model.attachIdea(*captured, SongListingRow::of(song))));
+        } else {
+            ASSERT_TRUE(StudioTestFixture::run(model.archiveIdea(*captured)));
+        }
+        fixture.restartAppModel();
+
+        QStringList texts;
+        for (const IdeaRecordV1& idea : TestAccess::ideaStore(fixture.appModel())->allIdeas().result().ideas)
+            texts.append(idea.text);
+        texts.sort();
+        EXPECT_EQ(texts, QStringList({"local words", "their words"}));
+    }
+}
+
 TEST(AppModelIdeaLibrary, ArchivingTogglesOnThePackagesOwnRecord)
 {
     StudioTestFixture fixture;

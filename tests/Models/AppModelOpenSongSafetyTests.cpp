@@ -356,12 +356,19 @@ TEST(AppModelOpenSongSafety, ImportingTheSongOverItsOwnPackageKeepsTheOpenWindow
         << model.errorMessage().value_or("").toStdString();
     ASSERT_TRUE(setup.settled());
 
-    EXPECT_EQ(setup.workspace->saveState(), LocalSaveState::saved(6));
+    // The window's edit is saved first; the import, which names no save it was made from, then takes the song's
+    // place as the writer asked, and what the window had written waits beside it in a draft.
     const SongRecord written = packageAt(model, setup.original).song;
-    EXPECT_EQ(written.revision, 6);
-    EXPECT_EQ(written.title, QStringLiteral("Typed"));
+    EXPECT_EQ(setup.workspace->saveState(), LocalSaveState::saved(written.revision));
+    EXPECT_EQ(written.title, QStringLiteral("Harbour"));
     EXPECT_EQ(firstLyric(written.document), QStringLiteral("the tide went out"));
-    EXPECT_EQ(TestAccess::repository(model)->song(setup.song.id).result()->title, QStringLiteral("Typed"));
+    EXPECT_EQ(*TestAccess::repository(model)->song(setup.song.id).result(), written);
+    const QList<ConflictDraft> drafts = TestAccess::repository(model)->conflicts(setup.song.id).result();
+    ASSERT_EQ(drafts.size(), 1);
+    EXPECT_EQ(firstLyric(drafts.first().localDocument), QStringLiteral("the tide came in"));
+    EXPECT_TRUE(std::any_of(drafts.first().conflicts.cbegin(), drafts.first().conflicts.cend(),
+                            [](const MergeConflict& conflict) { return conflict.localText == u"Typed"; }));
+    EXPECT_EQ(setup.workspace->conflicts(), drafts) << "the window shows the draft";
 }
 
 TEST(AppModelOpenSongSafety, ADeletedSongStaysGoneThoughAWindowOfItHadAnEditPending)
@@ -497,7 +504,17 @@ TEST(AppModelOpenSongSafety, AnEditTypedWhileOpeningOrImportingACopySavesFirstIs
         ASSERT_TRUE(setup.settled());
 
         const SongRecord written = packageAt(model, imports ? setup.original : setup.copy).song;
-        EXPECT_EQ(written.title, QStringLiteral("Typed before")) << "the edit before is not taken as the base";
+        if (imports) {
+            // The import takes the song's place, the edit saved before it waiting in the draft.
+            EXPECT_EQ(written.title, QStringLiteral("Harbour"));
+            const QList<ConflictDraft> drafts = TestAccess::repository(model)->conflicts(setup.song.id).result();
+            ASSERT_EQ(drafts.size(), 1);
+            EXPECT_TRUE(
+                std::any_of(drafts.first().conflicts.cbegin(), drafts.first().conflicts.cend(),
+                            [](const MergeConflict& conflict) { return conflict.localText == u"Typed before"; }));
+        } else {
+            EXPECT_EQ(written.title, QStringLiteral("Typed before")) << "the edit before is not taken as the base";
+        }
         EXPECT_EQ(written.document.properties.key, QStringLiteral("D"));
         EXPECT_EQ(firstLyric(written.document), QStringLiteral("the tide went out"));
         EXPECT_EQ(*setup.workspace->song(), written);

@@ -27,8 +27,8 @@ public:
     static std::optional<SongAdoption> adoptPackage(StudioAppModel& model, const ZoduzeProjectV1& project,
                                                     std::optional<QList<SongTake>> restoredTakes)
     {
-        return QCoro::waitFor(model.adoptPackage(project, std::move(restoredTakes),
-                                                 ZoduzeProjectPackageMark{project.song.revision, QString(), {}}));
+        return QCoro::waitFor(model.takeIn(PackageArrival{project, std::move(restoredTakes)},
+                                           ZoduzeProjectPackageMark{project.song.revision, QString(), {}}));
     }
     // The deferred library refresh: what it waits for and whether it waits now.
     static std::chrono::milliseconds libraryRefreshInterval(const StudioAppModel& model)

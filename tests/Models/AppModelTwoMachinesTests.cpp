@@ -284,3 +284,77 @@ TEST(AppModelTwoMachines, ACopyLandingWhileTheWindowsSaveIsStagedIsKeptAndTheTyp
 }
 
 }  // namespace zoduze
+
+namespace zoduze {
+
+// Two machines, each with the song open, type on the same line. The conflict one finds goes into the song's package
+// with its save: the other takes that save whole (it went on from its own) and shows the same draft; the draft
+// resolved there goes back with the next save, and the first machine sees it resolved.
+TEST(AppModelTwoMachines, AConflictTravelsWithThePackageAndSoDoesItsResolution)
+{
+    const auto land = [](const QString& from, const QString& at) {
+        const QString copy = at + QStringLiteral(".landing");
+        QDir(copy).removeRecursively();
+        ASSERT_EQ(QProcess::execute(QStringLiteral("cp"), {QStringLiteral("-a"), from, copy}), 0);
+        QDir(at).removeRecursively();
+        ASSERT_EQ(std::rename(QFile::encodeName(copy).constData(), QFile::encodeName(at).constData()), 0);
+    };
+    // Machine A, then machine B, each with its own home; the song's package goes from one to the other.
+    StudioTestFixture a;
+    a.loadedAppModel();
+    SongRecord song = StudioTestFixture::makeSong(QStringLiteral("Harbour"));
+    song.document = documentWithLyric(song.document, QStringLiteral("the tide came in"));
+    const QString onA = a.writeSongPackage(song);
+    std::shared_ptr<SongWorkspaceModel> windowA = a.workspaceModel(song.id);
+    ASSERT_TRUE(a.waitFor([&] { return !windowA->isLoading() && windowA->song(); }));
+    StudioTestFixture b;
+    b.loadedAppModel();
+    const QString onB = b.home.filePath(QStringLiteral("Harbour.vtr"));
+    land(onA, onB);
+    ASSERT_EQ(StudioTestFixture::run(b.appModel().openProject(onB)), song.id);
+    std::shared_ptr<SongWorkspaceModel> windowB = b.workspaceModel(song.id);
+    ASSERT_TRUE(b.waitFor([&] { return !windowB->isLoading() && windowB->song(); }));
+    const auto settled = [&](const std::shared_ptr<SongWorkspaceModel>& window) {
+        return StudioTestFixture::waitFor([&] {
+            return window->isIdle() && !window->isLoading() && window->saveState().kind == LocalSaveState::Kind::saved;
+        });
+    };
+
+    windowA->updateDocument(documentWithLyric(*windowA->song(), QStringLiteral("the tide came in on A")));
+    windowB->updateDocument(documentWithLyric(*windowB->song(), QStringLiteral("the tide came in on B")));
+    ASSERT_TRUE(settled(windowA));
+    ASSERT_TRUE(settled(windowB));
+
+    // B's save reaches A: A keeps its words and holds B's in a draft, which its save writes into the package.
+    land(onB, onA);
+    StudioTestFixture::run(windowA->load());
+    ASSERT_TRUE(settled(windowA));
+    EXPECT_EQ(firstLyric(*windowA->song()), QStringLiteral("the tide came in on A"));
+    ASSERT_EQ(windowA->conflicts().size(), 1);
+    const ConflictDraft draft = windowA->conflicts().first();
+
+    // A's save reaches B, which takes it whole, and shows the same draft with B's words in it.
+    land(onA, onB);
+    StudioTestFixture::run(windowB->load());
+    ASSERT_TRUE(settled(windowB));
+    EXPECT_EQ(firstLyric(*windowB->song()), QStringLiteral("the tide came in on A"));
+    ASSERT_EQ(windowB->conflicts().size(), 1);
+    EXPECT_EQ(windowB->conflicts().first(), draft);
+    EXPECT_EQ(TestAccess::repository(b.appModel())->conflicts(song.id).result(), QList{draft});
+
+    // B resolves it, choosing its own words; its save carries the resolution back to A.
+    const bool remoteIsB = firstLyric(draft.remoteDocument) == QStringLiteral("the tide came in on B");
+    const ZoduzeSongDocumentV1 chosen = remoteIsB ? draft.remoteDocument : draft.localDocument;
+    ASSERT_TRUE(StudioTestFixture::run(
+        windowB->resolveConflict(draft, chosen, SongWorkspaceModel::songFields(draft, remoteIsB))));
+    ASSERT_TRUE(settled(windowB));
+    EXPECT_TRUE(windowB->conflicts().isEmpty());
+    land(onB, onA);
+    StudioTestFixture::run(windowA->load());
+    ASSERT_TRUE(settled(windowA));
+    EXPECT_TRUE(windowA->conflicts().isEmpty()) << "the draft resolved on B is resolved on A";
+    EXPECT_TRUE(TestAccess::repository(a.appModel())->conflicts(song.id).result().isEmpty());
+    EXPECT_EQ(firstLyric(*windowA->song()), QStringLiteral("the tide came in on B"));
+}
+
+}  // namespace zoduze

@@ -71,13 +71,12 @@ struct DamagedInPlace {
 };
 
 const DamagedInPlace damagedInPlace[] = {
-    {"save history of numbers",
+    {"a title of numbers",
      [](const QString& package) {
-         editManifest(package, [](Json::Object& manifest) {
-             manifest.set(QStringLiteral("lineage"), Json::Value(Json::Array{Json::Value::integer(7)}));
-         });
+         editManifest(package,
+                      [](Json::Object& manifest) { manifest.set(QStringLiteral("title"), Json::Value::integer(7)); });
      },
-     "In manifest.json, \"lineage\": [0]: expected a UUID string."},
+     "In manifest.json, \"title\": expected a string."},
     {"manifest of 8.8 MB",
      [](const QString& package) {
          editManifest(package, [](Json::Object& manifest) {

@@ -1,3 +1,5 @@
+#include "Models/AppModel/StudioAppEnvironment.h"
+#include "Models/AppModel/StudioAppModel.h"
 #include "Models/Workspace/SongWorkspaceModel.h"
 #include "Models/WorkspaceTestSupport.h"
 #include "ProjectFiles/ZoduzeProjectPackageError.h"
@@ -5,9 +7,11 @@
 #include "Sync/StudioSyncEngine.h"
 
 #include "common/InMemoryStudioRemoteAPI.h"
+#include "common/StudioTestFixture.h"
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <limits>
 
 namespace zoduze {
@@ -121,6 +125,28 @@ TEST(SongWorkspaceSave, AFailedPackageWriteIsRetriedAtTheSameRevision)
     QCoro::waitFor(model.saveImmediately());
     EXPECT_EQ(song.fixture.packageWrites, 1);
     EXPECT_EQ(song.fixture.songWrites(), (QList<long long>{1, 2}));
+}
+
+// The catalogue's keep of a failed save covers the edits typed before it, not those typed after: a window closing
+// then saves first, and the catalogue ends up holding the later text.
+TEST(SongWorkspaceSave, AnEarlierKeepInTheCatalogueDoesNotCoverLaterEdits)
+{
+    SavedPackagedSong song;
+    auto& model = *song.model;
+    // The package no longer reads: every save of it fails.
+    testing::writeFile(song.path + QStringLiteral("/song.json"), "{\"id\":");
+
+    model.updateDocument(documentWithLyric(*model.song(), QStringLiteral("first typing")));
+    ASSERT_TRUE(waitUntil([&] { return model.isIdle() && model.saveState().kind == LocalSaveState::Kind::failed; }));
+    ASSERT_EQ(firstLyric(*song.fixture.storedSong()), QStringLiteral("first typing"));
+    EXPECT_TRUE(model.keepsEveryEdit());
+
+    model.updateDocument(documentWithLyric(*model.song(), QStringLiteral("second typing")));
+    EXPECT_FALSE(model.keepsEveryEdit()) << "the catalogue holds the first typing only";
+    // What closing the window does when not every edit is kept.
+    EXPECT_FALSE(QCoro::waitFor(model.saveImmediately()));
+    EXPECT_EQ(firstLyric(*song.fixture.storedSong()), QStringLiteral("second typing"));
+    EXPECT_TRUE(model.keepsEveryEdit());
 }
 
 TEST(SongWorkspaceSave, AViewersEditChangesNothing)
@@ -247,4 +273,46 @@ TEST(SongWorkspaceSave, AnEditIsInThePackageAndTheCatalogueWhenTheSongIsLeft)
 }
 
 }  // namespace
+}  // namespace zoduze
+
+namespace zoduze {
+
+// Two song windows typed in in turn: each letter's save codes the one line it changed and knows its song's package
+// by the files it wrote last, however recently the other song was saved.
+TEST(SongWorkspaceSave, TwoWindowsTypedInInTurnEachCodeOneLine)
+{
+    std::atomic<int> sections = 0, lines = 0, placeReads = 0;
+    testing::StudioTestFixture fixture;
+    fixture.adjustEnvironment = [&](StudioAppModel::Environment& environment) {
+        environment.projectStagingObserver = [&](StagingStep step) {
+            sections += step == StagingStep::sectionCoded;
+            lines += step == StagingStep::lineCoded;
+            placeReads += step == StagingStep::placeRead;
+        };
+    };
+    fixture.loadedAppModel();
+    QList<std::shared_ptr<SongWorkspaceModel>> windows;
+    for (const char* title : {"Harbour", "Lanterns"}) {
+        const SongRecord song = testing::StudioTestFixture::makeSong(QString::fromUtf8(title));
+        fixture.writeSongPackage(song);
+        windows.append(fixture.workspaceModel(song.id));
+        ASSERT_TRUE(fixture.waitFor([&] { return !windows.last()->isLoading() && windows.last()->song(); }));
+    }
+    const auto typeAndSave = [&](SongWorkspaceModel& window, const QString& letter) {
+        window.updateDocument(documentWithLyric(*window.song(), firstLyric(*window.song()) + letter));
+        return fixture.waitFor([&] { return window.isIdle() && isSaved(window); });
+    };
+    for (const std::shared_ptr<SongWorkspaceModel>& window : windows) ASSERT_TRUE(typeAndSave(*window, "a"));
+    for (int round = 0; round < 2; ++round) {
+        for (const std::shared_ptr<SongWorkspaceModel>& window : windows) {
+            SCOPED_TRACE(window->song()->title.toStdString());
+            sections = lines = placeReads = 0;
+            ASSERT_TRUE(typeAndSave(*window, "b"));
+            EXPECT_EQ(sections, 1);
+            EXPECT_EQ(lines, 1);
+            EXPECT_EQ(placeReads, 0);
+        }
+    }
+}
+
 }  // namespace zoduze

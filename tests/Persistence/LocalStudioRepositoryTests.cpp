@@ -35,7 +35,8 @@ const QStringList migrationNames{"studio-v1",
                                  "studio-v9-version-names",
                                  "studio-v10-song-saves",
                                  "studio-v11-lyric-parts",
-                                 "studio-v12-saves-held-by-row"};
+                                 "studio-v12-saves-held-by-row",
+                                 "studio-v13-resolved-conflicts"};
 
 void writeFile(const QString& path, const QByteArray& bytes)
 {
@@ -94,8 +95,9 @@ TEST(LocalStudioRepository, NewCatalogueHasTheWholeSchema)
                      "SELECT name FROM sqlite_master WHERE type = 'table' AND sql NOT LIKE 'CREATE VIRTUAL%' "
                      "AND name NOT LIKE '%fts_%' AND name <> 'applied_migrations' ORDER BY name"),
               (QStringList{"catalogue_pending_work", "conflicts", "contributors", "feedback", "ideas", "outbox",
-                           "project_locations", "review_links", "song_last_saves", "song_listing_rows", "song_members",
-                           "song_saved_songs", "songs", "split_proposals", "sync_state", "takes", "versions"}));
+                           "project_locations", "resolved_conflicts", "review_links", "song_last_saves",
+                           "song_listing_rows", "song_members", "song_saved_songs", "songs", "split_proposals",
+                           "sync_state", "takes", "versions"}));
     EXPECT_EQ(
         column(db, "SELECT name FROM sqlite_master WHERE type = 'index' AND name NOT LIKE 'sqlite_%' ORDER BY name"),
         (QStringList{"conflicts_song_created_idx",
@@ -107,6 +109,7 @@ TEST(LocalStudioRepository, NewCatalogueHasTheWholeSchema)
                      "ideas_modified_idx",
                      "outbox_ready_idx",
                      "project_locations_pinned_idx",
+                     "resolved_conflicts_song_idx",
                      "review_links_active_idx",
                      "review_links_song_created_idx",
                      "song_members_user_role_idx",
@@ -660,10 +663,10 @@ TEST(LocalStudioRepository, CatalogueBeforeKeptSavesTakesEachSongsLastSaveFromIt
 
     LocalStudioRepository repository(path);
     const SongSaveMark takenSave = repository.lastPackageSave(taken.id).result();
-    EXPECT_EQ(takenSave.history, history.first(64));
+    EXPECT_EQ(takenSave.lineage, history.first(64));
     EXPECT_EQ(takenSave.digest, QStringLiteral("abc"));
-    EXPECT_EQ(repository.lastPackageSave(beyond.id).result().history, history.first(64));
-    EXPECT_TRUE(repository.lastPackageSave(plain.id).result().history.isEmpty());
+    EXPECT_EQ(repository.lastPackageSave(beyond.id).result().lineage, history.first(64));
+    EXPECT_TRUE(repository.lastPackageSave(plain.id).result().lineage.isEmpty());
     EXPECT_EQ(rows(repository, "SELECT count(*) FROM song_saved_songs"), QStringList{"1"});
 
     // A copy made from the taken-in song's last save is taken as it is; one made from the last save of the song gone
@@ -681,7 +684,7 @@ TEST(LocalStudioRepository, CatalogueBeforeKeptSavesTakesEachSongsLastSaveFromIt
         ASSERT_TRUE(adoption);
         EXPECT_EQ(adoption->descent(), SongDescent::newer);
         const bool wasTakenIn = record.id == taken.id;
-        EXPECT_TRUE(adoption->takesArrivingSong());
+        EXPECT_FALSE(adoption->writesBack());
         EXPECT_EQ(repository.song(record.id).result()->title, theirs.title);
         EXPECT_EQ(repository.song(record.id).result()->document, record.document);
         EXPECT_EQ(repository.conflicts(record.id).result().size(), wasTakenIn ? 0 : 1);

@@ -34,11 +34,11 @@ protected:
     SongSaveMark madeFromLastSave(const SongRecord& record)
     {
         SongSaveMark last = repository.lastPackageSave(record.id).result();
-        if (last.history.isEmpty()) {
+        if (last.lineage.isEmpty()) {
             last = SongSaveMark{{Text::newUuid()}, QString()};
             repository.savePackagedSong(record, false, {}, last).waitForFinished();
         }
-        return SongSaveMark{QList<QUuid>{Text::newUuid()} + last.history, QString()};
+        return SongSaveMark{QList<QUuid>{Text::newUuid()} + last.lineage, QString()};
     }
 
     LocalStudioRepository repository{LocalStudioRepository::InMemory{}};
@@ -342,7 +342,7 @@ TEST_F(ProjectLocations, APackageTheCatalogueHoldsAsItIsWritesNoRecordAgain)
         SCOPED_TRACE(step.name);
         rows("DELETE FROM record_writes");
         step.change(project);
-        mark.history.prepend(Text::newUuid());
+        mark.lineage.prepend(Text::newUuid());
         repository.adoptPackage(PackageArrival{project, std::nullopt, mark}).waitForFinished();
         EXPECT_EQ(rows("SELECT what FROM record_writes ORDER BY what"), step.writes);
         EXPECT_EQ(repository.song(song.id).result(), project.song);
@@ -416,7 +416,7 @@ TEST_F(ProjectLocations, TheSavesOfASongAreKeptBoundedNewestFirst)
     const ZoduzeProjectV1 project = ZoduzeProjectV1::make(zoduzeProjectSchemaVersion, song.id, song);
     repository.adoptPackage(PackageArrival{project, std::nullopt, SongSaveMark{history, QStringLiteral("came in")}})
         .waitForFinished();
-    EXPECT_EQ(repository.lastPackageSave(song.id).result().history, history.first(64));
+    EXPECT_EQ(repository.lastPackageSave(song.id).result().lineage, history.first(64));
 
     QList<QUuid> written;
     for (int n = 0; n < 20; ++n) {
@@ -427,7 +427,7 @@ TEST_F(ProjectLocations, TheSavesOfASongAreKeptBoundedNewestFirst)
         saved.updatedAt = song.updatedAt.addSecs(3 * (n + 1));
         repository.savePackagedSong(saved, false, {}, SongSaveMark{written + history, QString()}).waitForFinished();
     }
-    EXPECT_EQ(repository.lastPackageSave(song.id).result().history, (written + history).first(64));
+    EXPECT_EQ(repository.lastPackageSave(song.id).result().lineage, (written + history).first(64));
     QStringList newestWritten;
     for (const QUuid& stamp : written.first(12)) newestWritten.append(Text::uuidText(stamp));
     newestWritten.sort();

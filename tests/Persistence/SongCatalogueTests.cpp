@@ -17,6 +17,7 @@
 #include <algorithm>
 #include <functional>
 #include <string>
+#include <string_view>
 #include <utility>
 
 using namespace zoduze;
@@ -706,4 +707,50 @@ TEST(SongCatalogueParts, ASaveAfterAnotherConnectionsSaveLeavesNoneOfItsWordsBeh
     EXPECT_EQ(found(QStringLiteral("lighthouse")), 0);
     EXPECT_EQ(found(QStringLiteral("harbour")), 0);
     EXPECT_EQ(found(QStringLiteral("tidewater")), 0);
+}
+
+namespace {
+
+// Counts the reads back of a song's stored lyric parts on the repository's connection.
+void countPartReads(LocalStudioRepository& repository, int& reads)
+{
+    LocalStudioRepositoryTestAccess::onConnection(repository, [&reads](SQLite::Database& db) {
+        sqlite3_trace_v2(
+            db.getHandle(), SQLITE_TRACE_STMT,
+            [](unsigned, void* context, void* statement, void*) {
+                const char* sql = sqlite3_sql(static_cast<sqlite3_stmt*>(statement));
+                if (sql
+                    && std::string_view(sql).find("FROM song_lyrics_fts WHERE rowid BETWEEN") != std::string_view::npos)
+                    ++*static_cast<int*>(context);
+                return 0;
+            },
+            &reads);
+    });
+}
+
+}  // namespace
+
+// Two songs saved in turn (a letter typed in each of two windows): each save goes on from the parts the catalogue
+// wrote last of its own song, without reading them back, however recently the other song was saved.
+TEST(SongCatalogueParts, SongsSavedInTurnEachGoOnFromTheirOwnParts)
+{
+    LocalStudioRepository repository{LocalStudioRepository::InMemory{}};
+    int reads = 0;
+    countPartReads(repository, reads);
+    QList<SongRecord> songs{CatalogueTest::song(QStringLiteral("Harbour"), {}, {line(QStringLiteral("tide"))}, 1e9),
+                            CatalogueTest::song(QStringLiteral("Lanterns"), {}, {line(QStringLiteral("glow"))}, 1e9)};
+    for (const SongRecord& song : songs) repository.saveSong(song, false).waitForFinished();
+    for (int round = 0; round < 2; ++round) {
+        for (SongRecord& song : songs) {
+            SCOPED_TRACE(song.title.toStdString());
+            song.document.blocks.first().section()->lines.first().segments.first().lyric += QStringLiteral("s");
+            reads = 0;
+            repository.saveSong(song, false).waitForFinished();
+            EXPECT_EQ(reads, 0) << "the parts the catalogue wrote last of this song are taken as they are";
+        }
+    }
+    SongLibraryQuery query;
+    query.filter = SongLibraryFilter::all();
+    query.search = QStringLiteral("tidess");
+    EXPECT_EQ(repository.listSongs(query).result().size(), 1);
 }

@@ -172,13 +172,6 @@ TEST(ProjectPackageLandedCopy, AnUnreadablePackageInPlaceIsNamedAndLeftAlone)
              QDir().mkpath(package);
          },
          "The Zoduze project is incomplete or damaged: Missing manifest.json."},
-        {"save history of numbers",
-         [](const QString& package) {
-             editJson(package + "/manifest.json",
-                      [](Json::Object& m) { m.set("lineage", Json::Value(Json::Array{Json::Value::integer(1)})); });
-             reseal(package);
-         },
-         "The Zoduze project is incomplete or damaged: In manifest.json, \"lineage\": [0]: expected a UUID string."},
         {"checksum record deleted", [](const QString& package) { QFile::remove(package + "/checksums.json"); },
          "The Zoduze project is incomplete or damaged: Missing checksums.json."},
     };
@@ -215,14 +208,18 @@ TEST(ProjectPackageLandedCopy, EachSaveRecordsTheSavesItWasMadeFrom)
     EXPECT_EQ(second.lineage, QList<QUuid>({second.lineage.first(), first.lineage.first()}));
     EXPECT_EQ(await(store.readMarked(disk.destination, disk.project.song.id)).mark, second);
 
-    // As an earlier build left it, as far as a reader can tell.
-    editJson(disk.destination + "/manifest.json",
-             [](Json::Object& manifest) { manifest.set(QStringLiteral("lineage"), Json::Value()); });
-    reseal(disk.destination);
-    const ZoduzeMarkedProject old = await(store.readMarked(disk.destination, disk.project.song.id));
-    EXPECT_TRUE(old.mark.lineage.isEmpty());
-    next.song.revision += 1;
-    EXPECT_EQ(await(store.writeMarked(next, disk.audioRoot, disk.destination, old.mark)).lineage.size(), 1);
+    // As an earlier build left it, as far as a reader can tell; and with a lineage that does not read, which only
+    // tells how this copy stands to others: the song reads, and its lineage is unknown.
+    for (const Json::Value& lineage : {Json::Value(), Json::Value(Json::Array{Json::Value::integer(1)})}) {
+        editJson(disk.destination + "/manifest.json",
+                 [&](Json::Object& manifest) { manifest.set(QStringLiteral("lineage"), lineage); });
+        reseal(disk.destination);
+        const ZoduzeMarkedProject old = await(store.readMarked(disk.destination, disk.project.song.id));
+        EXPECT_EQ(old.project.song, next.song);
+        EXPECT_TRUE(old.mark.lineage.isEmpty());
+        next.song.revision += 1;
+        EXPECT_EQ(await(store.writeMarked(next, disk.audioRoot, disk.destination, old.mark)).lineage.size(), 1);
+    }
 }
 
 // A package that names more saves than a package keeps (a tool's, a damaged one) is read as naming its newest ones

@@ -367,16 +367,6 @@ TEST(ProjectPackageStore, RefusesDamagedPackagesWithTheirOwnSentence)
              replaceWithPipe(root + "/" + takePath(p, 0) + "/take.json");
          },
          "The project file inventory does not match its checksum record."},
-        // The manifest's record of saves may be left out, but one that holds no stamps is damage all the same: the
-        // package is refused, naming the file and the member.
-        {"save history of numbers",
-         [](const QString& root, const ZoduzeProjectV1&) {
-             editJson(root + "/manifest.json", [](Json::Object& m) {
-                 m.set("lineage", Json::Value(Json::Array{Json::Value::integer(1), Json::Value::integer(2)}));
-             });
-             reseal(root);
-         },
-         damaged + "In manifest.json, \"lineage\": [0]: expected a UUID string."},
         {"manifest far too large",
          [](const QString& root, const ZoduzeProjectV1&) {
              editJson(root + "/manifest.json",
@@ -796,4 +786,24 @@ TEST(ProjectPackageStore, AMarkedWriteGoesOnlyOverThePackageItLastReadOrWrote)
             EXPECT_EQ(snapshot(disk.destination), before) << "the other copy stays as it was";
         }
     }
+}
+
+// An earlier build remembered a package's stamp with the package's lineage after it: the stamp still matches, and
+// what is handed back to remember is the stamp without it, so that the lineage is not kept there again.
+TEST(ProjectPackageStore, AStampRememberedWithALineageIsMatchedAndGivenBackWithoutIt)
+{
+    ProjectOnDisk disk;
+    ZoduzeProjectPackageStore store;
+    await(store.write(disk.project, disk.audioRoot, disk.destination));
+    const ZoduzeOpenedProject read = await(
+        store.readForOpening(disk.destination, disk.project.song.id, std::nullopt, disk.audioRoot));
+    ASSERT_TRUE(read.stamp);
+    QStringList lineage;
+    for (int n = 0; n < 1000; ++n) lineage.append(Text::uuidText(Text::newUuid()));
+    const QString remembered = *read.stamp + "|" + lineage.join(u',');
+
+    const ZoduzeOpenedProject again = await(
+        store.readForOpening(disk.destination, disk.project.song.id, remembered, disk.audioRoot));
+    EXPECT_FALSE(again.project) << "the package is still as the stamp remembers it";
+    EXPECT_EQ(again.stamp, read.stamp);
 }

@@ -21,14 +21,14 @@ bool operator==(const ZoduzeProjectV1& a, const ZoduzeProjectV1& b)
     return a.schemaVersion == b.schemaVersion && a.projectID == b.projectID && a.song == b.song
         && a.versions == b.versions && a.takes == b.takes && a.contributors == b.contributors
         && a.splitProposals == b.splitProposals && a.feedback == b.feedback && a.attachments == b.attachments
-        && a.syncMetadata == b.syncMetadata;
+        && a.syncMetadata == b.syncMetadata && a.conflicts == b.conflicts;
 }
 
 ZoduzeProjectV1 ZoduzeProjectV1::make(long long schemaVersion, std::optional<QUuid> projectID, SongRecord song,
                                       QList<SongVersion> versions, QList<SongTake> takes,
                                       QList<Contributor> contributors, QList<SplitProposal> splitProposals,
                                       QList<ReviewFeedback> feedback, QList<ZoduzeProjectAttachment> attachments,
-                                      std::optional<ZoduzeProjectSyncMetadata> syncMetadata)
+                                      std::optional<ZoduzeProjectSyncMetadata> syncMetadata, SongConflicts conflicts)
 {
     ZoduzeProjectV1 project;
     project.schemaVersion = schemaVersion;
@@ -41,6 +41,7 @@ ZoduzeProjectV1 ZoduzeProjectV1::make(long long schemaVersion, std::optional<QUu
     project.feedback = std::move(feedback);
     project.attachments = std::move(attachments);
     project.syncMetadata = std::move(syncMetadata);
+    project.conflicts = std::move(conflicts);
     return project;
 }
 
@@ -81,6 +82,7 @@ Json::Value toJson(const ZoduzeProjectV1& project, const Json::DateCoding& dates
         .field("feedback", project.feedback)
         .field("attachments", project.attachments)
         .field("syncMetadata", project.syncMetadata)
+        .field("conflicts", project.conflicts.isEmpty() ? std::nullopt : std::optional(project.conflicts))
         .done();
 }
 
@@ -124,6 +126,7 @@ void fromJson(const Json::Value& json, ZoduzeProjectV1& out, const Json::DateCod
     project.feedback = reader.required<QList<ReviewFeedback>>("feedback");
     project.attachments = reader.required<QList<ZoduzeProjectAttachment>>("attachments");
     project.syncMetadata = reader.optional<ZoduzeProjectSyncMetadata>("syncMetadata");
+    project.conflicts = reader.optional<SongConflicts>("conflicts").value_or(SongConflicts{});
     out = std::move(project);
 }
 

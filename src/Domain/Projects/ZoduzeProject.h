@@ -6,6 +6,7 @@
 #include "Domain/Song/SongRecord.h"
 #include "Domain/Song/SongTake.h"
 #include "Domain/Song/SongVersion.h"
+#include "Domain/Sync/SyncRecords.h"
 
 #include <QDateTime>
 #include <QList>
@@ -55,6 +56,8 @@ struct ZoduzeProjectV1 {
     QList<ReviewFeedback> feedback;
     QList<ZoduzeProjectAttachment> attachments;
     std::optional<ZoduzeProjectSyncMetadata> syncMetadata;
+    // The song's conflict drafts, so that another machine shows the same ones; written only when there are any.
+    SongConflicts conflicts;
 
     // Every field as given, except that an absent project id becomes the song's id. A given id is kept
     // even when it differs from the song's.
@@ -62,7 +65,8 @@ struct ZoduzeProjectV1 {
                                 QList<SongVersion> versions = {}, QList<SongTake> takes = {},
                                 QList<Contributor> contributors = {}, QList<SplitProposal> splitProposals = {},
                                 QList<ReviewFeedback> feedback = {}, QList<ZoduzeProjectAttachment> attachments = {},
-                                std::optional<ZoduzeProjectSyncMetadata> syncMetadata = std::nullopt);
+                                std::optional<ZoduzeProjectSyncMetadata> syncMetadata = std::nullopt,
+                                SongConflicts conflicts = {});
 
     // The project's identity in lists: its project id, read on every access.
     QUuid id() const { return projectID; }

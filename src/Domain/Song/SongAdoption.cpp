@@ -12,13 +12,22 @@ namespace zoduze {
 
 std::optional<QUuid> SongSaveMark::head() const
 {
-    return history.isEmpty() ? std::nullopt : std::optional(history.first());
+    return lineage.isEmpty() ? std::nullopt : std::optional(lineage.first());
 }
 
-QList<QUuid> SongSaveMark::bounded(QList<QUuid> history)
+QList<QUuid> SongSaveMark::bounded(QList<QUuid> lineage)
 {
-    if (history.size() > historyLength) history.resize(historyLength);
-    return history;
+    if (lineage.size() > lineageLength) lineage.resize(lineageLength);
+    return lineage;
+}
+
+QList<QUuid> SongSaveMark::extended(const QUuid& id, const QList<QUuid>& from)
+{
+    QList<QUuid> lineage;
+    lineage.reserve(std::min(from.size() + 1, lineageLength));
+    lineage.append(id);
+    lineage.append(from.first(std::min(from.size(), lineageLength - 1)));
+    return lineage;
 }
 
 namespace {
@@ -39,23 +48,23 @@ bool digestsDiffer(const QString& known, const QString& found)
     return !known.isEmpty() && !found.isEmpty() && known != found;
 }
 
-// The song of the held song's save `stamp`, where it is still known.
-std::optional<SavedSong> savedSongOf(const HeldSong& held, const QUuid& stamp)
+// The song of the held song's save `id`, where it is still known.
+std::optional<SavedSong> savedSongOf(const HeldSong& held, const QUuid& id)
 {
-    return held.savedSong ? held.savedSong(stamp) : std::nullopt;
+    return held.savedSong ? held.savedSong(id) : std::nullopt;
 }
 
 // How the arriving copy stands to the held song by the saves each comes from: the same save, a later or an
 // earlier one, apart, or forged where the copy names a save whose digest it does not have; unknown while either
-// history is empty. `lastSaved` is the held song's last save, `arrivingSaves` the copy's history as a set.
+// lineage is empty. `lastSaved` is the held song's last save, `arrivingSaves` the copy's lineage as a set.
 SongDescent descentOf(const HeldSong& held, const ArrivingSong& arriving, const std::optional<SavedSong>& lastSaved,
                       const QSet<QUuid>& arrivingSaves)
 {
-    const QList<QUuid>& heldHistory = held.lastSave.history;
-    const QList<QUuid>& arrivingHistory = arriving.mark.history;
-    if (heldHistory.isEmpty() || arrivingHistory.isEmpty()) return SongDescent::unknown;
-    const QUuid heldHead = heldHistory.first();
-    const QUuid arrivingHead = arrivingHistory.first();
+    const QList<QUuid>& heldLineage = held.lastSave.lineage;
+    const QList<QUuid>& arrivingLineage = arriving.mark.lineage;
+    if (heldLineage.isEmpty() || arrivingLineage.isEmpty()) return SongDescent::unknown;
+    const QUuid heldHead = heldLineage.first();
+    const QUuid arrivingHead = arrivingLineage.first();
     if (arrivingHead == heldHead) {
         const QString known = !held.lastSave.digest.isEmpty() ? held.lastSave.digest
             : lastSaved                                       ? lastSaved->digest
@@ -63,7 +72,7 @@ SongDescent descentOf(const HeldSong& held, const ArrivingSong& arriving, const 
         return digestsDiffer(known, arriving.mark.digest) ? SongDescent::forged : SongDescent::same;
     }
     if (arrivingSaves.contains(heldHead)) return SongDescent::newer;
-    const QSet<QUuid> heldSaves(heldHistory.cbegin(), heldHistory.cend());
+    const QSet<QUuid> heldSaves(heldLineage.cbegin(), heldLineage.cend());
     if (heldSaves.contains(arrivingHead)) {
         const std::optional<SavedSong> saved = savedSongOf(held, arrivingHead);
         return saved && digestsDiffer(saved->digest, arriving.mark.digest) ? SongDescent::forged : SongDescent::older;
@@ -71,116 +80,145 @@ SongDescent descentOf(const HeldSong& held, const ArrivingSong& arriving, const 
     return SongDescent::apart;
 }
 
-}  // namespace
+using Kept = SongAdoption::Kept;
 
-SongAdoption SongAdoption::decide(const std::optional<HeldSong>& held, const ArrivingSong& arriving,
-                                  const QDateTime& now)
-{
-    SongAdoption adoption;
-    adoption.m_arriving = arriving;
-    const auto take = [&](SongDescent descent) {
-        adoption.m_descent = descent;
-        adoption.m_song = arriving.song;
-        adoption.m_takesArrivingSong = true;
-        return adoption;
-    };
-    if (!held) return take(SongDescent::notHeld);
+// The decision against one held song: each way of keeping gives what is kept, and nothing else is changed.
+class Decision {
+public:
+    Decision(const HeldSong& held, const ArrivingSong& arriving, const QDateTime& now)
+        : m_held(held)
+        , m_arriving(arriving)
+        , m_now(now)
+        , m_arrivingSaves(arriving.mark.lineage.cbegin(), arriving.mark.lineage.cend())
+    {
+        if (const std::optional<QUuid> last = held.lastSave.head()) m_lastSaved = savedSongOf(held, *last);
+    }
 
-    const SongRecord& heldSong = held->song;
-    const QList<QUuid>& heldHistory = held->lastSave.history;
-    const QList<QUuid>& arrivingHistory = arriving.mark.history;
-    const auto savedSong = [&](const QUuid& stamp) { return savedSongOf(*held, stamp); };
-    const std::optional<SavedSong> lastSaved = heldHistory.isEmpty() ? std::nullopt : savedSong(heldHistory.first());
-    // The held song went on beyond its last save: edits not written yet, a save that could not reach the package,
-    // or a last save whose song is not known.
-    const bool heldGoesOn = !lastSaved || !holdSameWriting(heldSong, lastSaved->song);
+    SongDescent descent() const { return descentOf(m_held, m_arriving, m_lastSaved, m_arrivingSaves); }
 
-    // Each history is looked up in as a set, so that telling the descent stays linear however long they are.
-    const QSet<QUuid> arrivingSaves(arrivingHistory.cbegin(), arrivingHistory.cend());
-    const SongDescent descent = descentOf(*held, arriving, lastSaved, arrivingSaves);
-    adoption.m_descent = descent;
+    Kept byDescent(SongDescent descent) const
+    {
+        // The held song went on beyond its last save: edits not written yet, a save that could not reach the
+        // package, or a last save whose song is not known.
+        const bool heldGoesOn = !m_lastSaved || !holdSameWriting(m_held.song, m_lastSaved->song);
+        switch (descent) {
+        case SongDescent::same: return heldGoesOn ? keepHeld() : take();
+        case SongDescent::newer:
+            if (!heldGoesOn) return take();
+            return m_lastSaved ? merge(m_lastSaved->song) : keepBoth();
+        case SongDescent::older: return keepHeld();
+        case SongDescent::apart: return mergeFromCommonSave();
+        case SongDescent::forged:
+        case SongDescent::unknown:
+        case SongDescent::notHeld: break;
+        }
+        // The lineages cannot tell: a copy that holds what the held song holds, or what its last save held, loses
+        // nothing of either side; any other gives up none of its lines, nor does the held song.
+        if (holdSameWriting(m_held.song, m_arriving.song)) return take();
+        if (m_lastSaved && holdSameWriting(m_lastSaved->song, m_arriving.song)) return keepHeld();
+        return keepBoth();
+    }
 
-    const auto keepHeld = [&] {
-        adoption.m_song = heldSong;
-        adoption.m_song.revision = std::max(heldSong.revision, arriving.song.revision);
-        adoption.m_writesBack = true;
-        return adoption;
-    };
-    const auto draftOf = [&](ZoduzeSongDocumentV1 local, ZoduzeSongDocumentV1 remote, QList<MergeConflict> conflicts) {
-        adoption.m_draft = ConflictDraft{
-            Text::newUuid(),      heldSong.id, arriving.song.revision, std::move(local), std::move(remote),
-            std::move(conflicts), now};
-    };
+private:
+    Kept take() const { return {m_arriving.song, false, std::nullopt}; }
+    Kept keepHeld() const { return {m_held.song, true, std::nullopt}; }
+
+    // The latest save both come from whose song is still known; any is a sound base, the latest leaves the fewest
+    // places to choose between.
+    Kept mergeFromCommonSave() const
+    {
+        for (const QUuid& id : m_held.lastSave.lineage) {
+            if (!m_arrivingSaves.contains(id)) continue;
+            if (const std::optional<SavedSong> common = savedSongOf(m_held, id)) return merge(common->song);
+        }
+        return keepBoth();
+    }
+
     // Both sides' changes since `base` (none known: every line either side holds). Both sides of the draft hold
     // every change that did not clash; they differ only where one did, each as that side had it (a section the
     // other side deleted is missing from its side).
-    const auto merge = [&](const std::optional<SongRecord>& base) {
-        const SongRecord from = base.value_or(SongRecordMerger::unknownBase(arriving.song));
-        const bool heldStays = held->shown;
-        SongRecordMergeOutcome merged = heldStays ? SongRecordMerger::rebase(from, heldSong, arriving.song)
-                                                  : SongRecordMerger::rebase(from, arriving.song, heldSong);
-        merged.conflicts.append(SongRecordMerger::fieldConflicts(base, heldSong, arriving.song));
-        // Revisions only go up: the next save writes after the highest either side reached.
-        merged.song.revision = std::max(heldSong.revision, arriving.song.revision);
+    Kept merge(const std::optional<SongRecord>& base) const
+    {
+        const SongRecord& heldSong = m_held.song;
+        const SongRecord& arrivingSong = m_arriving.song;
+        const SongRecord from = base.value_or(SongRecordMerger::unknownBase(arrivingSong));
+        const bool heldStays = m_held.shown;
+        SongRecordMergeOutcome merged = heldStays ? SongRecordMerger::rebase(from, heldSong, arrivingSong)
+                                                  : SongRecordMerger::rebase(from, arrivingSong, heldSong);
+        merged.conflicts.append(SongRecordMerger::fieldConflicts(base, heldSong, arrivingSong));
+        std::optional<ConflictDraft> draft;
         if (!merged.conflicts.isEmpty())
-            draftOf(
-                SongDocumentMerger::mergeKeepingLocalRemovals(from.document, heldSong.document, arriving.song.document)
+            draft = draftOf(
+                SongDocumentMerger::mergeKeepingLocalRemovals(from.document, heldSong.document, arrivingSong.document)
                     .document,
-                SongDocumentMerger::mergeKeepingLocalRemovals(from.document, arriving.song.document, heldSong.document)
+                SongDocumentMerger::mergeKeepingLocalRemovals(from.document, arrivingSong.document, heldSong.document)
                     .document,
                 std::move(merged.conflicts));
         // All the held side kept beyond the copy clashed with it and waits in the draft: the package holds the song.
-        if (!heldStays && holdSameWriting(merged.song, arriving.song)) {
-            adoption.m_song = arriving.song;
-            adoption.m_takesArrivingSong = true;
-            return adoption;
-        }
-        adoption.m_song = std::move(merged.song);
-        adoption.m_writesBack = true;
-        return adoption;
-    };
+        if (!heldStays && holdSameWriting(merged.song, arrivingSong)) return {arrivingSong, false, std::move(draft)};
+        return {std::move(merged.song), true, std::move(draft)};
+    }
+
     // No save both come from is known: an open window keeps its song with every line of the copy merged in; a closed
     // song takes the copy's as it is, and the held text is kept whole in the draft, where every line the two hold
     // differently is a conflict.
-    const auto keepBoth = [&] {
-        if (held->shown) return merge(std::nullopt);
-        const SongRecord from = SongRecordMerger::unknownBase(arriving.song);
+    Kept keepBoth() const
+    {
+        if (m_held.shown) return merge(std::nullopt);
+        const SongRecord& heldSong = m_held.song;
+        const SongRecord& arrivingSong = m_arriving.song;
+        const SongRecord from = SongRecordMerger::unknownBase(arrivingSong);
         QList<MergeConflict> conflicts =
-            SongDocumentMerger::merge(from.document, heldSong.document, arriving.song.document).conflicts;
-        conflicts.append(SongRecordMerger::fieldConflicts(std::nullopt, heldSong, arriving.song));
+            SongDocumentMerger::merge(from.document, heldSong.document, arrivingSong.document).conflicts;
+        conflicts.append(SongRecordMerger::fieldConflicts(std::nullopt, heldSong, arrivingSong));
         // Texts that differ only in lines one side alone holds still say that they differ.
         if (conflicts.isEmpty())
             conflicts.append(MergeConflict{Text::newUuid(), MergeConflictKind::sectionOrder, std::nullopt, std::nullopt,
                                            std::nullopt, std::nullopt});
-        draftOf(heldSong.document, arriving.song.document, std::move(conflicts));
-        adoption.m_song = arriving.song;
-        adoption.m_takesArrivingSong = true;
-        return adoption;
-    };
-
-    switch (descent) {
-    case SongDescent::same: return heldGoesOn ? keepHeld() : take(descent);
-    case SongDescent::newer:
-        if (!heldGoesOn) return take(descent);
-        return lastSaved ? merge(lastSaved->song) : keepBoth();
-    case SongDescent::older: return keepHeld();
-    case SongDescent::apart:
-        // The latest save both come from whose song is still known; any is a sound base, the latest leaves the
-        // fewest places to choose between.
-        for (const QUuid& stamp : heldHistory) {
-            if (!arrivingSaves.contains(stamp)) continue;
-            if (const std::optional<SavedSong> common = savedSong(stamp)) return merge(common->song);
-        }
-        return keepBoth();
-    case SongDescent::forged:
-    case SongDescent::unknown:
-    case SongDescent::notHeld: break;
+        return {arrivingSong, false, draftOf(heldSong.document, arrivingSong.document, std::move(conflicts))};
     }
-    // The histories cannot tell: a copy that holds what the held song holds, or what its last save held, loses
-    // nothing of either side; any other gives up none of its lines, nor does the held song.
-    if (holdSameWriting(heldSong, arriving.song)) return take(descent);
-    if (lastSaved && holdSameWriting(lastSaved->song, arriving.song)) return keepHeld();
-    return keepBoth();
+
+    ConflictDraft draftOf(ZoduzeSongDocumentV1 local, ZoduzeSongDocumentV1 remote, QList<MergeConflict> conflicts) const
+    {
+        return ConflictDraft{
+            Text::newUuid(),      m_held.song.id, m_arriving.song.revision, std::move(local), std::move(remote),
+            std::move(conflicts), m_now};
+    }
+
+    const HeldSong& m_held;
+    const ArrivingSong& m_arriving;
+    const QDateTime m_now;
+    // The copy's lineage as a set, so that telling the descent stays linear however long the lineages are.
+    const QSet<QUuid> m_arrivingSaves;
+    std::optional<SavedSong> m_lastSaved;
+};
+
+}  // namespace
+
+SongAdoption::SongAdoption(SongDescent descent, Kept kept, ArrivingSong arriving)
+    : m_descent(descent)
+    , m_song(std::move(kept.song))
+    , m_writesBack(kept.writesBack)
+    , m_draft(std::move(kept.draft))
+    , m_arriving(std::move(arriving))
+{
+}
+
+SongAdoption SongAdoption::decide(const std::optional<HeldSong>& held, const ArrivingSong& arriving,
+                                  const QDateTime& now)
+{
+    if (!held) return SongAdoption(SongDescent::notHeld, Kept{arriving.song, false, std::nullopt}, arriving);
+    const Decision decision(*held, arriving, now);
+    const SongDescent descent = decision.descent();
+    Kept kept = decision.byDescent(descent);
+    // Revisions only go up: the next save writes after the highest either side reached, and a package taken at a
+    // lower revision than the held song's is written again at the next one.
+    const long long highest = std::max(held->song.revision, arriving.song.revision);
+    if (kept.song.revision < highest) {
+        kept.song.revision = highest;
+        kept.writesBack = true;
+    }
+    return SongAdoption(descent, std::move(kept), arriving);
 }
 
 }  // namespace zoduze

@@ -126,6 +126,16 @@ struct MergedOrder {
     bool conflict = false;
 };
 
+// Which items a merge as the local side would have it leaves out where the local side removed them and the remote
+// side edited them. A line the local side still holds in another section was moved, not removed: both merges keep
+// it once, where it was moved.
+struct LocalRemovals {
+    bool kept = false;
+    QSet<QUuid> linesHeld;
+
+    bool keepsOut(const QUuid& id) const { return kept && !linesHeld.contains(id); }
+};
+
 template <typename Item>
 MergedOrder mergeOrder(const Matched<Item>& matched)
 {
@@ -145,11 +155,11 @@ MergedOrder mergeOrder(const Matched<Item>& matched)
 // Places every identifier of the merged order: kept from whichever side still has it, dropped when a
 // removal meets an unchanged item. `report(kind, local, remote)` records a conflict about one item;
 // `inAllThree` decides an item that every document holds.
-// With `keepLocalRemovals`, an item the local side removed and the remote side edited stays removed (the conflict
-// is still recorded): the merge as the removing side would have it.
+// An item the local side removed and the remote side edited stays removed where `removals` keeps it out (the
+// conflict is still recorded): the merge as the removing side would have it.
 template <typename Item, typename Report, typename InAllThree>
 QList<Item> placeItems(const QList<QUuid>& order, const Matched<Item>& matched, MergeConflictKind addedOnBothKind,
-                       Report report, InAllThree inAllThree, bool keepLocalRemovals)
+                       Report report, InAllThree inAllThree, const LocalRemovals& removals)
 {
     QList<Item> merged;
     merged.reserve(order.size());
@@ -167,7 +177,7 @@ QList<Item> placeItems(const QList<QUuid>& order, const Matched<Item>& matched, 
         } else if (r) {
             if (Same::value(*r, *b)) continue;
             report(MergeConflictKind::deletedAndEdited, nullptr, r);
-            if (!keepLocalRemovals) merged.append(*r);
+            if (!removals.keepsOut(id)) merged.append(*r);
         } else if (l) {
             if (Same::value(*l, *b)) continue;
             report(MergeConflictKind::deletedAndEdited, l, nullptr);
@@ -203,7 +213,7 @@ SongProperties mergeProperties(const ZoduzeSongDocumentV1& base, const ZoduzeSon
 }
 
 SongSection mergeSection(const SongSection& base, const SongSection& local, const SongSection& remote,
-                         QList<MergeConflict>& conflicts, bool keepLocalRemovals)
+                         QList<MergeConflict>& conflicts, const LocalRemovals& removals)
 {
     const Choice<SongSection> whole = choose(base, local, remote);
     if (!whole.conflict) return whole.value;
@@ -233,7 +243,7 @@ SongSection mergeSection(const SongSection& base, const SongSection& local, cons
         if (line.conflict) report(MergeConflictKind::sameLine, &ll, &rl);
         return line.value;
     };
-    merged.lines = placeItems(order.ids, lines, MergeConflictKind::sameLine, report, inAllThree, keepLocalRemovals);
+    merged.lines = placeItems(order.ids, lines, MergeConflictKind::sameLine, report, inAllThree, removals);
     // A section never stays without lines.
     if (merged.lines.isEmpty()) merged.lines.append(SongLine::empty());
     return merged;
@@ -388,6 +398,12 @@ DocumentMergeOutcome mergeDocuments(const ZoduzeSongDocumentV1& base, const Zodu
     const QList<SongSection> baseSections = base.sections(), localSections = local.sections(),
                              remoteSections = remote.sections();
     const Matched<SongSection> sections(baseSections, localSections, remoteSections);
+    LocalRemovals removals{keepLocalRemovals, {}};
+    if (keepLocalRemovals) {
+        for (const SongSection& section : localSections) {
+            for (const SongLine& line : section.lines) removals.linesHeld.insert(line.id);
+        }
+    }
     const MergedOrder order = mergeOrder(sections);
     if (order.conflict) conflicts.append(conflict(MergeConflictKind::sectionOrder));
 
@@ -397,10 +413,10 @@ DocumentMergeOutcome mergeDocuments(const ZoduzeSongDocumentV1& base, const Zodu
                                   remoteSection ? std::optional(remoteSection->label) : std::nullopt));
     };
     const auto inAllThree = [&](const SongSection& bs, const SongSection& ls, const SongSection& rs) {
-        return mergeSection(bs, ls, rs, conflicts, keepLocalRemovals);
+        return mergeSection(bs, ls, rs, conflicts, removals);
     };
     QList<SongSection> merged = placeItems(order.ids, sections, MergeConflictKind::sectionOrder, report, inAllThree,
-                                           keepLocalRemovals);
+                                           removals);
     keepMovedLinesOnce(merged, baseSections, localSections, remoteSections, conflicts);
 
     // Each raw block stands before the section it stood before on the side whose blocks were taken (the local

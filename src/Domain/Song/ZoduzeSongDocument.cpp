@@ -27,6 +27,35 @@ bool sameList(const QList<T>& a, const QList<T>& b)
     return (a.size() == b.size() && a.constData() == b.constData()) || Same::value(a, b);
 }
 
+template <typename T>
+bool sameField(const T& a, const T& b)
+{
+    return Same::value(a, b);
+}
+
+template <typename T>
+bool sameField(const QList<T>& a, const QList<T>& b)
+{
+    return sameList(a, b);
+}
+
+template <HasFieldList Record>
+bool sameFields(const Record& a, const Record& b)
+{
+    return everyField<Record>([&](const auto& field) { return sameField(a.*field.member, b.*field.member); });
+}
+
+template <HasFieldList Record>
+Json::Value fieldsToJson(const Record& record, const Json::DateCoding& dates)
+{
+    ObjectWriter writer(dates);
+    everyField<Record>([&](const auto& field) {
+        writer.field(field.key, record.*field.member);
+        return true;
+    });
+    return writer.done();
+}
+
 }  // namespace
 
 bool operator==(const SongProperties& a, const SongProperties& b)
@@ -42,24 +71,22 @@ bool operator==(const RawChordProBlock& a, const RawChordProBlock& b)
 
 bool operator==(const SongSegment& a, const SongSegment& b)
 {
-    return a.id == b.id && Same::value(a.chord, b.chord) && Same::value(a.lyric, b.lyric);
+    return sameFields(a, b);
 }
 
 bool operator==(const SongLineAlternative& a, const SongLineAlternative& b)
 {
-    return a.id == b.id && Same::value(a.inlineChordText, b.inlineChordText) && a.createdAt == b.createdAt;
+    return sameFields(a, b);
 }
 
 bool operator==(const SongLineWritingAidOverrides& a, const SongLineWritingAidOverrides& b)
 {
-    return a.syllableCount == b.syllableCount && Same::value(a.rhymeLabel, b.rhymeLabel)
-        && Same::value(a.rhymeEnding, b.rhymeEnding);
+    return sameFields(a, b);
 }
 
 bool operator==(const SongLine& a, const SongLine& b)
 {
-    return a.id == b.id && sameList(a.segments, b.segments) && Same::value(a.writingAidOverrides, b.writingAidOverrides)
-        && Same::value(a.alternatives, b.alternatives);
+    return sameFields(a, b);
 }
 
 bool operator==(const SongSection& a, const SongSection& b)
@@ -204,7 +231,7 @@ void fromJson(const Json::Value& json, RawChordProBlock& b, const Json::DateCodi
 
 Json::Value toJson(const SongSegment& s, const Json::DateCoding& dates)
 {
-    return ObjectWriter(dates).field("id", s.id).field("chord", s.chord).field("lyric", s.lyric).done();
+    return fieldsToJson(s, dates);
 }
 
 void fromJson(const Json::Value& json, SongSegment& s, const Json::DateCoding& dates)
@@ -217,11 +244,7 @@ void fromJson(const Json::Value& json, SongSegment& s, const Json::DateCoding& d
 
 Json::Value toJson(const SongLineAlternative& a, const Json::DateCoding& dates)
 {
-    return ObjectWriter(dates)
-        .field("id", a.id)
-        .field("inlineChordText", a.inlineChordText)
-        .field("createdAt", a.createdAt)
-        .done();
+    return fieldsToJson(a, dates);
 }
 
 void fromJson(const Json::Value& json, SongLineAlternative& a, const Json::DateCoding& dates)
@@ -234,11 +257,7 @@ void fromJson(const Json::Value& json, SongLineAlternative& a, const Json::DateC
 
 Json::Value toJson(const SongLineWritingAidOverrides& o, const Json::DateCoding& dates)
 {
-    return ObjectWriter(dates)
-        .field("syllableCount", o.syllableCount)
-        .field("rhymeLabel", o.rhymeLabel)
-        .field("rhymeEnding", o.rhymeEnding)
-        .done();
+    return fieldsToJson(o, dates);
 }
 
 void fromJson(const Json::Value& json, SongLineWritingAidOverrides& o, const Json::DateCoding& dates)
@@ -251,12 +270,7 @@ void fromJson(const Json::Value& json, SongLineWritingAidOverrides& o, const Jso
 
 Json::Value toJson(const SongLine& l, const Json::DateCoding& dates)
 {
-    return ObjectWriter(dates)
-        .field("id", l.id)
-        .field("segments", l.segments)
-        .field("writingAidOverrides", l.writingAidOverrides)
-        .field("alternatives", l.alternatives)
-        .done();
+    return fieldsToJson(l, dates);
 }
 
 void fromJson(const Json::Value& json, SongLine& l, const Json::DateCoding& dates)

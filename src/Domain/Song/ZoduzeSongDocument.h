@@ -8,6 +8,7 @@
 #include <QUuid>
 
 #include <optional>
+#include <tuple>
 #include <variant>
 
 namespace zoduze {
@@ -88,6 +89,66 @@ struct SongLine {
 
     friend bool operator==(const SongLine&, const SongLine&);
 };
+
+// ---- The fields of a lyric line ----
+// Each field of a line, and of what a line holds, once, with its JSON key: the line's equality, its coding and the
+// song file's coder (which tells a line left as it was since its last coding) all walk these lists, so that a field
+// added here is compared, written and coded again alike.
+
+template <typename Record, typename Value>
+struct RecordField {
+    const char* key;
+    Value Record::*member;
+};
+
+template <typename Record>
+struct RecordFields;
+
+template <typename Record>
+concept HasFieldList = requires
+{
+    RecordFields<Record>::list;
+};
+
+template <>
+struct RecordFields<SongSegment> {
+    static constexpr std::tuple list{RecordField<SongSegment, QUuid>{"id", &SongSegment::id},
+                                     RecordField<SongSegment, std::optional<QString>>{"chord", &SongSegment::chord},
+                                     RecordField<SongSegment, QString>{"lyric", &SongSegment::lyric}};
+};
+
+template <>
+struct RecordFields<SongLineAlternative> {
+    static constexpr std::tuple list{
+        RecordField<SongLineAlternative, QUuid>{"id", &SongLineAlternative::id},
+        RecordField<SongLineAlternative, QString>{"inlineChordText", &SongLineAlternative::inlineChordText},
+        RecordField<SongLineAlternative, QDateTime>{"createdAt", &SongLineAlternative::createdAt}};
+};
+
+template <>
+struct RecordFields<SongLineWritingAidOverrides> {
+    using R = SongLineWritingAidOverrides;
+    static constexpr std::tuple list{RecordField<R, std::optional<long long>>{"syllableCount", &R::syllableCount},
+                                     RecordField<R, std::optional<QString>>{"rhymeLabel", &R::rhymeLabel},
+                                     RecordField<R, std::optional<QString>>{"rhymeEnding", &R::rhymeEnding}};
+};
+
+template <>
+struct RecordFields<SongLine> {
+    static constexpr std::tuple list{
+        RecordField<SongLine, QUuid>{"id", &SongLine::id},
+        RecordField<SongLine, QList<SongSegment>>{"segments", &SongLine::segments},
+        RecordField<SongLine, std::optional<SongLineWritingAidOverrides>>{"writingAidOverrides",
+                                                                          &SongLine::writingAidOverrides},
+        RecordField<SongLine, std::optional<QList<SongLineAlternative>>>{"alternatives", &SongLine::alternatives}};
+};
+
+// Whether `holds` holds for every field of the record, in the list's order, stopping at the first that does not.
+template <HasFieldList Record, typename Holds>
+bool everyField(Holds&& holds)
+{
+    return std::apply([&](const auto&... field) { return (holds(field) && ...); }, RecordFields<Record>::list);
+}
 
 struct SongSection {
     QUuid id;

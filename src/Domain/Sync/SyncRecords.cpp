@@ -1,5 +1,8 @@
 #include "Domain/Sync/SyncRecords.h"
 
+#include <QMap>
+#include <QSet>
+
 namespace zoduze {
 
 bool operator==(const OutboxItem& a, const OutboxItem& b)
@@ -19,6 +22,32 @@ bool operator==(const ConflictDraft& a, const ConflictDraft& b)
     return a.id == b.id && a.songID == b.songID && a.baseRevision == b.baseRevision
         && a.localDocument == b.localDocument && a.remoteDocument == b.remoteDocument && a.conflicts == b.conflicts
         && a.createdAt == b.createdAt;
+}
+
+bool operator==(const SongConflicts& a, const SongConflicts& b)
+{
+    return a.open == b.open && a.resolved == b.resolved;
+}
+
+SongConflicts SongConflicts::joined(const SongConflicts& ours, const SongConflicts& theirs)
+{
+    SongConflicts joined;
+    QSet<QUuid> resolved;
+    for (const QList<QUuid>* side : {&ours.resolved, &theirs.resolved}) {
+        for (const QUuid& id : *side) {
+            if (resolved.contains(id)) continue;
+            resolved.insert(id);
+            if (joined.resolved.size() < resolvedLength) joined.resolved.append(id);
+        }
+    }
+    QMap<QString, ConflictDraft> open;
+    for (const QList<ConflictDraft>* side : {&theirs.open, &ours.open}) {
+        for (const ConflictDraft& draft : *side) {
+            if (!resolved.contains(draft.id)) open.insert(Text::uuidText(draft.id), draft);
+        }
+    }
+    joined.open = open.values();
+    return joined;
 }
 
 bool operator==(const StudioSession& a, const StudioSession& b)
@@ -98,6 +127,18 @@ void fromJson(const Json::Value& json, ConflictDraft& d, const Json::DateCoding&
     d.remoteDocument = r.required<ZoduzeSongDocumentV1>("remoteDocument");
     d.conflicts = r.required<QList<MergeConflict>>("conflicts");
     d.createdAt = r.required<QDateTime>("createdAt");
+}
+
+Json::Value toJson(const SongConflicts& c, const Json::DateCoding& dates)
+{
+    return ObjectWriter(dates).field("open", c.open).field("resolved", c.resolved).done();
+}
+
+void fromJson(const Json::Value& json, SongConflicts& c, const Json::DateCoding& dates)
+{
+    ObjectReader r(json, dates);
+    c.open = r.required<QList<ConflictDraft>>("open");
+    c.resolved = r.required<QList<QUuid>>("resolved");
 }
 
 Json::Value toJson(const StudioSession& s, const Json::DateCoding& dates)

@@ -78,6 +78,25 @@ struct ConflictDraft {
     friend bool operator==(const ConflictDraft&, const ConflictDraft&);
 };
 
+// A song's conflict drafts as its package carries them from one machine to another: those still waiting for the
+// writer, and the ids of those resolved lately, so that a draft resolved on either machine goes on the other too.
+struct SongConflicts {
+    // As many resolutions as a package carries: far more than a writer resolves between two deliveries of a sync.
+    static constexpr qsizetype resolvedLength = 64;
+
+    // In id order.
+    QList<ConflictDraft> open;
+    // Newest first.
+    QList<QUuid> resolved;
+
+    bool isEmpty() const { return open.isEmpty() && resolved.isEmpty(); }
+    // What both sides hold as one: every draft either holds that neither resolved, and every resolution of either
+    // (the newest `resolvedLength`), `ours` first.
+    static SongConflicts joined(const SongConflicts& ours, const SongConflicts& theirs);
+
+    friend bool operator==(const SongConflicts&, const SongConflicts&);
+};
+
 // The current writer: a signed-in account, or the local writer.
 struct StudioSession {
     QUuid userID;
@@ -91,11 +110,13 @@ struct StudioSession {
 Json::Value toJson(const OutboxItem&, const Json::DateCoding& = {});
 Json::Value toJson(const MergeConflict&, const Json::DateCoding& = {});
 Json::Value toJson(const ConflictDraft&, const Json::DateCoding& = {});
+Json::Value toJson(const SongConflicts&, const Json::DateCoding& = {});
 Json::Value toJson(const StudioSession&, const Json::DateCoding& = {});
 
 void fromJson(const Json::Value&, OutboxItem&, const Json::DateCoding&);
 void fromJson(const Json::Value&, MergeConflict&, const Json::DateCoding&);
 void fromJson(const Json::Value&, ConflictDraft&, const Json::DateCoding&);
+void fromJson(const Json::Value&, SongConflicts&, const Json::DateCoding&);
 void fromJson(const Json::Value&, StudioSession&, const Json::DateCoding&);
 
 }  // namespace zoduze

@@ -285,8 +285,8 @@ QCoro::Task<> StudioAppModel::reconcileProjectIndex()
                     const PackageAdoptionResult& outcome = outcomes[index];
                     if (!outcome.failure) {
                         changed = changed || outcome.adoption.has_value();
-                        // What the catalogue kept beyond the package goes back into it, unless the song's window
-                        // opened meanwhile: it then reads the package itself.
+                        // What the catalogue kept beyond the package goes back into it, as after any copy taken
+                        // in, unless the song's window opened meanwhile: it then reads the package itself.
                         if (outcome.adoption && outcome.adoption->writesBack()
                             && !d->m_workspaceModels.existingSession(places[index].first)) {
                             QCoro::Task<> writing = writeAdoptedSongBack(places[index].first, places[index].second,
@@ -344,16 +344,9 @@ QCoro::Task<> StudioAppModel::reconcileIdeaIndex()
             // Only what differs from its row is written: an unchanged inbox costs no write at all.
             const auto row = rowOf.constFind(idea.id);
             if (row != rowOf.cend() && indexed[*row] == idea) continue;
-            // Another copy of the package took its place (a folder sync, a copy put back) with other words than
-            // this machine last stored there: they are kept as an idea of their own, as an import of another idea
-            // under the same id is, so that the row's text is not lost when it follows the package.
-            if (row != rowOf.cend() && !IdeaLogic::holdSameWords(indexed[*row], idea)) {
-                QFuture<IdeaRecordV1> keeping = d->m_ideaStore->keepAsDistinctCopy(indexed[*row],
-                                                                                   QDateTime::currentDateTimeUtc());
-                const IdeaRecordV1 kept = co_await internal::awaitWhileAlive(this, keeping);
-                co_await internal::awaitWhileAlive(this, d->m_repository->saveIdea(kept));
-            }
-            co_await internal::awaitWhileAlive(this, d->m_repository->saveIdea(idea));
+            QCoro::Task<> takingIn = takeInIdea(idea,
+                                                row != rowOf.cend() ? std::optional(indexed[*row]) : std::nullopt);
+            co_await takingIn;
             changed = true;
         }
         for (const IdeaRecordV1& idea : indexed) {

@@ -29,9 +29,10 @@ QCoro::Task<ZoduzeProjectV1> StudioAppModel::projectSnapshot(SongRecord song)
     QList<Contributor> contributors = co_await internal::awaitWhileAlive(this, d->m_repository->contributors(songID));
     QList<SplitProposal> proposals = co_await internal::awaitWhileAlive(this, d->m_repository->splitProposals(songID));
     QList<ReviewFeedback> feedback = co_await internal::awaitWhileAlive(this, d->m_repository->feedback(songID));
+    SongConflicts conflicts = co_await internal::awaitWhileAlive(this, d->m_repository->songConflicts(songID));
     co_return ZoduzeProjectV1::make(zoduzeProjectSchemaVersion, songID, std::move(song), std::move(versions),
                                     std::move(takes), std::move(contributors), std::move(proposals),
-                                    std::move(feedback));
+                                    std::move(feedback), {}, std::nullopt, std::move(conflicts));
 }
 
 QCoro::Task<> StudioAppModel::writeProjectSnapshot(SongRecord song)
@@ -46,21 +47,50 @@ QCoro::Task<> StudioAppModel::writeProjectSnapshot(SongRecord song)
         this, d->m_projectStore->write(std::move(snapshot), d->m_audioStore->rootPath(), *packagePath));
 }
 
-QCoro::Task<std::optional<SongAdoption>> StudioAppModel::adoptPackage(ZoduzeProjectV1 project,
-                                                                      std::optional<QList<SongTake>> restoredTakes,
-                                                                      ZoduzeProjectPackageMark mark)
+QCoro::Task<std::optional<SongAdoption>>
+StudioAppModel::takeIn(PackageArrival arrival, std::optional<ZoduzeProjectPackageMark> mark, bool packageHoldsCopy)
 {
-    // One call that the catalogue serves in one turn: the song saved once before the rows that hang off it
-    // (when it is new) and once after them. The package's own take list points at originals inside the package;
-    // only takes whose audio the store now holds belong in the catalogue.
+    // One call that the catalogue serves in one turn: the song saved once before the rows that hang off it (when it
+    // is new) and once after them, the package's location registered and its stamp remembered unless it is to be
+    // written again.
     if (!d->m_repository) co_return std::nullopt;
-    // Named, not made inside the awaited expression: GCC 12 destroys a temporary there twice.
-    PackageArrival arrival{std::move(project), std::move(restoredTakes), internal::saveMarkOf(mark)};
+    const QUuid songID = arrival.project.song.id;
+    const QString packagePath = arrival.packagePath;
     QFuture<std::optional<SongAdoption>> adopting = d->m_repository->adoptPackage(std::move(arrival));
-    co_return co_await internal::awaitWhileAlive(this, adopting);
+    std::optional<SongAdoption> adoption = co_await internal::awaitWhileAlive(this, adopting);
+    // The catalogue kept text the package lacks (a save that could not reach it, this machine's side of a copy
+    // written apart, or a revision it had reached): the package is written again with it.
+    if (adoption && (adoption->writesBack() || !packageHoldsCopy)) {
+        QCoro::Task<> writing = writeAdoptedSongBack(songID, packagePath, mark);
+        co_await writing;
+    }
+    co_return adoption;
 }
 
-QCoro::Task<> StudioAppModel::writeAdoptedSongBack(QUuid songID, QString packagePath, ZoduzeProjectPackageMark expected)
+QCoro::Task<QList<SongTake>> StudioAppModel::writeAndTakeIn(ZoduzeProjectV1 project,
+                                                            std::optional<QList<SongTake>> takes,
+                                                            std::optional<QString> audioRoot, QString packagePath)
+{
+    QFuture<ZoduzeWrittenSong> writing = d->m_projectStore->writeMarkedSong(project, std::move(audioRoot), packagePath,
+                                                                            std::nullopt);
+    ZoduzeWrittenSong written = co_await internal::awaitWhileAlive(this, writing);
+    if (!takes) {
+        // In the new package the originals lie under its own take folders; its read-back takes say where, and
+        // restoring from those puts the originals into the audio store for its song.
+        const ZoduzeProjectV1 read = co_await internal::awaitWhileAlive(this, d->m_projectStore->read(packagePath));
+        takes = co_await internal::awaitWhileAlive(this,
+                                                   d->m_audioStore->restoreProjectOriginals(packagePath, read.takes));
+    }
+    PackageArrival arrival{std::move(project), takes, internal::saveMarkOf(written.mark), packagePath,
+                           std::move(written.stamp)};
+    arrival.registersLocation = true;
+    QCoro::Task<std::optional<SongAdoption>> takingIn = takeIn(std::move(arrival), std::move(written.mark));
+    co_await takingIn;
+    co_return std::move(*takes);
+}
+
+QCoro::Task<> StudioAppModel::writeAdoptedSongBack(QUuid songID, QString packagePath,
+                                                   std::optional<ZoduzeProjectPackageMark> expected)
 {
     std::optional<SongRecord> song = co_await internal::awaitWhileAlive(this, d->m_repository->song(songID));
     // A song at the highest revision cannot be saved again; the catalogue keeps it, and opening it says so.

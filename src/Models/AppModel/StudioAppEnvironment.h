@@ -29,6 +29,8 @@ struct StudioAppEnvironment {
     // Called at the checkpoints of every package write; may throw to fail it.
     ZoduzeProjectPackageStore::WriteCheckpoint projectWriteCheckpoint{};
     ZoduzeIdeaPackageStore::WriteCheckpoint ideaWriteCheckpoint{};
+    // Sees each step of every project package write, and what it codes.
+    StagingObserver projectStagingObserver{};
     // The cloud services the model and every workspace it makes use; the system's when none is given.
     std::shared_ptr<StudioCloudServiceFactory> cloudServices{};
 

@@ -9,6 +9,7 @@
 #include "Models/AppModel/StudioAppEnvironment.h"
 #include "Models/AppModel/internal/ContextAwait.h"
 #include "Models/internal/ErrorText.h"
+#include "Models/internal/PackageSaves.h"
 #include "Persistence/LocalStudioRepository.h"
 #include "Persistence/LocalWriterProfileStore.h"
 #include "ProjectFiles/ZoduzeIdeaPackageStore.h"
@@ -32,7 +33,8 @@ StudioAppModel::Private::Private(Environment environment)
     : m_environment(std::move(environment))
     , m_recorder(m_environment->makeCaptureDevice())
     , m_playback(m_environment->makeTakePlayer)
-    , m_projectStore(std::make_shared<ZoduzeProjectPackageStore>(m_environment->projectWriteCheckpoint))
+    , m_projectStore(std::make_shared<ZoduzeProjectPackageStore>(m_environment->projectWriteCheckpoint,
+                                                                 m_environment->projectStagingObserver))
 {
 }
 
@@ -90,18 +92,18 @@ QCoro::Task<> StudioAppModel::registerRecoveredProjects()
         if (!QFileInfo::exists(location.packagePath)) continue;
         try {
             // Only the song the location was registered for: another song's package there is not it.
-            ZoduzeMarkedProject read = co_await internal::awaitWhileAlive(
-                this, d->m_projectStore->readMarked(location.packagePath, location.songID));
-            ZoduzeProjectV1& project = read.project;
-            project.song.currentRole = SongRole::owner;
-            QList<SongTake> restoredTakes = co_await internal::awaitWhileAlive(
-                this, d->m_audioStore->restoreProjectOriginals(location.packagePath, project.takes));
-            QCoro::Task<std::optional<SongAdoption>> adopting = adoptPackage(std::move(project),
-                                                                             std::move(restoredTakes), read.mark);
-            co_await adopting;
-            co_await internal::awaitWhileAlive(
+            ZoduzeOpenedProject read = co_await internal::awaitWhileAlive(
                 this,
-                d->m_repository->registerProjectLocation(location.songID, location.packagePath, location.isPinned));
+                d->m_projectStore->readForOpening(location.packagePath, location.songID, std::nullopt,
+                                                  d->m_audioStore->rootPath()));
+            QList<SongTake> restoredTakes = co_await internal::awaitWhileAlive(
+                this, d->m_audioStore->restoreProjectOriginals(location.packagePath, read.project->takes));
+            PackageArrival arrival{std::move(*read.project), std::move(restoredTakes), internal::saveMarkOf(read.mark),
+                                   location.packagePath, std::move(read.stamp)};
+            arrival.registersLocation = true;
+            arrival.isPinned = location.isPinned;
+            QCoro::Task<std::optional<SongAdoption>> takingIn = takeIn(std::move(arrival), read.mark);
+            co_await takingIn;
         } catch (...) {
             // One package that does not read keeps none of the others out.
             if (!failure) failure = internal::currentErrorText();

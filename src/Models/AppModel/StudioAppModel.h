@@ -70,6 +70,7 @@ class TakePlaybackController;
 class ZoduzeIdeaPackageStore;
 class ZoduzeProjectPackageStore;
 struct LocalProjectLocation;
+struct PackageArrival;
 struct ProjectFileMarks;
 struct SongListingPart;
 struct StudioAppEnvironment;
@@ -301,7 +302,8 @@ public:
     QCoro::Task<std::optional<IdeaAudioAsset>> inspectRecordedIdeaAudio(QString recordingPath);
     // Copies an outside audio file into "Incoming" and measures the copy: the asset and the copy's path.
     QCoro::Task<std::optional<std::pair<IdeaAudioAsset, QString>>> stageImportedIdeaAudio(QString sourcePath);
-    // The idea as its package holds it, indexed again.
+    // The idea as its package holds it, indexed again; words the row held that the package no longer holds (another
+    // copy took its place) are kept as an idea of their own.
     QCoro::Task<std::optional<IdeaRecordV1>> loadIdea(QUuid id);
     // Removes the idea's package for good (not to the trash), then its row. True once both are gone.
     QCoro::Task<bool> deleteIdea(IdeaRecordV1 idea);
@@ -498,18 +500,31 @@ private:
     QCoro::Task<ZoduzeProjectV1> projectSnapshot(SongRecord song);
     // Writes that snapshot over the song's registered package; a song without one is left alone.
     QCoro::Task<> writeProjectSnapshot(SongRecord song);
-    // Takes a package's content into the catalogue, without queueing anything for the cloud, its song as the one
-    // decision of SongAdoption gives it against the catalogue's (see LocalStudioRepository::adoptPackage); `mark`
-    // is the package's as it was read or written. The package's own takes are not stored: only `restoredTakes`,
-    // whose audio the store now holds. Absent without a catalogue.
+    // The one way a package's copy of a song comes in, whichever way it came (opened, located, found at start-up,
+    // written by an import, a duplicate, a new song or an attachment): the catalogue keeps what the one decision
+    // gives (see LocalStudioRepository::adoptPackage), as this writer's own, without queueing anything for the
+    // cloud, and then the package is written again, going on from `mark` (the package's as it was read or
+    // written), when it lacks what the catalogue kept: always when it does not hold the copy (`packageHoldsCopy`
+    // false: an import). Only `arrival`'s takes are stored: the package's own take list points at originals inside
+    // it. Absent without a catalogue.
     QCoro::Task<std::optional<SongAdoption>>
-    adoptPackage(ZoduzeProjectV1 project, std::optional<QList<SongTake>> restoredTakes, ZoduzeProjectPackageMark mark);
+    takeIn(PackageArrival arrival, std::optional<ZoduzeProjectPackageMark> mark, bool packageHoldsCopy = true);
     // The package at `packagePath` lacks what the catalogue kept of the song after taking in the copy `expected`
-    // describes: it is written again from the catalogue, going on from that copy, and the save is kept as the one
-    // the catalogue's song comes from. A copy that replaced it meanwhile is left for the next read to take in.
-    QCoro::Task<> writeAdoptedSongBack(QUuid songID, QString packagePath, ZoduzeProjectPackageMark expected);
+    // describes (any, or none that reads, when absent): it is written again from the catalogue, going on from that
+    // copy, and the save is kept as the one the catalogue's song comes from. A copy that replaced it meanwhile is left
+    // for the next read to take in.
+    QCoro::Task<> writeAdoptedSongBack(QUuid songID, QString packagePath,
+                                       std::optional<ZoduzeProjectPackageMark> expected);
+    // Writes `project`, a song of this writer's making, as a package at `packagePath` and takes it in there with
+    // `takes`, or, when absent, the takes whose originals it restores into the audio store from the package written.
+    // Gives the takes stored.
+    QCoro::Task<QList<SongTake>> writeAndTakeIn(ZoduzeProjectV1 project, std::optional<QList<SongTake>> takes,
+                                                std::optional<QString> audioRoot, QString packagePath);
 
     // ---- Ideas and archive intake ----
+    // The one way an idea's package reaches its row: `idea`, as the package holds it, replaces `row`, whose words,
+    // where the package holds others, are kept as an idea of their own first.
+    QCoro::Task<> takeInIdea(IdeaRecordV1 idea, std::optional<IdeaRecordV1> row);
     // The digest of every audio and source file of the published ideas, mapped to its idea.
     QHash<QString, QUuid> knownOriginalHashes() const;
     // The recording's file in "Incoming", or none (with a message) when its file name is not a single name
@@ -522,16 +537,13 @@ private:
     QCoro::Task<std::optional<QUuid>> openPackage(QString packagePath, std::optional<LocalProjectLocation> location,
                                                   QSet<QUuid> heldVersionIDs);
     // Takes in a package that was read (`mark` says what was read) and registers it as its song's location, in the
-    // turn of the song's open workspace when there is one, which then takes the package in against what it holds;
-    // false as `rewriteOpenSong` gives it.
+    // turn of the song's open workspace when there is one, which is then only pointed at the package and takes it in
+    // itself, against what it holds, when it reads the song again; false as `rewriteOpenSong` gives it.
     QCoro::Task<bool> cacheAndRegister(ZoduzeProjectV1 project, QList<SongTake> restoredTakes, QString packagePath,
                                        std::optional<QString> packageStamp, ZoduzeProjectPackageMark mark);
-    // The two courses of `cacheAndRegister`: a song open in a window is only pointed at the package, which the
-    // window then reads itself; any other song takes the package in, and the package is written again when the
-    // catalogue kept more of the song than it holds.
-    QCoro::Task<> pointOpenSongAt(QUuid songID, QString packagePath);
-    QCoro::Task<> takeInAndRegister(ZoduzeProjectV1 project, QList<SongTake> restoredTakes, QString packagePath,
-                                    std::optional<QString> packageStamp, ZoduzeProjectPackageMark mark);
+    // An import of a song package over the song's own package: the import is taken in as a copy written apart from
+    // the song's saves, and the package written with what that keeps.
+    QCoro::Task<> importOverOwnPackage(ZoduzeProjectV1 project, QList<SongTake> takes, QString packagePath);
     // Runs `rewrite`, which rewrites the song's package and catalogue rows, in the turn of the song's open
     // workspace when there is one (see `SongWorkspaceModel::rewriteInTurn`), else at once. False when the
     // workspace's pending save failed and `savesEditsFirst` (its message is shown) or the song was deleted;

@@ -136,7 +136,11 @@ QCoro::Task<bool> StudioAppModel::attachIdea(IdeaRecordV1 idea, SongListingRow s
                 this, d->m_repository->projectPath(songID));
             // A legacy draft has no package to fold the idea into; its title stands where the path would.
             if (!packagePath) throw LocalProjectAccessError::projectFileUnavailable(songTitle);
-            stored = co_await internal::awaitWhileAlive(this, d->m_ideaStore->read(idea.id));
+            // As the package holds it, taken into the catalogue as any copy of the package is.
+            QCoro::Task<std::optional<IdeaRecordV1>> loading = loadIdea(idea.id);
+            std::optional<IdeaRecordV1> loaded = co_await loading;
+            if (!loaded) co_return false;
+            stored = std::move(*loaded);
             const QString destination = *packagePath;
             auto rewrite = [this, songID, userID, destination, &stored, &imported,
                             &alreadyAttached]() -> QCoro::Task<SongWorkspaceModel::SongRecordChange> {
@@ -183,11 +187,10 @@ QCoro::Task<bool> StudioAppModel::attachIdea(IdeaRecordV1 idea, SongListingRow s
                 const std::optional<QString> audioRoot = project.takes.isEmpty()
                     ? std::nullopt
                     : std::optional(d->m_audioStore->rootPath());
-                const ZoduzeProjectPackageMark mark = co_await internal::awaitWhileAlive(
-                    this, d->m_projectStore->writeMarked(project, audioRoot, destination, std::nullopt));
                 const QList<SongTake> allTakes = project.takes;
-                QCoro::Task<std::optional<SongAdoption>> adopting = adoptPackage(std::move(project), allTakes, mark);
-                co_await adopting;
+                QCoro::Task<QList<SongTake>> takingIn = writeAndTakeIn(std::move(project), allTakes, audioRoot,
+                                                                       destination);
+                co_await takingIn;
                 co_return attach;
             };
             QCoro::Task<bool> rewriting = rewriteOpenSong(songID, rewrite);
@@ -246,12 +249,8 @@ QCoro::Task<std::optional<QUuid>> StudioAppModel::convertIdeaToSong(IdeaRecordV1
             internal::NewSongLeftovers leftovers(destination);
             leftovers.newSong(songID);
             QCoro::Task<> writing = leftovers.around(this, [&]() -> QCoro::Task<> {
-                const ZoduzeProjectPackageMark mark = co_await internal::awaitWhileAlive(
-                    this, d->m_projectStore->writeMarked(project, audioRoot, destination, std::nullopt));
-                QCoro::Task<std::optional<SongAdoption>> adopting = adoptPackage(project, imported, mark);
-                co_await adopting;
-                co_await internal::awaitWhileAlive(
-                    this, d->m_repository->registerProjectLocation(songID, destination, std::nullopt));
+                QCoro::Task<QList<SongTake>> takingIn = writeAndTakeIn(project, imported, audioRoot, destination);
+                co_await takingIn;
             });
             co_await writing;
         },

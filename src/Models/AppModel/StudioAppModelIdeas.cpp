@@ -101,10 +101,25 @@ QCoro::Task<std::optional<IdeaRecordV1>> StudioAppModel::loadIdea(QUuid id)
     if (!d->m_repository || !d->m_ideaStore) co_return std::nullopt;
     auto loading = guarded([&]() -> QCoro::Task<std::optional<IdeaRecordV1>> {
         IdeaRecordV1 idea = co_await internal::awaitWhileAlive(this, d->m_ideaStore->read(id));
-        co_await internal::awaitWhileAlive(this, d->m_repository->saveIdea(idea));
+        const std::optional<IdeaRecordV1> row = co_await internal::awaitWhileAlive(this, d->m_repository->idea(id));
+        QCoro::Task<> takingIn = takeInIdea(idea, row);
+        co_await takingIn;
         co_return idea;
     });
     co_return co_await loading;
+}
+
+QCoro::Task<> StudioAppModel::takeInIdea(IdeaRecordV1 idea, std::optional<IdeaRecordV1> row)
+{
+    // Another copy of the package took its place (a folder sync, a copy put back) with other words than this machine
+    // last stored there: they are kept as an idea of their own, as an import of another idea under the same id is,
+    // so that the row's words are not lost when it follows the package.
+    if (row && !IdeaLogic::holdSameWords(*row, idea)) {
+        QFuture<IdeaRecordV1> keeping = d->m_ideaStore->keepAsDistinctCopy(*row, QDateTime::currentDateTimeUtc());
+        const IdeaRecordV1 kept = co_await internal::awaitWhileAlive(this, keeping);
+        co_await internal::awaitWhileAlive(this, d->m_repository->saveIdea(kept));
+    }
+    co_await internal::awaitWhileAlive(this, d->m_repository->saveIdea(idea));
 }
 
 QCoro::Task<bool> StudioAppModel::deleteIdea(IdeaRecordV1 idea)

@@ -19,7 +19,9 @@
 #include "Models/AppModel/internal/SongImportRead.h"
 #include "Models/AppModel/internal/StudioAppModelPrivate.h"
 #include "Models/internal/ErrorText.h"
+#include "Models/internal/PackageSaves.h"
 #include "Persistence/LocalStudioRepository.h"
+#include "ProjectFiles/ZoduzeProjectPackageError.h"
 #include "ProjectFiles/ZoduzeProjectPackageStore.h"
 
 #include <QDateTime>
@@ -99,12 +101,9 @@ QCoro::Task<std::optional<QUuid>> StudioAppModel::createDemoSong(QString package
         internal::NewSongLeftovers leftovers(packagePath);
         leftovers.newSong(project.song.id);
         QCoro::Task<> writing = leftovers.around(this, [&]() -> QCoro::Task<> {
-            const ZoduzeProjectPackageMark mark = co_await internal::awaitWhileAlive(
-                this, d->m_projectStore->writeMarked(project, std::nullopt, packagePath, std::nullopt));
-            QCoro::Task<std::optional<SongAdoption>> adopting = adoptPackage(project, QList<SongTake>{}, mark);
-            co_await adopting;
-            co_await internal::awaitWhileAlive(
-                this, d->m_repository->registerProjectLocation(project.song.id, packagePath, std::nullopt));
+            QCoro::Task<QList<SongTake>> takingIn = writeAndTakeIn(project, QList<SongTake>{}, std::nullopt,
+                                                                   packagePath);
+            co_await takingIn;
         });
         co_await writing;
         co_await synchronize();
@@ -137,16 +136,17 @@ QCoro::Task<std::optional<QUuid>> StudioAppModel::importSong(QString sourcePath,
         // song still lives in a package elsewhere, the import would take its place in the library and its
         // open windows would then write over the import: the import becomes a copy of its own instead.
         bool importedAsCopy = false;
+        bool knownSong = false;
         if (auto* handoff = std::get_if<StudioHandoff>(&read)) {
             // Asked before anything is put on disk, so that a library out of reach stops the import here.
             const QUuid packagedID = handoff->song.id;
             const std::optional<QString> existing = co_await internal::awaitWhileAlive(
                 this, d->m_repository->projectPath(packagedID));
-            const bool known = existing
+            knownSong = existing
                 || (co_await internal::awaitWhileAlive(this, d->m_repository->song(packagedID))).has_value();
             restoredTakes = co_await internal::awaitWhileAlive(
                 this, d->m_audioStore->restorePackageOriginals(source, handoff->takes));
-            if (!known) {
+            if (!knownSong) {
                 leftovers.newSong(packagedID);
                 leftovers.restored(restoredTakes);
             }
@@ -167,35 +167,31 @@ QCoro::Task<std::optional<QUuid>> StudioAppModel::importSong(QString sourcePath,
         }
         const QUuid songID = project.song.id;
         const QString title = project.song.title;
-        // An import of the same song over its own package replaces it under any open window of it: the
-        // replacement takes the window's turn, and its unwritten edits go on from the imported song.
-        auto replacing = [this, songID, &project, &restoredTakes, &packagePath, &leftovers,
-                          importedAsCopy]() -> QCoro::Task<SongWorkspaceModel::SongRecordChange> {
+        // The same song over its own package is a copy written apart from the song's saves, decided against the song
+        // as it is, in the turn of any open window of it after its pending save; any other is a package of its own.
+        const bool overOwnPackage = knownSong && !importedAsCopy && QFileInfo::exists(packagePath);
+        auto replacing = [this, &project, &restoredTakes, &packagePath, &leftovers, importedAsCopy,
+                          overOwnPackage]() -> QCoro::Task<SongWorkspaceModel::SongRecordChange> {
             QCoro::Task<> writing = leftovers.around(this, [&]() -> QCoro::Task<> {
-                // The restored originals now lie in the audio store, which the package copies them from.
-                const ZoduzeProjectPackageMark mark = co_await internal::awaitWhileAlive(
-                    this,
-                    d->m_projectStore->writeMarked(project, d->m_audioStore->rootPath(), packagePath, std::nullopt));
-                if (importedAsCopy) {
-                    // The copy's takes have new ids: their originals are brought into the store under those,
-                    // from the package just written.
-                    const ZoduzeProjectV1 written = co_await internal::awaitWhileAlive(
-                        this, d->m_projectStore->read(packagePath));
-                    restoredTakes = co_await internal::awaitWhileAlive(
-                        this, d->m_audioStore->restoreProjectOriginals(packagePath, written.takes));
-                    leftovers.restored(restoredTakes);
+                if (overOwnPackage) {
+                    QCoro::Task<> importing = importOverOwnPackage(std::move(project), restoredTakes, packagePath);
+                    co_await importing;
+                    co_return;
                 }
-                // The catalogue takes the import as a save made from whatever the package held before it.
-                QCoro::Task<std::optional<SongAdoption>> adopting = adoptPackage(std::move(project),
-                                                                                 std::move(restoredTakes), mark);
-                co_await adopting;
-                co_await internal::awaitWhileAlive(
-                    this, d->m_repository->registerProjectLocation(songID, packagePath, std::nullopt));
+                // The restored originals now lie in the audio store, which the package copies them from; the
+                // copy's takes have new ids, and their originals are brought into the store under those from the
+                // package written.
+                const std::optional<QList<SongTake>> takes = importedAsCopy ? std::nullopt
+                                                                            : std::optional(restoredTakes);
+                QCoro::Task<QList<SongTake>> takingIn = writeAndTakeIn(std::move(project), takes,
+                                                                       d->m_audioStore->rootPath(), packagePath);
+                restoredTakes = co_await takingIn;
+                if (importedAsCopy) leftovers.restored(restoredTakes);
             });
             co_await writing;
             co_return SongWorkspaceModel::SongRecordChange{};
         };
-        QCoro::Task<bool> replaced = rewriteOpenSong(songID, replacing, false);
+        QCoro::Task<bool> replaced = rewriteOpenSong(songID, replacing);
         if (!co_await replaced) co_return std::nullopt;
         co_await synchronize();
         co_await refreshLibrary();
@@ -206,6 +202,41 @@ QCoro::Task<std::optional<QUuid>> StudioAppModel::importSong(QString sourcePath,
         co_return songID;
     });
     co_return co_await importing;
+}
+
+QCoro::Task<> StudioAppModel::importOverOwnPackage(ZoduzeProjectV1 project, QList<SongTake> takes, QString packagePath)
+{
+    const QUuid songID = project.song.id;
+    // The import is decided against the song as its package holds it: a copy that landed there unseen is taken in
+    // first. A package that does not read, or holds another song, has nothing to decide against and is written over.
+    std::optional<ZoduzeProjectPackageMark> current;
+    try {
+        const std::optional<LocalProjectLocation> location = co_await internal::awaitWhileAlive(
+            this, d->m_repository->projectLocation(songID));
+        const std::optional<QString> known = location && location->packagePath == QDir::cleanPath(packagePath)
+            ? location->packageStamp
+            : std::nullopt;
+        ZoduzeOpenedProject opened = co_await internal::awaitWhileAlive(
+            this, d->m_projectStore->readForOpening(packagePath, songID, known, d->m_audioStore->rootPath()));
+        if (opened.project) {
+            QList<SongTake> held = co_await internal::awaitWhileAlive(
+                this, d->m_audioStore->restoreProjectOriginals(packagePath, opened.project->takes));
+            PackageArrival arrival{std::move(*opened.project), std::move(held), internal::saveMarkOf(opened.mark),
+                                   packagePath, opened.stamp};
+            arrival.registersLocation = true;
+            QCoro::Task<std::optional<SongAdoption>> takingIn = takeIn(std::move(arrival), opened.mark);
+            co_await takingIn;
+            opened = co_await internal::awaitWhileAlive(
+                this, d->m_projectStore->readForOpening(packagePath, songID, std::nullopt, std::nullopt));
+        }
+        current = opened.mark;
+    } catch (const ZoduzeProjectPackageError&) {
+    }
+    // The import names no save it was made from: it was written apart from every save of the song.
+    PackageArrival arrival{std::move(project), std::move(takes), SongSaveMark{}, packagePath, std::nullopt};
+    arrival.registersLocation = true;
+    QCoro::Task<std::optional<SongAdoption>> takingIn = takeIn(std::move(arrival), std::move(current), false);
+    co_await takingIn;
 }
 
 }  // namespace zoduze

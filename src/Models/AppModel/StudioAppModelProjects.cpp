@@ -167,8 +167,6 @@ QCoro::Task<std::optional<QUuid>> StudioAppModel::openPackage(QString packagePat
             }
         }
         ZoduzeProjectV1 project = std::move(*opened->project);
-        // A package on this machine is the writer's own, whatever role it recorded; nothing else changes.
-        project.song.currentRole = SongRole::owner;
         project.song.lastOpenedAt = QDateTime::currentDateTimeUtc();
         QList<SongTake> restoredTakes = co_await internal::awaitWhileAlive(
             this, d->m_audioStore->restoreProjectOriginals(path, project.takes));
@@ -192,51 +190,24 @@ QCoro::Task<bool> StudioAppModel::cacheAndRegister(ZoduzeProjectV1 project, QLis
     auto rewrite = [this, songID, isOpen, &project, &restoredTakes, &packagePath, &packageStamp,
                     &mark]() -> QCoro::Task<SongWorkspaceModel::SongRecordChange> {
         if (isOpen) {
-            QCoro::Task<> pointing = pointOpenSongAt(songID, packagePath);
-            co_await pointing;
+            // The open window goes on from this package: it takes the package in itself, against its own song with
+            // what it has not written yet, when it reads the song again right after this turn. The location is all
+            // that changes here (its stamp is not remembered, so that the window reads the package).
+            co_await internal::awaitWhileAlive(
+                this, d->m_repository->registerProjectLocation(songID, packagePath, std::nullopt));
+            co_await internal::awaitWhileAlive(
+                this, d->m_repository->rememberPackageStamp(songID, packagePath, std::nullopt));
         } else {
-            QCoro::Task<> takingIn = takeInAndRegister(std::move(project), std::move(restoredTakes), packagePath,
-                                                       packageStamp, mark);
+            PackageArrival arrival{std::move(project), std::move(restoredTakes), internal::saveMarkOf(mark),
+                                   packagePath, packageStamp};
+            arrival.registersLocation = true;
+            QCoro::Task<std::optional<SongAdoption>> takingIn = takeIn(std::move(arrival), mark);
             co_await takingIn;
         }
         co_return SongWorkspaceModel::SongRecordChange{};
     };
     QCoro::Task<bool> rewriting = rewriteOpenSong(songID, rewrite, false);
     co_return co_await rewriting;
-}
-
-QCoro::Task<> StudioAppModel::pointOpenSongAt(QUuid songID, QString packagePath)
-{
-    // The open window goes on from this package: it takes the package in itself, against its own song with what
-    // it has not written yet, when it reads the song again right after this turn. The location is all that
-    // changes here (its stamp is not remembered, so that the window reads the package).
-    co_await internal::awaitWhileAlive(this,
-                                       d->m_repository->registerProjectLocation(songID, packagePath, std::nullopt));
-    co_await internal::awaitWhileAlive(this, d->m_repository->rememberPackageStamp(songID, packagePath, std::nullopt));
-}
-
-QCoro::Task<> StudioAppModel::takeInAndRegister(ZoduzeProjectV1 project, QList<SongTake> restoredTakes,
-                                                QString packagePath, std::optional<QString> packageStamp,
-                                                ZoduzeProjectPackageMark mark)
-{
-    const QUuid songID = project.song.id;
-    QCoro::Task<std::optional<SongAdoption>> adopting = adoptPackage(std::move(project), std::move(restoredTakes),
-                                                                     mark);
-    const std::optional<SongAdoption> adoption = co_await adopting;
-    // Without a pin value the row keeps its flag.
-    co_await internal::awaitWhileAlive(this,
-                                       d->m_repository->registerProjectLocation(songID, packagePath, std::nullopt));
-    if (adoption && adoption->writesBack()) {
-        // The catalogue kept text the package lacks (a save that could not reach it, or this machine's side of
-        // a copy written apart): the package is written again with it.
-        QCoro::Task<> writing = writeAdoptedSongBack(songID, packagePath, mark);
-        co_await writing;
-    } else {
-        // The catalogue now holds the package as it was read: a window of the song that loads next takes it
-        // from there instead of reading the package again, while the package stays as it is.
-        co_await internal::awaitWhileAlive(this,
-                                           d->m_repository->rememberPackageStamp(songID, packagePath, packageStamp));
-    }
 }
 
 QCoro::Task<bool> StudioAppModel::locateProject(QUuid songID, QString packagePath)
@@ -438,19 +409,9 @@ QCoro::Task<std::optional<QUuid>> StudioAppModel::duplicateProject(QUuid songID,
         internal::NewSongLeftovers leftovers(destination);
         leftovers.newSong(copyID);
         QCoro::Task<> writing = leftovers.around(this, [&]() -> QCoro::Task<> {
-            const ZoduzeProjectPackageMark mark = co_await internal::awaitWhileAlive(
-                this, d->m_projectStore->writeMarked(copy, audioSource, destination, std::nullopt));
-            // In the new package the originals lie under the copy's own take folders; its read-back takes say
-            // where, and restoring from those puts the originals into the audio store for the new song.
-            const ZoduzeProjectV1 written = co_await internal::awaitWhileAlive(this,
-                                                                               d->m_projectStore->read(destination));
-            QList<SongTake> restoredTakes = co_await internal::awaitWhileAlive(
-                this, d->m_audioStore->restoreProjectOriginals(destination, written.takes));
-            leftovers.restored(restoredTakes);
-            QCoro::Task<std::optional<SongAdoption>> adopting = adoptPackage(copy, std::move(restoredTakes), mark);
-            co_await adopting;
-            co_await internal::awaitWhileAlive(
-                this, d->m_repository->registerProjectLocation(copyID, destination, std::nullopt));
+            // The originals the package gets from the source come into the audio store from the package.
+            QCoro::Task<QList<SongTake>> takingIn = writeAndTakeIn(copy, std::nullopt, audioSource, destination);
+            leftovers.restored(co_await takingIn);
         });
         co_await writing;
         co_await refreshLibrary();

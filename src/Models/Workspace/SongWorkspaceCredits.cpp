@@ -22,12 +22,15 @@ QCoro::Task<bool> SongWorkspaceModel::saveContributor(Contributor contributor)
         updated.append(contributor);
         ProjectPackageChanges changes;
         changes.contributors = updated;
-        auto writing = writeProjectPackage(std::move(changes));
+        auto writing = writeThrough(
+            std::move(changes),
+            [&] { publish(d->m_contributors, std::move(updated), &SongWorkspaceModel::contributorsChanged); },
+            [&]() -> QCoro::Task<> { co_await d->m_repository->saveContributor(contributor, queuesForSync()); },
+            [&]() -> QCoro::Task<> {
+                publish(d->m_contributors, co_await d->m_repository->contributors(d->m_songID),
+                        &SongWorkspaceModel::contributorsChanged);
+            });
         co_await writing;
-        publish(d->m_contributors, std::move(updated), &SongWorkspaceModel::contributorsChanged);
-        co_await d->m_repository->saveContributor(contributor, queuesForSync());
-        publish(d->m_contributors, co_await d->m_repository->contributors(d->m_songID),
-                &SongWorkspaceModel::contributorsChanged);
         scheduleSync();
     });
     co_return co_await turn;
@@ -78,12 +81,15 @@ QCoro::Task<> SongWorkspaceModel::storeSplitProposal(QList<SplitProposal> update
 {
     ProjectPackageChanges changes;
     changes.splitProposals = updated;
-    auto writing = writeProjectPackage(std::move(changes));
+    auto writing = writeThrough(
+        std::move(changes),
+        [&] { publish(d->m_splitProposals, std::move(updated), &SongWorkspaceModel::splitProposalsChanged); },
+        [&]() -> QCoro::Task<> { co_await d->m_repository->saveSplitProposal(changed, queuesForSync()); },
+        [&]() -> QCoro::Task<> {
+            publish(d->m_splitProposals, co_await d->m_repository->splitProposals(d->m_songID),
+                    &SongWorkspaceModel::splitProposalsChanged);
+        });
     co_await writing;
-    publish(d->m_splitProposals, std::move(updated), &SongWorkspaceModel::splitProposalsChanged);
-    co_await d->m_repository->saveSplitProposal(changed, queuesForSync());
-    publish(d->m_splitProposals, co_await d->m_repository->splitProposals(d->m_songID),
-            &SongWorkspaceModel::splitProposalsChanged);
     scheduleSync();
 }
 

@@ -83,7 +83,7 @@ SongWorkspaceModel::CatalogueReads SongWorkspaceModel::readCatalogue() const
     return CatalogueReads{
         repository.song(d->m_songID),         repository.takes(d->m_songID),    repository.versions(d->m_songID),
         repository.contributors(d->m_songID), repository.members(d->m_songID),  repository.splitProposals(d->m_songID),
-        repository.reviewLinks(d->m_songID),  repository.feedback(d->m_songID), repository.conflicts(d->m_songID)};
+        repository.reviewLinks(d->m_songID),  repository.feedback(d->m_songID), repository.songConflicts(d->m_songID)};
 }
 
 bool SongWorkspaceModel::takeInReadSong(const std::optional<PackageIntake>& intake, std::optional<SongRecord> loaded)
@@ -254,8 +254,6 @@ QCoro::Task<> SongWorkspaceModel::refreshCacheFromProjectIfPresent(std::optional
     }
     if (opened.project) {
         ZoduzeProjectV1& project = *opened.project;
-        // The writer owns every song kept in a package on this machine, whatever role the package recorded.
-        project.song.currentRole = SongRole::owner;
         QList<SongTake> takes = co_await d->m_audioStore->restoreProjectOriginals(*path, project.takes);
         // Decided against this window's song as it stands now, with the save it last read or wrote; a window
         // without a song yet leaves the decision to the catalogue's copy.

@@ -47,6 +47,7 @@ class ZoduzeProjectPackageStore;
 struct StudioCloudConfiguration;
 struct StudioHandoff;
 struct ZoduzeProjectPackageMark;
+struct ZoduzeProjectV1;
 struct ZoduzeWrittenSong;
 
 // The model of one open song, shared by every window that shows it. Lives on the main thread; each
@@ -540,7 +541,10 @@ private:
     // catalogue's revision when that is higher.
     // A failure is shown in `errorMessage`, or, when `onFailure` is given, left to it (called in the handler).
     QCoro::Task<> readInTurn(std::function<void()> onFailure = {});
-    void publishConflicts(QList<ConflictDraft> conflicts);
+    // Shows the song's open drafts (newest first) and remembers those resolved lately, for its package.
+    void publishConflicts(SongConflicts conflicts);
+    // The drafts the song's package carries: a draft being resolved goes with the resolved ones.
+    SongConflicts packagedConflicts() const;
     // Another copy of the song's package that a read took in: the decision that took it, and the window's song it
     // was decided against with the edits counted then (none when the window had no song yet).
     struct PackageIntake {
@@ -575,8 +579,27 @@ private:
     QCoro::Task<> synchronizeFromTimer();
     // Within a turn: saves when the song holds anything unwritten, else does nothing.
     QCoro::Task<> saveInTurn();
-    // Within a turn: one save of the in-memory song at the next revision.
+    // Within a turn: one save of the in-memory song at the next revision, in the steps below: the package's place,
+    // the package then the catalogue (again from the package as it is now, when another copy took its place),
+    // and then what the song holds afterwards; a save that cannot reach the package keeps the song in the
+    // catalogue.
     QCoro::Task<> persistCurrentSong();
+    struct SongSave;
+    // How a song save's writes ended.
+    enum class SaveOutcome { written, replacedMeanwhile, gone, notWritten, notKept };
+    // False when the save ended there (its reason shown), the song gone, or the window ended.
+    QCoro::Task<bool> findPackagePlace(SongSave& save);
+    QCoro::Task<SaveOutcome> writeSave(SongSave& save);
+    QCoro::Task<bool> readAgainForSave(SongSave& save);
+    QCoro::Task<> endUnwritten(SongSave& save, SaveOutcome outcome);
+    QCoro::Task<> settleSaved(SongSave& save);
+    // The project to write to the registered package: the song and the published records, with `changes` in place.
+    ZoduzeProjectV1 packageProject(const SongRecord& song, const ProjectPackageChanges& changes) const;
+    // The write-through of an operation that changes records kept in the package: the package gets `changes`,
+    // `show` shows the change at once, `store` keeps it in the catalogue, and `showStored` shows what the catalogue
+    // then holds.
+    QCoro::Task<> writeThrough(ProjectPackageChanges changes, std::function<void()> show,
+                               std::function<QCoro::Task<>()> store, std::function<QCoro::Task<>()> showStored);
     // The package write-through of every operation that changes a record kept in the package: writes the
     // registered package from the published state with `changes` in place, over the package this window last
     // read or wrote only (see `m_packageMark`): another copy found there is read again and `changes` carried
@@ -585,14 +608,12 @@ private:
     // value and await the task from a named local: g++ 12 destroys a temporary argument of a coroutine
     // call inside a co_await twice.
     QCoro::Task<> writeProjectPackage(ProjectPackageChanges changes);
-    // How a song save's package write ended.
-    enum class PackageWrite { written, replacedMeanwhile, gone };
-    // The song save's package write: over the package this window last read or wrote only (see
-    // `m_packageMark`), or nothing when no package is registered. `registered` is the package's place when the
+    // The song save's package write: over the package this window last read or wrote only (see `m_packageMark`),
+    // or nothing when no package is registered (`written` stays empty). `registered` is the package's place when the
     // catalogue was just asked for it; without it the catalogue is asked. A written package gives the song as it
     // coded it and the stamp to remember in `written` (see ZoduzeWrittenSong), for the catalogue.
-    QCoro::Task<PackageWrite> writeSongPackage(SongRecord song, std::optional<std::optional<QString>> registered,
-                                               ZoduzeWrittenSong* written);
+    QCoro::Task<SaveOutcome> writeSongPackage(SongRecord song, std::optional<std::optional<QString>> registered,
+                                              ZoduzeWrittenSong& written);
     // Catalogue writes are queued for the cloud only in a cloud session.
     bool queuesForSync() const;
 

@@ -91,11 +91,14 @@ QCoro::Task<bool> SongWorkspaceModel::resolve(ReviewFeedback comment)
 
         ProjectPackageChanges changes;
         changes.feedback = list;
-        auto writing = writeProjectPackage(std::move(changes));
+        auto writing = writeThrough(
+            std::move(changes), [&] { publish(d->m_feedback, std::move(list), &SongWorkspaceModel::feedbackChanged); },
+            [&]() -> QCoro::Task<> { co_await d->m_repository->saveFeedback(updated); },
+            [&]() -> QCoro::Task<> {
+                publish(d->m_feedback, co_await d->m_repository->feedback(d->m_songID),
+                        &SongWorkspaceModel::feedbackChanged);
+            });
         co_await writing;
-        publish(d->m_feedback, std::move(list), &SongWorkspaceModel::feedbackChanged);
-        co_await d->m_repository->saveFeedback(updated);
-        publish(d->m_feedback, co_await d->m_repository->feedback(d->m_songID), &SongWorkspaceModel::feedbackChanged);
     });
     co_return co_await turn;
 }
@@ -132,11 +135,17 @@ QCoro::Task<std::optional<int>> SongWorkspaceModel::importReviewFeedback(QString
         std::sort(merged.begin(), merged.end(), isListedBefore);
         ProjectPackageChanges changes;
         changes.feedback = merged;
-        auto writing = writeProjectPackage(std::move(changes));
+        auto writing = writeThrough(
+            std::move(changes),
+            [&] { publish(d->m_feedback, std::move(merged), &SongWorkspaceModel::feedbackChanged); },
+            [&]() -> QCoro::Task<> {
+                for (const ReviewFeedback& comment : added) co_await d->m_repository->saveFeedback(comment);
+            },
+            [&]() -> QCoro::Task<> {
+                publish(d->m_feedback, co_await d->m_repository->feedback(d->m_songID),
+                        &SongWorkspaceModel::feedbackChanged);
+            });
         co_await writing;
-        publish(d->m_feedback, std::move(merged), &SongWorkspaceModel::feedbackChanged);
-        for (const ReviewFeedback& comment : added) co_await d->m_repository->saveFeedback(comment);
-        publish(d->m_feedback, co_await d->m_repository->feedback(d->m_songID), &SongWorkspaceModel::feedbackChanged);
         const int count = int(added.size());
         co_return count;
     });

@@ -164,142 +164,164 @@ QCoro::Task<> SongWorkspaceModel::persistCurrentSong()
             QStringLiteral("This song has reached the highest revision number and cannot be saved.")));
         co_return;
     }
-    // A save that fails shows why in the save state, not in the error message (an alert would take the keys
-    // the writer is typing); the song keeps its edits and its revision, so the next save writes the same
-    // number again.
-    std::optional<QString> failure;
-    const auto saveFailed = [&failure] { failure = internal::currentErrorText(); };
-    // A save that cannot reach the package (gone, unreadable, refused by the disk) keeps the song in the
-    // catalogue, so that the next start brings the text back; the writer is told what happened to the package.
-    const auto endUnwritten = [this](QString reason) -> QCoro::Task<> {
-        auto keeping = keepInCatalogue();
-        if (co_await keeping)
-            reason += QStringLiteral(" Your latest text is kept in the library until it can be saved there.");
-        setSaveState(LocalSaveState::failed(std::move(reason)));
-    };
-    // A package that another copy replaced since this window read it is read again and the edits carried
-    // onto it, as when the song moved to another package; a copy that keeps changing under the save ends it
-    // as a failure after a few rounds.
+    // A package that another copy replaced since this window read it is read again and the edits carried onto it,
+    // as when the song moved to another package; a copy that keeps changing under the save ends it as a failure
+    // after a few rounds.
     constexpr int replacedPackageRounds = 3;
-    SongRecord saving;
-    quint64 editsBefore = 0;
-    // The stamp to remember for the package this save wrote.
-    std::optional<QString> stamp;
+    SongSave save;
     for (int round = 1;; ++round) {
-        // The package's place as the catalogue gave it just now, when nothing was read since.
-        std::optional<std::optional<QString>> knownPath;
-        if (d->m_hasReadPackageLocation) {
-            std::optional<QString> registered;
-            auto asking = internal::guarded(
-                [&]() -> QCoro::Task<> { registered = co_await d->m_repository->projectPath(d->m_songID); },
-                saveFailed);
-            if (!co_await asking) {
-                setSaveState(LocalSaveState::failed(*failure));
-                co_return;
-            }
-            // The song now lives in another package than the one it was read from: that one is read first, so
-            // that this save goes on from it instead of writing an older song over it.
-            if (registered != d->m_loadedPackagePath) {
-                auto reading = readInTurn(saveFailed);
-                co_await reading;
-            } else {
-                knownPath = registered;
-            }
-            if (!d->m_song || d->m_ended) co_return;
-            if (failure) {
-                auto ending = endUnwritten(*failure);
-                co_await ending;
-                co_return;
-            }
-        }
-        editsBefore = d->m_editCount;
-        saving = *d->m_song;
-        saving.revision += 1;
-        saving.updatedAt = QDateTime::currentDateTimeUtc();
-        PackageWrite outcome = PackageWrite::written;
-        bool packageWritten = false;
-        auto writing = internal::guarded(
-            [&]() -> QCoro::Task<> {
-                // The catalogue keeps the song as the package coded it rather than coding it once more.
-                ZoduzeWrittenSong written;
-                auto writingPackage = writeSongPackage(saving, knownPath, &written);
-                outcome = co_await writingPackage;
-                if (outcome != PackageWrite::written) co_return;
-                packageWritten = true;
-                QByteArray compactSong = std::move(written.compactSong);
-                stamp = std::move(written.stamp);
-                // A save that reached the package is kept as the one the catalogue's song comes from, with the
-                // song it held: the base of a merge with a copy written apart from it, in this run or a later one.
-                if (!compactSong.isEmpty() && d->m_packageMark) {
-                    QFuture<void> keeping = d->m_repository->savePackagedSong(
-                        saving, queuesForSync(), std::move(compactSong), internal::saveMarkOf(*d->m_packageMark));
-                    co_await keeping;
-                } else {
-                    co_await d->m_repository->saveCodedSong(saving, queuesForSync(), std::move(compactSong));
-                }
-            },
-            saveFailed);
-        if (!co_await writing) {
-            // The package holds the new revision when only the catalogue failed: the text is on disk.
-            if (packageWritten) {
-                setSaveState(LocalSaveState::failed(*failure));
-            } else {
-                auto ending = endUnwritten(*failure);
-                co_await ending;
-            }
-            co_return;
-        }
-        if (outcome == PackageWrite::written) break;
-        if (outcome == PackageWrite::gone) {
-            // Nothing is made again where the package was: the writer is told, the window keeps the text, and
-            // the catalogue keeps it too (at the revision last written) until the package is found again.
-            auto keeping = keepInCatalogue();
-            co_await keeping;
-            setSaveState(LocalSaveState::failed(
-                LocalProjectAccessError::projectFileUnavailable(d->m_loadedPackagePath.value_or(QString())).message()));
-            co_return;
-        }
-        if (round == replacedPackageRounds) {
-            auto ending = endUnwritten(ZoduzeProjectPackageError::packageChanged(-1).message());
+        QCoro::Task<bool> finding = findPackagePlace(save);
+        if (!co_await finding) co_return;
+        QCoro::Task<SaveOutcome> writing = writeSave(save);
+        const SaveOutcome outcome = co_await writing;
+        if (outcome == SaveOutcome::written) break;
+        if (outcome != SaveOutcome::replacedMeanwhile || round == replacedPackageRounds) {
+            QCoro::Task<> ending = endUnwritten(save, outcome);
             co_await ending;
             co_return;
         }
-        // Read again from the package as it is now; the edits made so far are carried onto it.
-        auto reading = readInTurn(saveFailed);
-        co_await reading;
-        if (!d->m_song || d->m_ended) co_return;
-        if (failure) {
-            auto ending = endUnwritten(*failure);
-            co_await ending;
-            co_return;
-        }
+        QCoro::Task<bool> reading = readAgainForSave(save);
+        if (!co_await reading) co_return;
     }
-    // The catalogue now holds what the package does: the package's stamp, taken by the write, goes with it, so
-    // that the next load of the song, or the next start, reads only the package's mark. Without it they read the
-    // package once more.
-    if (d->m_markedPackagePath && d->m_packageMark && stamp) {
+    QCoro::Task<> settling = settleSaved(save);
+    co_await settling;
+}
+
+QCoro::Task<bool> SongWorkspaceModel::findPackagePlace(SongSave& save)
+{
+    save.place.reset();
+    if (!d->m_hasReadPackageLocation) co_return true;
+    const auto saveFailed = [&save] { save.failure = internal::currentErrorText(); };
+    std::optional<QString> registered;
+    auto asking = internal::guarded(
+        [&]() -> QCoro::Task<> { registered = co_await d->m_repository->projectPath(d->m_songID); }, saveFailed);
+    if (!co_await asking) {
+        setSaveState(LocalSaveState::failed(*save.failure));
+        co_return false;
+    }
+    // The song now lives in another package than the one it was read from: that one is read first, so that this
+    // save goes on from it instead of writing an older song over it.
+    if (registered == d->m_loadedPackagePath) {
+        save.place = registered;
+        co_return true;
+    }
+    QCoro::Task<bool> reading = readAgainForSave(save);
+    co_return co_await reading;
+}
+
+QCoro::Task<bool> SongWorkspaceModel::readAgainForSave(SongSave& save)
+{
+    // The edits made so far are carried onto the song as the package holds it now.
+    auto reading = readInTurn([&save] { save.failure = internal::currentErrorText(); });
+    co_await reading;
+    if (!d->m_song || d->m_ended) co_return false;
+    if (!save.failure) co_return true;
+    QCoro::Task<> ending = endUnwritten(save, SaveOutcome::notWritten);
+    co_await ending;
+    co_return false;
+}
+
+QCoro::Task<SongWorkspaceModel::SaveOutcome> SongWorkspaceModel::writeSave(SongSave& save)
+{
+    save.edits = d->m_editCount;
+    save.song = *d->m_song;
+    save.song.revision += 1;
+    save.song.updatedAt = QDateTime::currentDateTimeUtc();
+    SaveOutcome outcome = SaveOutcome::notWritten;
+    auto writing = internal::guarded(
+        [&]() -> QCoro::Task<> {
+            // The catalogue keeps the song as the package coded it rather than coding it once more.
+            ZoduzeWrittenSong written;
+            auto writingPackage = writeSongPackage(save.song, save.place, written);
+            outcome = co_await writingPackage;
+            if (outcome != SaveOutcome::written) co_return;
+            outcome = SaveOutcome::notKept;
+            save.stamp = std::move(written.stamp);
+            // A save that reached the package is kept as the one the catalogue's song comes from, with the song it
+            // held: the base of a merge with a copy written apart from it, in this run or a later one.
+            if (!written.compactSong.isEmpty() && d->m_packageMark) {
+                co_await d->m_repository->savePackagedSong(save.song, queuesForSync(), std::move(written.compactSong),
+                                                           internal::saveMarkOf(*d->m_packageMark));
+            } else {
+                co_await d->m_repository->saveCodedSong(save.song, queuesForSync(), std::move(written.compactSong));
+            }
+            outcome = SaveOutcome::written;
+        },
+        [&] { save.failure = internal::currentErrorText(); });
+    co_await writing;
+    co_return outcome;
+}
+
+QCoro::Task<> SongWorkspaceModel::endUnwritten(SongSave& save, SaveOutcome outcome)
+{
+    // The package holds the new revision when only the catalogue failed: the text is on disk.
+    if (outcome == SaveOutcome::notKept) {
+        setSaveState(LocalSaveState::failed(*save.failure));
+        co_return;
+    }
+    // A save that cannot reach the package (gone, replaced again and again, unreadable, refused by the disk)
+    // keeps the song in the catalogue, so that the next start brings the text back; the writer is told what
+    // happened to the package. Nothing is made again where a package left: the window keeps the text, and the
+    // catalogue keeps it too (at the revision last written) until the package is found again.
+    QString reason = outcome == SaveOutcome::gone
+        ? LocalProjectAccessError::projectFileUnavailable(d->m_loadedPackagePath.value_or(QString())).message()
+        : outcome == SaveOutcome::replacedMeanwhile ? ZoduzeProjectPackageError::packageChanged().message()
+                                                    : save.failure.value_or(QString());
+    auto keeping = keepInCatalogue();
+    if (co_await keeping && outcome != SaveOutcome::gone)
+        reason += QStringLiteral(" Your latest text is kept in the library until it can be saved there.");
+    setSaveState(LocalSaveState::failed(std::move(reason)));
+}
+
+QCoro::Task<> SongWorkspaceModel::settleSaved(SongSave& save)
+{
+    // The catalogue now holds what the package does: the package's stamp, taken by the write, goes with it, so that
+    // the next load of the song, or the next start, reads only the package's mark. Without it they read the package
+    // once more.
+    if (d->m_markedPackagePath && d->m_packageMark && save.stamp) {
         const QString path = *d->m_markedPackagePath;
         auto remembering = internal::guarded(
-            [&]() -> QCoro::Task<> { co_await d->m_repository->rememberPackageStamp(d->m_songID, path, stamp); },
+            [&]() -> QCoro::Task<> { co_await d->m_repository->rememberPackageStamp(d->m_songID, path, save.stamp); },
             [] {});
         co_await remembering;
     }
     // What the package now holds is what later edits are carried onto should it move on.
     d->m_editsKeptInCatalogue.reset();
-    d->m_baseSong = saving;
-    if (d->m_editCount == editsBefore) {
-        setSong(std::move(saving));
+    d->m_baseSong = save.song;
+    if (d->m_editCount == save.edits) {
+        setSong(std::move(save.song));
         setSaveState(LocalSaveState::saved(d->m_song->revision));
     } else {
-        // Edited while this save wrote: the newer song keeps its edits and takes the revision just written,
-        // so its own save writes the one after it.
+        // Edited while this save wrote: the newer song keeps its edits and takes the revision just written, so
+        // its own save writes the one after it.
         SongRecord current = *d->m_song;
-        current.revision = saving.revision;
+        current.revision = save.song.revision;
         setSong(std::move(current));
         setSaveState(LocalSaveState::unsaved());
         scheduleSave();
     }
     scheduleSync();
+}
+
+ZoduzeProjectV1 SongWorkspaceModel::packageProject(const SongRecord& song, const ProjectPackageChanges& changes) const
+{
+    return ZoduzeProjectV1::make(zoduzeProjectSchemaVersion, song.id, song, changes.versions.value_or(d->m_versions),
+                                 changes.takes.value_or(d->m_takes), changes.contributors.value_or(d->m_contributors),
+                                 changes.splitProposals.value_or(d->m_splitProposals),
+                                 changes.feedback.value_or(d->m_feedback), {}, std::nullopt, packagedConflicts());
+}
+
+QCoro::Task<> SongWorkspaceModel::writeThrough(ProjectPackageChanges changes, std::function<void()> show,
+                                               std::function<QCoro::Task<>()> store,
+                                               std::function<QCoro::Task<>()> showStored)
+{
+    auto writing = writeProjectPackage(std::move(changes));
+    co_await writing;
+    show();
+    QCoro::Task<> storing = store();
+    co_await storing;
+    QCoro::Task<> showing = showStored();
+    co_await showing;
 }
 
 QCoro::Task<> SongWorkspaceModel::writeProjectPackage(ProjectPackageChanges changes)
@@ -313,16 +335,12 @@ QCoro::Task<> SongWorkspaceModel::writeProjectPackage(ProjectPackageChanges chan
         if (!path) co_return;
         const std::optional<SongRecord> song = changes.song ? changes.song : d->m_song;
         if (!song) co_return;
-        ZoduzeProjectV1 project = ZoduzeProjectV1::make(
-            zoduzeProjectSchemaVersion, song->id, *song, changes.versions.value_or(d->m_versions),
-            changes.takes.value_or(d->m_takes), changes.contributors.value_or(d->m_contributors),
-            changes.splitProposals.value_or(d->m_splitProposals), changes.feedback.value_or(d->m_feedback));
         const std::optional<ZoduzeProjectPackageMark> expected = d->m_markedPackagePath == path ? d->m_packageMark.get()
                                                                                                 : std::nullopt;
         bool replaced = false;
         try {
-            auto writing = d->m_projectStore->writeMarked(std::move(project), d->m_audioStore->rootPath(), *path,
-                                                          expected);
+            auto writing = d->m_projectStore->writeMarked(packageProject(*song, changes), d->m_audioStore->rootPath(),
+                                                          *path, expected);
             d->m_packageMark = co_await writing;
             d->m_markedPackagePath = path;
         } catch (const ZoduzeProjectPackageError& error) {
@@ -337,7 +355,7 @@ QCoro::Task<> SongWorkspaceModel::writeProjectPackage(ProjectPackageChanges chan
         const QList<SplitProposal> splitProposals = d->m_splitProposals;
         const QList<ReviewFeedback> feedback = d->m_feedback;
         co_await readInTurn();
-        if (!d->m_song || d->m_ended) throw ZoduzeProjectPackageError::packageChanged(-1);
+        if (!d->m_song || d->m_ended) throw ZoduzeProjectPackageError::packageChanged();
         carryChange(changes.versions, versions, d->m_versions);
         carryChange(changes.takes, takes, d->m_takes);
         carryChange(changes.contributors, contributors, d->m_contributors);
@@ -348,31 +366,29 @@ QCoro::Task<> SongWorkspaceModel::writeProjectPackage(ProjectPackageChanges chan
     }
 }
 
-QCoro::Task<SongWorkspaceModel::PackageWrite>
+QCoro::Task<SongWorkspaceModel::SaveOutcome>
 SongWorkspaceModel::writeSongPackage(SongRecord song, std::optional<std::optional<QString>> registered,
-                                     ZoduzeWrittenSong* written)
+                                     ZoduzeWrittenSong& written)
 {
     std::optional<QString> path;
     if (registered) path = std::move(*registered);
     else path = co_await d->m_repository->projectPath(d->m_songID);
-    if (!path) co_return PackageWrite::written;
-    ZoduzeProjectV1 project = ZoduzeProjectV1::make(zoduzeProjectSchemaVersion, song.id, song, d->m_versions,
-                                                    d->m_takes, d->m_contributors, d->m_splitProposals, d->m_feedback);
+    if (!path) co_return SaveOutcome::written;
     // A package this window never read or wrote at this place (a first save) is written without a mark.
     const std::optional<ZoduzeProjectPackageMark> expected = d->m_markedPackagePath == path ? d->m_packageMark.get()
                                                                                             : std::nullopt;
     try {
-        auto writing = d->m_projectStore->writeMarkedSong(std::move(project), d->m_audioStore->rootPath(), *path,
+        auto writing = d->m_projectStore->writeMarkedSong(packageProject(song, {}), d->m_audioStore->rootPath(), *path,
                                                           expected);
-        *written = co_await writing;
-        d->m_packageMark = written->mark;
+        written = co_await writing;
+        d->m_packageMark = written.mark;
         d->m_markedPackagePath = path;
     } catch (const ZoduzeProjectPackageError& error) {
-        if (error.kind() == ZoduzeProjectPackageError::Kind::packageMissing) co_return PackageWrite::gone;
+        if (error.kind() == ZoduzeProjectPackageError::Kind::packageMissing) co_return SaveOutcome::gone;
         if (error.kind() != ZoduzeProjectPackageError::Kind::packageChanged) throw;
-        co_return PackageWrite::replacedMeanwhile;
+        co_return SaveOutcome::replacedMeanwhile;
     }
-    co_return PackageWrite::written;
+    co_return SaveOutcome::written;
 }
 
 bool SongWorkspaceModel::keepsEveryEdit() const

@@ -107,14 +107,14 @@ QCoro::Task<bool> SongWorkspaceModel::createVersion(QString name, std::optional<
             ProjectPackageChanges changes;
             changes.song = source;
             changes.versions = versions;
-            auto writing = writeProjectPackage(std::move(changes));
+            auto writing = writeThrough(
+                std::move(changes), [&] { publish(d->m_versions, versions, &SongWorkspaceModel::versionsChanged); },
+                [&]() -> QCoro::Task<> { co_await d->m_repository->saveVersion(version, queuesForSync()); },
+                [&]() -> QCoro::Task<> {
+                    publish(d->m_versions, co_await d->m_repository->versions(d->m_songID),
+                            &SongWorkspaceModel::versionsChanged);
+                });
             co_await writing;
-            publish(d->m_versions, versions, &SongWorkspaceModel::versionsChanged);
-            auto saving = d->m_repository->saveVersion(version, queuesForSync());
-            co_await saving;
-            auto reading = d->m_repository->versions(d->m_songID);
-            QList<SongVersion> stored = co_await reading;
-            publish(d->m_versions, std::move(stored), &SongWorkspaceModel::versionsChanged);
             scheduleSync();
         });
         co_return co_await storing;
@@ -156,7 +156,10 @@ QCoro::Task<bool> SongWorkspaceModel::resolveConflict(ConflictDraft draft, Zoduz
             applySongEdit(std::move(song));
         }
         updateDocument(resolved);
+        // The save's package carries the draft as resolved, so that another machine resolves it too.
+        d->m_resolvingConflict = draftID;
         co_await saveInTurn();
+        d->m_resolvingConflict.reset();
         if (d->m_saveState.kind == LocalSaveState::Kind::failed) co_return false;
         auto resolving = d->m_repository->resolveConflict(draftID);
         co_await resolving;
@@ -165,15 +168,20 @@ QCoro::Task<bool> SongWorkspaceModel::resolveConflict(ConflictDraft draft, Zoduz
             auto keeping = d->m_repository->saveConflict(*kept);
             co_await keeping;
         }
-        auto reading = d->m_repository->conflicts(d->m_songID);
+        auto reading = d->m_repository->songConflicts(d->m_songID);
         publishConflicts(co_await reading);
         co_return true;
     });
     co_return co_await turn;
 }
 
-void SongWorkspaceModel::publishConflicts(QList<ConflictDraft> conflicts)
+void SongWorkspaceModel::publishConflicts(SongConflicts held)
 {
+    d->m_resolvedConflicts = std::move(held.resolved);
+    // The newest first, as the writer meets them.
+    QList<ConflictDraft> conflicts = std::move(held.open);
+    std::stable_sort(conflicts.begin(), conflicts.end(),
+                     [](const ConflictDraft& a, const ConflictDraft& b) { return a.createdAt > b.createdAt; });
     // A draft first seen here was made from the song this window holds now (a sync, or another window).
     QHash<QUuid, ZoduzeSongDocumentV1> bases;
     for (const ConflictDraft& draft : conflicts) {
@@ -183,6 +191,17 @@ void SongWorkspaceModel::publishConflicts(QList<ConflictDraft> conflicts)
     }
     d->m_conflictBases = std::move(bases);
     publish(d->m_conflicts, std::move(conflicts), &SongWorkspaceModel::conflictsChanged);
+}
+
+SongConflicts SongWorkspaceModel::packagedConflicts() const
+{
+    SongConflicts packaged{d->m_conflicts, d->m_resolvedConflicts};
+    if (const std::optional<QUuid> resolving = d->m_resolvingConflict) {
+        packaged.open.removeIf([&](const ConflictDraft& draft) { return draft.id == *resolving; });
+        packaged.resolved.prepend(*resolving);
+    }
+    // In the order the package keeps, resolutions bounded as the catalogue bounds them.
+    return SongConflicts::joined(packaged, {});
 }
 
 }  // namespace zoduze

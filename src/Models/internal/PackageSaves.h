@@ -8,7 +8,7 @@ namespace zoduze::internal {
 // The save a package's mark names, as the catalogue and the adoption of another copy tell saves apart.
 inline SongSaveMark saveMarkOf(const ZoduzeProjectPackageMark& mark)
 {
-    return SongSaveMark{SongSaveMark::bounded(mark.lineage), mark.recordDigest};
+    return SongSaveMark{mark.lineage, mark.recordDigest};
 }
 
 }  // namespace zoduze::internal

@@ -4,7 +4,7 @@
 #include "Persistence/internal/Database.h"
 
 #include <QDateTime>
-
+#include <QList>
 #include <QString>
 
 #include <functional>
@@ -49,8 +49,10 @@ struct Catalogue {
     };
     std::optional<WholeListing> lastListing;
 
-    // The lyric parts of the song saved last, as its save wrote them; set only once that save committed.
-    std::shared_ptr<const CatalogueLyricParts::WrittenParts> lastLyricParts;
+    // The lyric parts of the songs saved last (the latest last), each as its last save wrote them, so that the next
+    // save of any song open in a window reads none of them back; each kept only once its save committed (see
+    // CatalogueLyricParts::keepWritten).
+    QList<std::shared_ptr<const CatalogueLyricParts::WrittenParts>> lastLyricParts;
 };
 
 }  // namespace zoduze

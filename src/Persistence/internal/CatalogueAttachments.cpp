@@ -9,6 +9,8 @@
 #include <QDebug>
 #include <QSet>
 
+#include <algorithm>
+
 namespace zoduze::CatalogueAttachments {
 
 namespace {
@@ -52,7 +54,7 @@ void resaveSong(Catalogue& catalogue, QUuid songID)
     });
     if (!song) return;
     song->updatedAt = catalogue.now();
-    CatalogueSongs::saveSong(catalogue, *song, false);
+    CatalogueSongs::saveSong(catalogue, *song);
 }
 
 std::optional<OutboxOperation> queuedAs(bool queueForSync, OutboxOperation operation)
@@ -330,8 +332,64 @@ void saveConflict(Catalogue& catalogue, const ConflictDraft& draft)
 
 void resolveConflict(Catalogue& catalogue, QUuid id)
 {
-    catalogue.database->write(
-        [&](SQLite::Database& db) { Sql::execute(db, QStringLiteral("DELETE FROM conflicts WHERE id = ?"), {id}); });
+    catalogue.database->write([&](SQLite::Database& db) { resolveConflict(db, catalogue.now(), id, std::nullopt); });
+}
+
+void resolveConflict(SQLite::Database& db, const QDateTime& now, QUuid id, std::optional<QUuid> songID)
+{
+    if (!songID) {
+        auto row = Sql::prepare(db, QStringLiteral("SELECT song_id FROM conflicts WHERE id = ?"), {id});
+        if (row.executeStep()) songID = Text::parseUuid(Sql::text(row.getColumn(0)));
+    }
+    Sql::execute(db, QStringLiteral("DELETE FROM conflicts WHERE id = ?"), {id});
+    if (!songID) return;
+    Sql::execute(db,
+                 QStringLiteral("INSERT INTO resolved_conflicts(id, song_id, resolved_at) VALUES (?, ?, ?) "
+                                "ON CONFLICT(id) DO NOTHING"),
+                 {id, *songID, now});
+    Sql::execute(db,
+                 QStringLiteral("DELETE FROM resolved_conflicts WHERE song_id = ?1 AND id NOT IN (SELECT id FROM "
+                                "resolved_conflicts WHERE song_id = ?1 ORDER BY resolved_at DESC, rowid DESC "
+                                "LIMIT ?2)"),
+                 {*songID, SongConflicts::resolvedLength});
+}
+
+SongConflicts songConflicts(Catalogue& catalogue, QUuid songID)
+{
+    SongConflicts held;
+    held.open = conflicts(catalogue, songID);
+    std::sort(held.open.begin(), held.open.end(), [](const ConflictDraft& a, const ConflictDraft& b) {
+        return Text::uuidText(a.id) < Text::uuidText(b.id);
+    });
+    held.resolved = catalogue.database->read([&](SQLite::Database& db) {
+        QList<QUuid> ids;
+        auto rows = Sql::prepare(
+            db,
+            QStringLiteral("SELECT id FROM resolved_conflicts WHERE song_id = ? ORDER BY resolved_at DESC, rowid DESC"),
+            {songID});
+        while (rows.executeStep()) {
+            if (const std::optional<QUuid> id = Text::parseUuid(Sql::text(rows.getColumn(0)))) ids.append(*id);
+        }
+        return ids;
+    });
+    return held;
+}
+
+void takeInConflicts(Catalogue& catalogue, QUuid songID, const SongConflicts& arriving)
+{
+    const SongConflicts held = songConflicts(catalogue, songID);
+    const SongConflicts joined = SongConflicts::joined(held, arriving);
+    const QDateTime now = catalogue.now();
+    catalogue.database->write([&](SQLite::Database& db) {
+        for (const QUuid& id : arriving.resolved) {
+            if (!held.resolved.contains(id)) resolveConflict(db, now, id, songID);
+        }
+    });
+    for (const ConflictDraft& draft : joined.open) {
+        const bool known = std::any_of(held.open.cbegin(), held.open.cend(),
+                                       [&](const ConflictDraft& each) { return each.id == draft.id; });
+        if (!known) saveConflict(catalogue, draft);
+    }
 }
 
 }  // namespace zoduze::CatalogueAttachments

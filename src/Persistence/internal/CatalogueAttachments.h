@@ -65,6 +65,14 @@ void saveFeedback(Catalogue& catalogue, const ReviewFeedback& feedback);
 // Newest first.
 QList<ConflictDraft> conflicts(Catalogue& catalogue, QUuid songID);
 void saveConflict(Catalogue& catalogue, const ConflictDraft& draft);
+// Takes the draft out and remembers it as resolved, for the song's package to tell another machine.
 void resolveConflict(Catalogue& catalogue, QUuid id);
+// The same within a write, of the song `songID` when known (else of the draft's own song).
+void resolveConflict(SQLite::Database& db, const QDateTime& now, QUuid id, std::optional<QUuid> songID);
+// The song's open drafts, in id order, and those resolved lately, newest first: what its package carries.
+SongConflicts songConflicts(Catalogue& catalogue, QUuid songID);
+// Takes in the drafts another copy of the song's package carries: its open ones that were not resolved here are kept,
+// and those it resolved are resolved here too.
+void takeInConflicts(Catalogue& catalogue, QUuid songID, const SongConflicts& arriving);
 
 }  // namespace zoduze::CatalogueAttachments

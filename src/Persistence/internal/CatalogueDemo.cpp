@@ -51,7 +51,7 @@ void seedIfEmpty(Catalogue& catalogue, QUuid ownerID)
                                  })
                                  .isEmpty();
     if (listsASong) return;
-    CatalogueSongs::saveSong(catalogue, demoSong(ownerID, catalogue.now), false);
+    CatalogueSongs::saveSong(catalogue, demoSong(ownerID, catalogue.now));
 }
 
 }  // namespace zoduze::CatalogueDemo

@@ -137,6 +137,26 @@ QList<PartSource> partSources(const SongRecord& song)
 
 }  // namespace
 
+std::shared_ptr<const WrittenParts> takeWritten(Catalogue& catalogue, const QUuid& songID)
+{
+    QList<std::shared_ptr<const WrittenParts>>& remembered = catalogue.lastLyricParts;
+    const auto found = std::find_if(remembered.begin(), remembered.end(),
+                                    [&](const auto& written) { return written->songID == songID; });
+    if (found == remembered.end()) return nullptr;
+    std::shared_ptr<const WrittenParts> written = std::move(*found);
+    remembered.erase(found);
+    return written;
+}
+
+void keepWritten(Catalogue& catalogue, std::shared_ptr<const WrittenParts> written)
+{
+    if (!written) return;
+    QList<std::shared_ptr<const WrittenParts>>& remembered = catalogue.lastLyricParts;
+    takeWritten(catalogue, written->songID);
+    if (remembered.size() >= songsRemembered) remembered.removeFirst();
+    remembered.append(std::move(written));
+}
+
 bool keepsParts(long long songRow)
 {
     return songRow > 0 && songRow <= lastSongRowWithParts;

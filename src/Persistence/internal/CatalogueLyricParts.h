@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Domain/Song/SongRecord.h"
+#include "Persistence/internal/Catalogue.h"
 #include "Persistence/internal/Database.h"
 
 #include <QList>
@@ -49,6 +50,15 @@ struct WrittenParts {
 // now written come back, to be kept once the write commits.
 std::shared_ptr<const WrittenParts> write(long long songRow, const SongRecord& song, SQLite::Database& db,
                                           const WrittenParts* written);
+// How many songs the catalogue remembers the written parts of: more than a writer keeps open in windows.
+inline constexpr qsizetype songsRemembered = 8;
+// What the catalogue remembers it wrote last of the song's parts, taken out of its memory: a save that fails leaves
+// the parts to be read back.
+std::shared_ptr<const WrittenParts> takeWritten(Catalogue& catalogue, const QUuid& songID);
+// Remembers the song's parts as a committed save wrote them, letting go of the song saved longest ago beyond those
+// remembered.
+void keepWritten(Catalogue& catalogue, std::shared_ptr<const WrittenParts> written);
+
 // Within a write: takes out every part of the song.
 void remove(long long songRow, SQLite::Database& db);
 // The song rows, in ascending order and each once, whose search row or lyrics' parts match `match` (a full-text

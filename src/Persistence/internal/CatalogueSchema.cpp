@@ -373,6 +373,17 @@ CREATE TABLE song_saved_songs (
 // A kept save marked `in_row` holds no copy of its song: the song's row holds it. Whatever replaces that row's record
 // (the next save, a copy taken in, a record kept beyond its package, the song marked opened) copies it first, so that
 // the save still reads as it was; the copy's time, the song's own, is noted in `kept_at`.
+// The conflict drafts the writer resolved lately, so that each song's package tells another machine that holds one
+// of them that it is resolved.
+const char* const resolvedConflictsTable = R"sql(
+CREATE TABLE resolved_conflicts (
+    id TEXT PRIMARY KEY NOT NULL,
+    song_id TEXT NOT NULL REFERENCES songs(id) ON DELETE CASCADE,
+    resolved_at DOUBLE NOT NULL
+);
+CREATE INDEX resolved_conflicts_song_idx ON resolved_conflicts(song_id, resolved_at DESC);
+)sql";
+
 const char* const savesHeldByRow = R"sql(
 ALTER TABLE song_saved_songs ADD COLUMN in_row INTEGER NOT NULL DEFAULT 0 CHECK(in_row IN (0, 1));
 ALTER TABLE song_last_saves ADD COLUMN kept_at DOUBLE;
@@ -404,14 +415,13 @@ void keepSongSaves(SQLite::Database& db)
     while (stamps.executeStep()) remembered.push_back({Sql::text(stamps.getColumn(0)), Sql::text(stamps.getColumn(1))});
     for (const Remembered& each : remembered) {
         const qsizetype separator = each.stamp.indexOf(u'|');
-        const QList<QUuid> history = SongSaveMark::bounded(
-            CatalogueSongSaves::historyFromText(QStringView(each.stamp).mid(separator + 1)));
+        const QList<QUuid> history = CatalogueSongSaves::lineageFromText(QStringView(each.stamp).mid(separator + 1));
         if (history.isEmpty()) continue;
         const QStringView match = QStringView(each.stamp).left(separator);
         const qsizetype digestAt = match.indexOf(u'#');
         const QString digest = digestAt < 0 ? QString() : match.mid(digestAt + 1).toString();
         Sql::execute(db, QStringLiteral("INSERT INTO song_last_saves(song_id, history, digest) VALUES (?, ?, ?)"),
-                     {each.songID, CatalogueSongSaves::historyText(history), digest});
+                     {each.songID, CatalogueSongSaves::lineageText(history), digest});
         if (match.isEmpty()) continue;
         Sql::execute(db,
                      QStringLiteral("INSERT INTO song_saved_songs(song_id, stamp, arrived, digest, payload) "
@@ -455,6 +465,9 @@ DatabaseMigrator migrator()
     // The song of a song's latest written save is the one its row holds, copied only when the row is replaced.
     migrator.registerMigration(QStringLiteral("studio-v12-saves-held-by-row"),
                                [](SQLite::Database& db) { db.exec(savesHeldByRow); });
+    // The conflict drafts resolved lately, which a song's package carries beside those still open.
+    migrator.registerMigration(QStringLiteral("studio-v13-resolved-conflicts"),
+                               [](SQLite::Database& db) { db.exec(resolvedConflictsTable); });
     return migrator;
 }
 

@@ -6,6 +6,7 @@
 #include "Persistence/internal/CatalogueOutbox.h"
 #include "Persistence/internal/CataloguePayload.h"
 #include "Persistence/internal/CatalogueSchema.h"
+#include "Persistence/internal/CatalogueSongSaves.h"
 
 namespace zoduze::CatalogueSongs {
 
@@ -18,101 +19,125 @@ std::optional<SongRecord> song(Catalogue& catalogue, QUuid id)
     });
 }
 
-void saveSong(Catalogue& catalogue, const SongRecord& song, bool queueForSync, const QByteArray& codedSong,
-              const std::function<void(SQLite::Database&)>& alongside,
-              const std::function<void(SQLite::Database&)>& before)
+namespace {
+
+// The names a song's search row finds it by beside its own texts: its contributors' and its versions'. Only the
+// names are read: a contributor's is taken from its stored payload in place and a version's from the column written
+// beside it, not by decoding every version and contributor of the song, which a song with many versions would pay for
+// at each save. A row whose payload does not read is left out with a warning, as a list leaves it out.
+QStringList searchedNames(SQLite::Database& db, const QUuid& songID, const char* what, const char* table,
+                          const QString& name, const char* order)
+{
+    QStringList found;
+    auto rows = Sql::prepare(db,
+                             QStringLiteral("SELECT id, %1 FROM %2 WHERE song_id = ? ORDER BY %3")
+                                 .arg(name, QLatin1String(table), QLatin1String(order)),
+                             {songID});
+    while (rows.executeStep()) {
+        const SQLite::Column column = rows.getColumn(1);
+        if (column.isText()) found.append(Sql::text(column));
+        else
+            qWarning().noquote() << what << Sql::text(rows.getColumn(0)) << "skipped: its stored payload does not read";
+    }
+    return found;
+}
+
+// The stored song a queued save goes on from. A stored row that cannot be read would otherwise block every later
+// save of the song; the record being saved replaces it.
+std::optional<SongRecord> storedSong(SQLite::Database& db, const QUuid& songID)
+{
+    auto query = Sql::prepare(db, QStringLiteral("SELECT payload FROM songs WHERE id = ?"), {songID});
+    if (!query.executeStep()) return std::nullopt;
+    try {
+        return CataloguePayload::decode<SongRecord>(Sql::bytes(query.getColumn("payload")));
+    } catch (const Json::DecodingError& error) {
+        qWarning().noquote() << "Replacing the unreadable stored row of song" << Text::uuidText(songID) << "-"
+                             << error.message();
+        return std::nullopt;
+    }
+}
+
+// Writes the song's row with `payload`; gives its key.
+long long writeSongRow(SQLite::Database& db, const SongRecord& song, const QString& tags, const QByteArray& payload)
+{
+    auto upsert = Sql::prepare(
+        db,
+        QStringLiteral("INSERT INTO songs(id, owner_id, title, status, tags_text, current_role, created_at, "
+                       "updated_at, last_opened_at, payload) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?) "
+                       "ON CONFLICT(id) DO UPDATE SET owner_id = excluded.owner_id, title = excluded.title, "
+                       "status = excluded.status, tags_text = excluded.tags_text, "
+                       "current_role = excluded.current_role, created_at = excluded.created_at, "
+                       "updated_at = excluded.updated_at, last_opened_at = excluded.last_opened_at, "
+                       "payload = excluded.payload RETURNING rowid"),
+        {song.id, song.ownerID, song.title, rawValue(song.status), tags, rawValue(song.currentRole), song.createdAt,
+         song.updatedAt, song.lastOpenedAt, payload});
+    upsert.executeStep();
+    return upsert.getColumn(0).getInt64();
+}
+
+// Writes what the search finds the song by: its search row and its lyrics' parts. Gives the parts as written, to be
+// remembered once the save commits.
+std::shared_ptr<const CatalogueLyricParts::WrittenParts> writeSearchRows(Catalogue& catalogue, SQLite::Database& db,
+                                                                         const SongRecord& song, const QString& tags,
+                                                                         long long songRow)
+{
+    const QString contributors = searchedNames(db, song.id, "Contributor", "contributors",
+                                               payloadField("contributors", "$.displayName"),
+                                               "display_name COLLATE NOCASE")
+                                     .join(u' ');
+    const QString versions =
+        searchedNames(db, song.id, "Song version", "versions", QStringLiteral("name"), "created_at DESC").join(u' ');
+    // The search row shares the song row's key: replacing it is a lookup, not a scan of every search row.
+    // Replacing takes every word of the row out of the index and puts it back, which most saves (a chord, a
+    // line's words, a section's place) need not pay for: a row that already holds these texts is left as it
+    // is. The lyrics lie in parts of their own, of which a save writes those whose text changed.
+    const bool inParts = CatalogueLyricParts::keepsParts(songRow);
+    const QString lyrics = inParts ? QStringLiteral("") : CatalogueSchema::lyricsText(song);
+    if (!CatalogueSchema::searchRowHolds(songRow, song, tags, lyrics, contributors, versions, db)) {
+        Sql::execute(db, QStringLiteral("DELETE FROM songs_fts WHERE rowid = ?"), {songRow});
+        CatalogueSchema::insertSearchRow(songRow, song, tags, lyrics, contributors, versions, db);
+    }
+    // Taken now, and kept again only once this save commits: after a save that fails, the parts are read back.
+    const std::shared_ptr<const CatalogueLyricParts::WrittenParts> written = CatalogueLyricParts::takeWritten(catalogue,
+                                                                                                              song.id);
+    return inParts ? CatalogueLyricParts::write(songRow, song, db, written.get()) : nullptr;
+}
+
+void queueSave(Catalogue& catalogue, SQLite::Database& db, const SongRecord& song,
+               const std::optional<SongRecord>& stored)
+{
+    const PendingSongSave pending{song, stored ? stored->document : song.document,
+                                  stored ? stored->revision : song.revision};
+    const QDateTime now = catalogue.now();
+    CatalogueOutbox::insertItem(OutboxItem{Text::newUuid(), song.id, OutboxOperation::saveDocument,
+                                           CataloguePayload::encode(pending), 0, now, now},
+                                db);
+}
+
+}  // namespace
+
+void saveSong(Catalogue& catalogue, const SongRecord& song, const SongSave& how)
 {
     SongDocumentLogic::validate(song.document);
     // Coding a long song costs more than all the rest of its save: bytes already coded are stored as they are.
-    const QByteArray payload = codedSong.isEmpty() ? CataloguePayload::encode(song) : codedSong;
-
+    const QByteArray payload = how.codedSong.isEmpty() ? CataloguePayload::encode(song) : how.codedSong;
     const QString tags = CatalogueSchema::tagsText(song.tags);
-
     std::shared_ptr<const CatalogueLyricParts::WrittenParts> lyricParts;
     catalogue.database->write([&](SQLite::Database& db) {
-        // Only the names go into the search row: a contributor's is taken from its stored payload in place and a
-        // version's from the column written beside it, not by decoding every version and contributor of the song,
-        // which a song with many versions would pay for at each save. A row whose payload does not read is left out
-        // with a warning, as a list leaves it out. Read within the write, which a transaction of their own before
-        // it would cost about as much again.
-        const auto names = [&](const char* what, const char* table, const QString& name, const char* order) {
-            QStringList found;
-            auto rows = Sql::prepare(db,
-                                     QStringLiteral("SELECT id, %1 FROM %2 WHERE song_id = ? ORDER BY %3")
-                                         .arg(name, QLatin1String(table), QLatin1String(order)),
-                                     {song.id});
-            while (rows.executeStep()) {
-                const SQLite::Column name = rows.getColumn(1);
-                if (name.isText()) found.append(Sql::text(name));
-                else
-                    qWarning().noquote() << what << Sql::text(rows.getColumn(0))
-                                         << "skipped: its stored payload does not read";
-            }
-            return found;
-        };
-        const QStringList contributorNames = names("Contributor", "contributors",
-                                                   payloadField("contributors", "$.displayName"),
-                                                   "display_name COLLATE NOCASE");
-        const QStringList versionNames = names("Song version", "versions", QStringLiteral("name"), "created_at DESC");
-
-        // The stored song is what a queued save goes on from; a save that queues nothing never reads it.
-        std::optional<SongRecord> stored;
-        if (queueForSync) {
-            auto query = Sql::prepare(db, QStringLiteral("SELECT payload FROM songs WHERE id = ?"), {song.id});
-            if (query.executeStep()) {
-                // A stored row that cannot be read would otherwise block every later save of the song;
-                // the record being saved replaces it.
-                try {
-                    stored = CataloguePayload::decode<SongRecord>(Sql::bytes(query.getColumn("payload")));
-                } catch (const Json::DecodingError& error) {
-                    qWarning().noquote() << "Replacing the unreadable stored row of song" << Text::uuidText(song.id)
-                                         << "-" << error.message();
-                }
-            }
-        }
-
-        if (before) before(db);
-        auto upsert = Sql::prepare(
-            db,
-            QStringLiteral("INSERT INTO songs(id, owner_id, title, status, tags_text, current_role, created_at, "
-                           "updated_at, last_opened_at, payload) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?) "
-                           "ON CONFLICT(id) DO UPDATE SET owner_id = excluded.owner_id, title = excluded.title, "
-                           "status = excluded.status, tags_text = excluded.tags_text, "
-                           "current_role = excluded.current_role, created_at = excluded.created_at, "
-                           "updated_at = excluded.updated_at, last_opened_at = excluded.last_opened_at, "
-                           "payload = excluded.payload RETURNING rowid"),
-            {song.id, song.ownerID, song.title, rawValue(song.status), tags, rawValue(song.currentRole), song.createdAt,
-             song.updatedAt, song.lastOpenedAt, payload});
-        upsert.executeStep();
-        const long long songRow = upsert.getColumn(0).getInt64();
-        // The search row shares the song row's key: replacing it is a lookup, not a scan of every search row.
-        // Replacing takes every word of the row out of the index and puts it back, which most saves (a chord, a
-        // line's words, a section's place) need not pay for: a row that already holds these texts is left as it
-        // is. The lyrics lie in parts of their own, of which a save writes those whose text changed.
-        const QString contributors = contributorNames.join(u' ');
-        const QString versions = versionNames.join(u' ');
-        const bool inParts = CatalogueLyricParts::keepsParts(songRow);
-        const QString lyrics = inParts ? QStringLiteral("") : CatalogueSchema::lyricsText(song);
-        if (!CatalogueSchema::searchRowHolds(songRow, song, tags, lyrics, contributors, versions, db)) {
-            Sql::execute(db, QStringLiteral("DELETE FROM songs_fts WHERE rowid = ?"), {songRow});
-            CatalogueSchema::insertSearchRow(songRow, song, tags, lyrics, contributors, versions, db);
-        }
-        // Taken now, and kept again only once this save commits: after a save that fails, the parts are read back.
-        const std::shared_ptr<const CatalogueLyricParts::WrittenParts> written = std::move(catalogue.lastLyricParts);
-        if (inParts) lyricParts = CatalogueLyricParts::write(songRow, song, db, written.get());
+        // Read within the write, which a transaction of its own before it would cost about as much again; a save
+        // that queues nothing never reads it.
+        const std::optional<SongRecord> stored = how.queueForSync ? storedSong(db, song.id) : std::nullopt;
+        if (how.packageSave) CatalogueSongSaves::beforeWrittenSave(db, song.id);
+        const long long songRow = writeSongRow(db, song, tags, payload);
+        lyricParts = writeSearchRows(catalogue, db, song, tags, songRow);
         CatalogueSchema::writeListingRow(song, db);
-
-        if (queueForSync) {
-            const PendingSongSave pending{song, stored ? stored->document : song.document,
-                                          stored ? stored->revision : song.revision};
-            const QDateTime now = catalogue.now();
-            CatalogueOutbox::insertItem(OutboxItem{Text::newUuid(), song.id, OutboxOperation::saveDocument,
-                                                   CataloguePayload::encode(pending), 0, now, now},
-                                        db);
-        }
-        if (alongside) alongside(db);
+        if (how.queueForSync) queueSave(catalogue, db, song, stored);
+        // The song and the package's save it is are kept together or not at all.
+        if (how.packageSave)
+            CatalogueSongSaves::keepSave(db, song.id, *how.packageSave, payload,
+                                         CatalogueSongSaves::SaveOrigin::written);
     });
-    catalogue.lastLyricParts = std::move(lyricParts);
+    CatalogueLyricParts::keepWritten(catalogue, std::move(lyricParts));
 }
 
 void deleteSong(Catalogue& catalogue, QUuid id)
@@ -123,7 +148,7 @@ void deleteSong(Catalogue& catalogue, QUuid id)
         const long long songRow = row.getColumn(0).getInt64();
         row.reset();
         Sql::execute(db, QStringLiteral("DELETE FROM songs_fts WHERE rowid = ?"), {songRow});
-        catalogue.lastLyricParts.reset();
+        CatalogueLyricParts::takeWritten(catalogue, id);
         CatalogueLyricParts::remove(songRow, db);
         Sql::execute(db, QStringLiteral("DELETE FROM songs WHERE id = ?"), {id});
     });

@@ -8,24 +8,25 @@
 
 namespace zoduze::CatalogueSongSaves {
 
-QString historyText(const QList<QUuid>& history)
+QString lineageText(const QList<QUuid>& lineage)
 {
-    QStringList stamps;
-    stamps.reserve(history.size());
-    for (const QUuid& stamp : history) stamps.append(Text::uuidText(stamp));
-    return stamps.join(u',');
+    const QList<QUuid> kept = SongSaveMark::bounded(lineage);
+    QStringList ids;
+    ids.reserve(kept.size());
+    for (const QUuid& id : kept) ids.append(Text::uuidText(id));
+    return ids.join(u',');
 }
 
-QList<QUuid> historyFromText(QStringView text)
+QList<QUuid> lineageFromText(QStringView text)
 {
-    QList<QUuid> history;
-    if (text.isEmpty()) return history;
+    QList<QUuid> lineage;
+    if (text.isEmpty()) return lineage;
     for (const QStringView each : text.split(u',')) {
-        const std::optional<QUuid> stamp = Text::parseUuid(each);
-        if (!stamp) return {};
-        history.append(*stamp);
+        const std::optional<QUuid> id = Text::parseUuid(each);
+        if (!id) return {};
+        lineage.append(*id);
     }
-    return history;
+    return SongSaveMark::bounded(std::move(lineage));
 }
 
 SongSaveMark lastSave(Catalogue& catalogue, QUuid songID)
@@ -34,12 +35,11 @@ SongSaveMark lastSave(Catalogue& catalogue, QUuid songID)
         auto row = Sql::prepare(db, QStringLiteral("SELECT history, digest FROM song_last_saves WHERE song_id = ?"),
                                 {songID});
         if (!row.executeStep()) return SongSaveMark{};
-        return SongSaveMark{SongSaveMark::bounded(historyFromText(Sql::text(row.getColumn(0)))),
-                            Sql::text(row.getColumn(1))};
+        return SongSaveMark{lineageFromText(Sql::text(row.getColumn(0))), Sql::text(row.getColumn(1))};
     });
 }
 
-std::optional<SavedSong> savedSong(Catalogue& catalogue, QUuid songID, QUuid stamp)
+std::optional<SavedSong> savedSong(Catalogue& catalogue, QUuid songID, QUuid saveID)
 {
     const auto stored = catalogue.database->read(
         [&](SQLite::Database& db) -> std::optional<std::pair<QByteArray, QString>> {
@@ -49,7 +49,7 @@ std::optional<SavedSong> savedSong(Catalogue& catalogue, QUuid songID, QUuid sta
                                "END, saved.digest FROM song_saved_songs AS saved JOIN songs ON "
                                "songs.id = saved.song_id WHERE saved.song_id = ? AND "
                                "saved.stamp = ?"),
-                {songID, stamp});
+                {songID, saveID});
             if (!row.executeStep()) return std::nullopt;
             return std::pair(Sql::bytes(row.getColumn(0)), Sql::text(row.getColumn(1)));
         });
@@ -76,7 +76,7 @@ void beforeWrittenSave(SQLite::Database& db, QUuid songID)
 void keepSave(SQLite::Database& db, QUuid songID, const SongSaveMark& save, const QByteArray& payload,
               SaveOrigin origin)
 {
-    if (save.history.isEmpty()) {
+    if (save.lineage.isEmpty()) {
         Sql::execute(db, QStringLiteral("DELETE FROM song_last_saves WHERE song_id = ?"), {songID});
         return;
     }
@@ -84,12 +84,12 @@ void keepSave(SQLite::Database& db, QUuid songID, const SongSaveMark& save, cons
                  QStringLiteral("INSERT INTO song_last_saves(song_id, history, digest) VALUES (?, ?, ?) "
                                 "ON CONFLICT(song_id) DO UPDATE SET history = excluded.history, "
                                 "digest = excluded.digest"),
-                 {songID, historyText(SongSaveMark::bounded(save.history)), save.digest});
+                 {songID, lineageText(save.lineage), save.digest});
     const bool arrived = origin == SaveOrigin::arrived;
     Sql::execute(db,
                  QStringLiteral("INSERT OR REPLACE INTO song_saved_songs(song_id, stamp, arrived, digest, payload, "
                                 "in_row) VALUES (?, ?, ?, ?, ?, ?)"),
-                 {songID, save.history.first(), arrived, save.digest, arrived ? payload : QByteArray(""), !arrived});
+                 {songID, save.lineage.first(), arrived, save.digest, arrived ? payload : QByteArray(""), !arrived});
     Sql::execute(db,
                  QStringLiteral("DELETE FROM song_saved_songs WHERE song_id = ?1 AND arrived = ?2 AND rowid NOT IN "
                                 "(SELECT rowid FROM song_saved_songs WHERE song_id = ?1 AND arrived = ?2 ORDER BY "

@@ -32,22 +32,23 @@ inline constexpr double writtenSavesApartSeconds = 2;
 
 // The save the catalogue's copy of the song was last read from or written to; empty when none is known.
 SongSaveMark lastSave(Catalogue& catalogue, QUuid songID);
-// The song as the save `stamp` held it, when the catalogue still keeps it and it reads.
-std::optional<SavedSong> savedSong(Catalogue& catalogue, QUuid songID, QUuid stamp);
+// The song as the save `saveID` held it, when the catalogue still keeps it and it reads.
+std::optional<SavedSong> savedSong(Catalogue& catalogue, QUuid songID, QUuid saveID);
 // Within a write, before the song's row is replaced by the next save this machine wrote (of `song`): lets go of the
 // save the row holds where a save's song was copied less than `writtenSavesApartSeconds` before; otherwise the row's
 // trigger copies it.
 void beforeWrittenSave(SQLite::Database& db, QUuid songID);
-// Within a write: remembers `save` (its newest stamps only) as the one the catalogue's copy of the song comes from,
-// an empty history forgetting the one remembered; and keeps `payload`, the song coded as the catalogue codes it, as
+// Within a write: remembers `save` as the one the catalogue's copy of the song comes from, an empty lineage forgetting
+// the one remembered; and keeps `payload`, the song coded as the catalogue codes it, as
 // the song that save held, letting go of the oldest of the same origin beyond those kept. A written save's song is
 // the one its song's row now holds, and is not copied.
 void keepSave(SQLite::Database& db, QUuid songID, const SongSaveMark& save, const QByteArray& payload,
               SaveOrigin origin);
 
-// The history column's text: the stamps in order, separated by commas.
-QString historyText(const QList<QUuid>& history);
-// The stamps of a history column, read in one pass; a text that does not read as one gives none.
-QList<QUuid> historyFromText(QStringView text);
+// The `history` column's text: the lineage's save ids in order (its newest only), separated by commas.
+QString lineageText(const QList<QUuid>& lineage);
+// The lineage a `history` column holds (its newest only), read in one pass; a text that does not read as one gives
+// none.
+QList<QUuid> lineageFromText(QStringView text);
 
 }  // namespace zoduze::CatalogueSongSaves

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Domain/Projects/LibraryQuery.h"
+#include "Domain/Song/SongAdoption.h"
 #include "Domain/Song/SongListingRow.h"
 #include "Domain/Song/SongRecord.h"
 #include "Persistence/internal/Catalogue.h"
@@ -50,13 +51,20 @@ void listSongRowsInParts(Catalogue& catalogue, const SongLibraryQuery& query, qs
 // again from its song's record.
 void forgetUnreadableListingRows(SQLite::Database& db);
 std::optional<SongRecord> song(Catalogue& catalogue, QUuid id);
-// Validates the document, then stores the row and its search row and, when asked, queues a
-// `saveDocument` item, all in one transaction. `codedSong`, when not empty, is the song as CataloguePayload codes
-// it, stored instead of coding it again. A search row that would stay as it is is not written again.
-// `alongside` runs in the same transaction, after the song's rows are written, and `before` before them.
-void saveSong(Catalogue& catalogue, const SongRecord& song, bool queueForSync, const QByteArray& codedSong = {},
-              const std::function<void(SQLite::Database&)>& alongside = {},
-              const std::function<void(SQLite::Database&)>& before = {});
+// How a song is saved into the catalogue.
+struct SongSave {
+    // A `saveDocument` item is queued for the cloud in the same transaction.
+    bool queueForSync = false;
+    // The song as CataloguePayload codes it (as its package coded it), stored instead of coding it again; empty when
+    // it is to be coded here.
+    QByteArray codedSong = {};
+    // The save of the song's package this is: kept, in the same transaction, as the save the catalogue's song comes
+    // from, whose song the song's row then holds.
+    std::optional<SongSaveMark> packageSave = std::nullopt;
+};
+// Validates the document, then stores the row, its search row and its lyrics' parts, all in one transaction, as
+// `how` asks. A search row that would stay as it is is not written again.
+void saveSong(Catalogue& catalogue, const SongRecord& song, const SongSave& how = {});
 // Takes note that the song was opened here at `openedAt`, which makes this writer its owner, in its row, its
 // listing row and its stored record alike. Only those two fields of the stored record are replaced, the rest
 // kept byte for byte, so the record is neither decoded nor encoded again. False, with nothing written, when

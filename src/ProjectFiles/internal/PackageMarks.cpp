@@ -42,11 +42,7 @@ std::optional<StoredSong> storedSong(const QString& destination, const QUuid& so
         const Json::Value* id = song.asObject().find(QLatin1StringView("id"));
         const Json::Value* revision = song.asObject().find(QLatin1StringView("revision"));
         if (!id || !revision || Json::decode<QUuid>(*id) != songID) return std::nullopt;
-        // A package keeps only its newest saves; one that names more (a tool's, a damaged one) is read as if it
-        // kept as many, so that what this machine remembers of it stays as small.
-        QList<QUuid> lineage = manifest.lineage;
-        if (lineage.size() > lineageLength) lineage.resize(lineageLength);
-        return StoredSong{Json::decode<long long>(*revision), std::move(lineage)};
+        return StoredSong{Json::decode<long long>(*revision), manifest.lineage};
     } catch (...) {
         return std::nullopt;  // a damaged package holds nothing a write could lose by replacing it
     }
@@ -72,11 +68,12 @@ std::optional<QString> recordDigest(const QString& path)
 namespace {
 
 // The files a package's mark is read from, the checksum record last.
-std::optional<QList<FileStatus>> markFiles(const QString& path, const QString& songPath)
+std::optional<QList<FileStatus>> markFiles(const QString& path, const QString& songPath,
+                                           const ZoduzeProjectPackageStore::FileStatusSource& statusOf)
 {
     QList<FileStatus> files;
     for (const QString& name : {PackageFolder::manifestFileName, songPath, PackageFolder::checksumsFileName}) {
-        std::optional<FileStatus> status = FileStatus::of(joined(path, name));
+        std::optional<FileStatus> status = statusOf(joined(path, name));
         if (!status) return std::nullopt;
         files.append(*status);
     }
@@ -86,11 +83,17 @@ std::optional<QList<FileStatus>> markFiles(const QString& path, const QString& s
 }  // namespace
 
 std::optional<WrittenPackage> WrittenPackage::at(const QString& path, const QUuid& songID, const QString& songPath,
-                                                 ZoduzeProjectPackageMark mark)
+                                                 ZoduzeProjectPackageMark mark,
+                                                 ZoduzeProjectPackageStore::FileStatusSource statusOf)
 {
-    std::optional<QList<FileStatus>> files = markFiles(path, songPath);
+    std::optional<QList<FileStatus>> files = markFiles(path, songPath, statusOf);
     if (!files) return std::nullopt;
-    return WrittenPackage{songID, songPath, std::move(mark), std::move(*files)};
+    return WrittenPackage{songID, songPath, std::move(mark), std::move(*files), std::move(statusOf)};
+}
+
+bool WrittenPackage::filesStillAt(const QString& path) const
+{
+    return markFiles(path, songPath, statusOf) == files;
 }
 
 std::optional<ZoduzeProjectPackageMark> packageMark(const QString& path, const QUuid& songID,
@@ -99,7 +102,7 @@ std::optional<ZoduzeProjectPackageMark> packageMark(const QString& path, const Q
     // The files of a package are replaced, never written in place: while they are the very files the write
     // left, with the same stat data, the package holds what the write gave it. The checksum record's digest,
     // taken again, covers a file changed within one tick of the file system's clock.
-    if (written && written->songID == songID && markFiles(path, written->songPath) == written->files
+    if (written && written->songID == songID && written->filesStillAt(path)
         && recordDigest(path) == written->mark.recordDigest)
         return written->mark;
     if (observe) observe(StagingStep::placeRead);
@@ -117,7 +120,7 @@ void requireMarkedPackage(const QString& path, const QString& shownPath, const Q
     if (!PackageFolder::exists(path)) throw ProjectError::packageMissing(shownPath);
     const std::optional<ZoduzeProjectPackageMark> current = packageMark(path, songID, written, observe);
     if (current == expected) return;
-    if (current) throw ProjectError::packageChanged(current->revision);
+    if (current) throw ProjectError::packageChanged();
     try {
         readWhole();
     } catch (const ProjectError& error) {
@@ -128,7 +131,7 @@ void requireMarkedPackage(const QString& path, const QString& shownPath, const Q
             .inPackage(shownPath);
     }
     // It reads after all: another song's package, or one that came whole a moment ago.
-    throw ProjectError::packageChanged(-1);
+    throw ProjectError::packageChanged();
 }
 
 QString stampToRemember(const QString& packagePath, const QString& stat, const QString& digest)
@@ -139,8 +142,7 @@ QString stampToRemember(const QString& packagePath, const QString& stat, const Q
 std::optional<QString> writtenStamp(const QString& path, const WrittenPackage& written)
 {
     const std::optional<QString> stat = ZoduzeProjectPackageStore::packageStamp(path);
-    if (!stat || markFiles(path, written.songPath) != written.files
-        || ZoduzeProjectPackageStore::packageStamp(path) != stat)
+    if (!stat || !written.filesStillAt(path) || ZoduzeProjectPackageStore::packageStamp(path) != stat)
         return std::nullopt;
     return stampToRemember(path, *stat, written.mark.recordDigest);
 }
@@ -149,13 +151,18 @@ bool stillAsStamped(const std::optional<QString>& stat, const std::optional<QStr
                     const std::function<std::optional<QString>()>& digestNow)
 {
     if (!stat || !known) return false;
-    // A stamp an earlier run remembered may end in the package's lineage, which has no part in the match.
-    const QStringView matched = QStringView(*known).left(known->indexOf(stampLineageSeparator));
+    const QString matched = withoutLineage(*known);
     const qsizetype separator = matched.indexOf(stampDigestSeparator);
     if (separator < 0) return *stat == matched;
-    if (matched.left(separator) != *stat) return false;
+    if (QStringView(matched).left(separator) != *stat) return false;
     const std::optional<QString> digest = digestNow();
-    return digest && matched.mid(separator + 1) == *digest;
+    return digest && QStringView(matched).mid(separator + 1) == *digest;
+}
+
+QString withoutLineage(const QString& known)
+{
+    const qsizetype separator = known.indexOf(stampLineageSeparator);
+    return separator < 0 ? known : known.left(separator);
 }
 
 }  // namespace zoduze::PackageMarks

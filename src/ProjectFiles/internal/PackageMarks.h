@@ -22,10 +22,6 @@ struct StoredSong {
     QList<QUuid> lineage;
 };
 
-// How many save stamps a package's lineage keeps: as many as a song's history anywhere, few enough that the
-// manifest stays small.
-inline constexpr qsizetype lineageLength = SongSaveMark::historyLength;
-
 // A remembered stamp is the package's stat data (ZoduzeProjectPackageStore::packageStamp), followed, when
 // they were taken so soon after the package changed that another change in the same tick of the file
 // system's clock would not show in them, by this and the digest of the checksum record then: such a stamp
@@ -38,8 +34,7 @@ inline constexpr QChar stampLineageSeparator = u'|';
 // change in the same tick of the file system's clock would leave their stat data as they are.
 bool changedRecently(const QString& packagePath);
 
-// The revision and lineage of the song at the destination when a package of the same song is there, the lineage
-// at most `lineageLength` stamps long. Only its manifest and the song record's id and revision are read, not the
+// The revision and lineage of the song at the destination when a package of the same song is there. Only its manifest and the song record's id and revision are read, not the
 // whole song: this runs before and after every save.
 std::optional<StoredSong> storedSong(const QString& destination, const QUuid& songID);
 
@@ -50,16 +45,20 @@ std::optional<long long> storedRevision(const QString& destination, const QUuid&
 std::optional<QString> recordDigest(const QString& path);
 
 // A package a store has just written: its mark, and the stat data of the files that mark is read from, as the
-// write left them.
+// write left them and as `statusOf` tells them.
 struct WrittenPackage {
     QUuid songID;
     QString songPath;  // the song file's path in the package
     ZoduzeProjectPackageMark mark;
     QList<FileStatus> files;
+    ZoduzeProjectPackageStore::FileStatusSource statusOf;
 
     // What a write that gave `mark` left at `path`; absent when its files cannot be told.
     static std::optional<WrittenPackage> at(const QString& path, const QUuid& songID, const QString& songPath,
-                                            ZoduzeProjectPackageMark mark);
+                                            ZoduzeProjectPackageMark mark,
+                                            ZoduzeProjectPackageStore::FileStatusSource statusOf);
+    // Whether the files at `path` are still the very files the write left, by their stat data.
+    bool filesStillAt(const QString& path) const;
 };
 
 // The mark of the package of `songID` at `path`, absent when no readable package of that song is there.
@@ -71,10 +70,10 @@ std::optional<ZoduzeProjectPackageMark> packageMark(const QString& path, const Q
                                                     const WrittenPackage* written = nullptr,
                                                     const StagingObserver& observe = {});
 
-// Refuses a marked write unless `path` holds the package `expected` describes. Something there that is no
-// readable package (a folder a sync emptied or left half-written, a damaged manifest) is no other copy: the
-// refusal is what `readWhole`, the store's full read of it, finds wrong, naming the package as `shownPath`.
-// The package `written` describes is known as packageMark knows it.
+// Refuses a marked write unless `path` holds the package `expected` describes (with `packageChanged` when another
+// copy is there). Something there that is no readable package (a folder a sync emptied or left half-written, a
+// damaged manifest) is no other copy: the refusal is what `readWhole`, the store's full read of it, finds wrong,
+// naming the package as `shownPath`. The package `written` describes is known as packageMark knows it.
 void requireMarkedPackage(const QString& path, const QString& shownPath, const QUuid& songID,
                           const ZoduzeProjectPackageMark& expected, const std::function<void()>& readWhole,
                           const WrittenPackage* written = nullptr, const StagingObserver& observe = {});
@@ -89,5 +88,8 @@ std::optional<QString> writtenStamp(const QString& path, const WrittenPackage& w
 // `digestNow` gives its checksum record's digest, asked only for a stamp that names one.
 bool stillAsStamped(const std::optional<QString>& stat, const std::optional<QString>& known,
                     const std::function<std::optional<QString>()>& digestNow);
+// The remembered stamp `known` without the lineage an earlier run may have left at its end, which has no part in
+// matching it: the stamp to remember again.
+QString withoutLineage(const QString& known);
 
 }  // namespace zoduze::PackageMarks

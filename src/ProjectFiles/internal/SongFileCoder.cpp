@@ -8,51 +8,45 @@ namespace zoduze {
 
 namespace {
 
-// Exact equality, code unit for code unit: the domain's own equality takes canonically equivalent texts as
-// equal, and those are coded as different bytes. A list that shares its data with the other is the same list.
-bool sameText(const std::optional<QString>& a, const std::optional<QString>& b)
+// Exact equality, code unit for code unit, field by field of the line's own list: the domain's own equality takes
+// canonically equivalent texts as equal, and those are coded as different bytes. A list that shares its data with the
+// other is the same list.
+template <typename T>
+bool exactly(const T& a, const T& b);
+template <typename T>
+bool exactly(const std::optional<T>& a, const std::optional<T>& b);
+template <typename T>
+bool exactly(const QList<T>& a, const QList<T>& b);
+template <HasFieldList Record>
+bool exactly(const Record& a, const Record& b);
+
+template <typename T>
+bool exactly(const T& a, const T& b)
 {
-    return a.has_value() == b.has_value() && (!a || *a == *b);
+    return a == b;
 }
 
-bool sameSegments(const QList<SongSegment>& a, const QList<SongSegment>& b)
+template <typename T>
+bool exactly(const std::optional<T>& a, const std::optional<T>& b)
+{
+    return a.has_value() == b.has_value() && (!a || exactly(*a, *b));
+}
+
+template <typename T>
+bool exactly(const QList<T>& a, const QList<T>& b)
 {
     if (a.size() != b.size()) return false;
     if (a.constData() == b.constData()) return true;
     for (qsizetype i = 0; i < a.size(); ++i) {
-        if (a[i].id != b[i].id || !sameText(a[i].chord, b[i].chord) || a[i].lyric != b[i].lyric) return false;
+        if (!exactly(a[i], b[i])) return false;
     }
     return true;
 }
 
-bool sameOverrides(const std::optional<SongLineWritingAidOverrides>& a,
-                   const std::optional<SongLineWritingAidOverrides>& b)
+template <HasFieldList Record>
+bool exactly(const Record& a, const Record& b)
 {
-    if (a.has_value() != b.has_value()) return false;
-    return !a
-        || (a->syllableCount == b->syllableCount && sameText(a->rhymeLabel, b->rhymeLabel)
-            && sameText(a->rhymeEnding, b->rhymeEnding));
-}
-
-bool sameAlternatives(const std::optional<QList<SongLineAlternative>>& a,
-                      const std::optional<QList<SongLineAlternative>>& b)
-{
-    if (a.has_value() != b.has_value()) return false;
-    if (!a) return true;
-    if (a->size() != b->size()) return false;
-    for (qsizetype i = 0; i < a->size(); ++i) {
-        const SongLineAlternative& x = (*a)[i];
-        const SongLineAlternative& y = (*b)[i];
-        if (x.id != y.id || x.inlineChordText != y.inlineChordText || x.createdAt != y.createdAt) return false;
-    }
-    return true;
-}
-
-bool sameLine(const SongLine& a, const SongLine& b)
-{
-    return a.id == b.id && sameSegments(a.segments, b.segments)
-        && sameOverrides(a.writingAidOverrides, b.writingAidOverrides)
-        && sameAlternatives(a.alternatives, b.alternatives);
+    return everyField<Record>([&](const auto& field) { return exactly(a.*field.member, b.*field.member); });
 }
 
 // Whether the two blocks are the same, their lines aside.
@@ -64,16 +58,6 @@ bool sameBlockHeading(const SongBlock& a, const SongBlock& b)
     }
     const RawChordProBlock* y = b.raw();
     return y && a.raw()->id == y->id && a.raw()->content == y->content;
-}
-
-bool sameLines(const QList<SongLine>& a, const QList<SongLine>& b)
-{
-    if (a.size() != b.size()) return false;
-    if (a.constData() == b.constData()) return true;
-    for (qsizetype i = 0; i < a.size(); ++i) {
-        if (!sameLine(a[i], b[i])) return false;
-    }
-    return true;
 }
 
 // Indented text coded at the top level, as the writer codes it `depth` levels down: a line break in the
@@ -158,7 +142,7 @@ SongFileCoder::Coded SongFileCoder::code(const SongRecord& song)
         const CodedBlock* before = kept != m_blocks.constEnd() ? &*kept : nullptr;
         // A song names each block once; one named twice is compared and, where it differs, coded each time.
         CodedBlock used = before && sameBlockHeading(before->block, block)
-                && (!block.isSection() || sameLines(before->block.section()->lines, block.section()->lines))
+                && (!block.isSection() || exactly(before->block.section()->lines, block.section()->lines))
             ? *before
             : codeBlock(block, before, everyLine);
         files.append(used.file);
@@ -208,7 +192,7 @@ SongFileCoder::CodedBlock SongFileCoder::codeBlock(const SongBlock& block, const
     coded.lines.reserve(section->lines.size());
     for (const SongLine& line : section->lines) {
         CodedLine used;
-        if (const CodedLine* same = known(line.id); same && sameLine(same->line, line)) {
+        if (const CodedLine* same = known(line.id); same && exactly(same->line, line)) {
             used = *same;
         } else {
             static_cast<Part&>(used) = codeLine(line);

@@ -54,6 +54,10 @@ struct SongWorkspaceModel::Private {
     QList<ReviewLink> m_reviewLinks;
     QList<ReviewFeedback> m_feedback;
     QList<ConflictDraft> m_conflicts;
+    // The drafts resolved lately, newest first, and the one whose resolution is being saved: the song's package
+    // carries them to another machine.
+    QList<QUuid> m_resolvedConflicts;
+    std::optional<QUuid> m_resolvingConflict;
     // The working document as each conflict draft found it: what was typed after that is carried onto the
     // document the writer chooses.
     QHash<QUuid, ZoduzeSongDocumentV1> m_conflictBases;
@@ -133,7 +137,21 @@ struct SongWorkspaceModel::CatalogueReads {
     QFuture<QList<SplitProposal>> splitProposals;
     QFuture<QList<ReviewLink>> reviewLinks;
     QFuture<QList<ReviewFeedback>> feedback;
-    QFuture<QList<ConflictDraft>> conflicts;
+    QFuture<SongConflicts> conflicts;
+};
+
+// One save of the in-memory song, as its steps take it on.
+struct SongWorkspaceModel::SongSave {
+    // The song as written, at its new revision.
+    SongRecord song;
+    // The edits it covers.
+    quint64 edits = 0;
+    // The package's place as the catalogue gave it just now, when nothing was read since.
+    std::optional<std::optional<QString>> place;
+    // The stamp to remember for the package written.
+    std::optional<QString> stamp;
+    // What stopped it, as the writer reads it.
+    std::optional<QString> failure;
 };
 
 template <typename Operation>

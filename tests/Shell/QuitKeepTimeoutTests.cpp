@@ -1,0 +1,38 @@
+// Quitting with a catalogue that does not answer: neither the save nor the keep of the song in the catalogue ends in
+// time, and the edit is on no disk, so the program does not end.
+#include "Models/AppModel/StudioAppModel.h"
+#include "Persistence/CatalogueTestSupport.h"
+#include "Persistence/LocalStudioRepository.h"
+#include "Shell/ZazaduVodoroApp.h"
+#include "Views/Workspace/SongWindowRoot.h"
+#include "common/MemoryNavigationStore.h"
+#include "common/StudioTestFixture.h"
+
+#include <QSemaphore>
+
+#include <gtest/gtest.h>
+
+namespace zoduze::testing {
+
+TEST(QuitKeepTimeout, AKeepThatDoesNotEndInTimeIsNotCountedAsKept)
+{
+    StudioTestFixture fixture;
+    const SongRecord song = fixture.addSong(QStringLiteral("Harbour"));
+    ZazaduVodoroApp app(fixture.loadedAppModel(), QVariantMap{}, std::make_shared<MemoryNavigationStore>());
+    auto* window = qobject_cast<SongWindowRoot*>(app.openSongWindow(ProjectWindowRequest{Text::newUuid(), song.id}));
+    ASSERT_TRUE(window && StudioTestFixture::waitFor([&] { return window->model()->song().has_value(); }));
+    ASSERT_TRUE(StudioTestFixture::waitFor([&] { return window->model()->isIdle(); }));
+
+    // The catalogue's thread is held until the test lets it go.
+    QSemaphore release;
+    LocalStudioRepositoryTestAccess::holdUntil(*TestAccess::repository(fixture.appModel()), release);
+    window->model()->updateSongTitle(QStringLiteral("Typed before quitting"));
+
+    EXPECT_FALSE(app.saveBeforeQuitting()) << "an edit kept nowhere keeps the program running";
+    EXPECT_TRUE(fixture.appModel().errorMessage());
+
+    release.release();
+    EXPECT_TRUE(StudioTestFixture::waitFor([&] { return window->model()->isIdle(); }));
+}
+
+}  // namespace zoduze::testing
