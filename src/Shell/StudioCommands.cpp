@@ -1,6 +1,7 @@
 #include "Shell/StudioCommands.h"
 
 #include "Models/Workspace/WorkspaceMode.h"
+#include "Views/Common/ClipboardText.h"
 #include "Views/Common/CommandRegistry.h"
 #include "Views/Common/EditingFocus.h"
 #include "Views/Common/StudioCommandTable.h"
@@ -9,7 +10,6 @@
 #include <QAction>
 #include <QActionGroup>
 #include <QApplication>
-#include <QClipboard>
 #include <QLineEdit>
 #include <QMainWindow>
 #include <QMenu>
@@ -53,23 +53,23 @@ void addCommands(QMenu* menu, const std::initializer_list<QString>& ids)
 // the call.
 void editFocusedField(const char* slot)
 {
+    // Data that offers no form is never handed to a field to paste.
+    if (QByteArray(slot) == "paste" && !ClipboardText::offersData()) return;
     if (QWidget* focused = EditingFocus::widget()) QMetaObject::invokeMethod(focused, slot);
 }
 
 // Whether the focused control can carry out the editing item `slot` now: only a field with something to undo,
-// to cut or copy (a selection, not of a password), to paste into or to select. A control of another kind
-// (a button, a list) takes none of them. Paste asks the clipboard only when `askClipboard`: on a window system
-// that is a question to another program that waits for its answer, put as a menu opens, not at each focus move.
+// to cut or copy (a selection, not of a password), to paste into while the clipboard holds text, or to select. A
+// control of another kind (a button, a list) takes none of them. Paste asks the clipboard only when
+// `askClipboard`: on a window system that is a question to another program that waits for its answer, put as a
+// menu opens or its key comes in, not at each focus move; between two questions it keeps the last answer.
 bool focusedFieldCan(const char* slot, bool askClipboard)
 {
     QWidget* focused = EditingFocus::widget();
     if (!focused) return false;
     const QByteArray name(slot);
     // Only Paste reads the clipboard.
-    const auto clipboardHasText = [askClipboard] {
-        if (!askClipboard) return true;
-        return QApplication::clipboard() && !QApplication::clipboard()->text().isEmpty();
-    };
+    const auto clipboardHasText = [askClipboard] { return ClipboardText::holdsText(askClipboard); };
     if (auto* spin = qobject_cast<QAbstractSpinBox*>(focused)) {
         if (name != "selectAll") return false;
         return !spin->text().isEmpty();
@@ -85,20 +85,19 @@ bool focusedFieldCan(const char* slot, bool askClipboard)
         if (name == "selectAll") return !line->text().isEmpty();
         return false;
     }
-    const auto textCan = [&](bool readOnly, QTextDocument* document, const QTextCursor& cursor, auto canPaste) {
+    const auto textCan = [&](bool readOnly, QTextDocument* document, const QTextCursor& cursor) {
         if (name == "undo") return !readOnly && document->isUndoAvailable();
         if (name == "redo") return !readOnly && document->isRedoAvailable();
         if (name == "cut") return !readOnly && cursor.hasSelection();
         if (name == "copy") return cursor.hasSelection();
-        if (name == "paste") return askClipboard ? canPaste() : !readOnly;
+        if (name == "paste") return !readOnly && clipboardHasText();
         if (name == "selectAll") return !document->isEmpty();
         return false;
     };
     if (auto* text = qobject_cast<QTextEdit*>(focused))
-        return textCan(text->isReadOnly(), text->document(), text->textCursor(), [text] { return text->canPaste(); });
+        return textCan(text->isReadOnly(), text->document(), text->textCursor());
     if (auto* plain = qobject_cast<QPlainTextEdit*>(focused))
-        return textCan(plain->isReadOnly(), plain->document(), plain->textCursor(),
-                       [plain] { return plain->canPaste(); });
+        return textCan(plain->isReadOnly(), plain->document(), plain->textCursor());
     return false;
 }
 
@@ -124,6 +123,7 @@ void bringForward(QWidget* window)
 
 void registerWindowCommands(QWidget& window, const Hooks& hooks)
 {
+    ClipboardText::guardPastes();
     CommandRegistry& commands = CommandRegistry::of(window);
     commands.handle(
         CommandID::closeWindow, &window, [&window] { window.close(); },

@@ -301,14 +301,20 @@ TEST(StudioCommands, EditingItemsAreEnabledOnlyWhenTheFocusedControlCanAct)
     button->setFocus(Qt::TabFocusReason);
     EXPECT_FALSE(command(window, "command-paste")->isEnabled());
     // Following the focus asks the clipboard nothing (on a window system that waits for another program): the
-    // menu asks it as it opens, and offers no Paste with nothing to paste.
+    // items keep the menu's last answer until the clipboard changes, and offer no Paste they do not know of.
     QApplication::clipboard()->clear();
     field->setFocus(Qt::TabFocusReason);
-    EXPECT_TRUE(command(window, "command-paste")->isEnabled());
+    EXPECT_FALSE(command(window, "command-paste")->isEnabled());
     // Nor does a refresh of every item (a route or a song that changed, the caret going to another section).
     CommandRegistry::of(window).refresh();
-    EXPECT_TRUE(command(window, "command-paste")->isEnabled());
+    EXPECT_FALSE(command(window, "command-paste")->isEnabled());
     EXPECT_FALSE(enabled().contains(u"paste"));
+    // The menu asks as it opens: text copied since is offered, and the items keep that answer as the focus moves.
+    QApplication::clipboard()->setText(QStringLiteral("clip again"));
+    EXPECT_TRUE(enabled().contains(u"paste"));
+    button->setFocus(Qt::TabFocusReason);
+    field->setFocus(Qt::TabFocusReason);
+    EXPECT_TRUE(command(window, "command-paste")->isEnabled());
 }
 
 TEST_F(StudioCommandsAppTest, EverySongWindowHasTheMenusAndProjectLibraryBringsBackThePrimaryWindow)
