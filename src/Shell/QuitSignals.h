@@ -13,7 +13,8 @@ namespace zoduze {
 // goes, SIGINT from Ctrl+C) into a call of `quit` on the event loop's thread, so that they end the program
 // through the same path as the Quit command, which saves the open songs first. The handler only writes a
 // byte into a socket pair; a notifier on the other end makes the call. One at a time per process; the
-// destructor restores the signals' default actions.
+// destructor restores the signals' default actions. From a signal's coming until its quit has been tried, the keys
+// and clicks still queued are dropped, so that a backlog of them does not hold the quit up.
 class QuitSignals final : public QObject {
     Q_OBJECT
 public:
@@ -24,6 +25,9 @@ public:
 
     // False when the socket pair or a handler could not be made: the signals then keep their default action.
     bool isInstalled() const { return m_installed; }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void readSignals();
