@@ -1,5 +1,7 @@
 #include "Views/Common/RecyclingList.h"
 
+#include <QApplication>
+
 #include <QFocusEvent>
 #include <QKeyEvent>
 #include <QScrollBar>
@@ -50,13 +52,27 @@ void RecyclingList::setMaximumRowWidth(int width)
 
 void RecyclingList::setKeys(QList<QUuid> keys)
 {
-    m_keys = std::move(keys);
+    // The row that has the keyboard, also while a menu opened over it has it, to hand it on if its record goes.
+    QWidget* focused = QApplication::focusWidget();
+    if (!focused || focused->window() != window()) focused = window()->focusWidget();
+    const bool heldKeyboard = focused && viewport()->isAncestorOf(focused);
+    QList<QUuid> previous = std::exchange(m_keys, std::move(keys));
     m_indexes.clear();
     m_indexes.reserve(m_keys.size());
     for (int index = 0; index < m_keys.size(); ++index) m_indexes.insert(m_keys[index], index);
-    if (m_current && !m_indexes.contains(*m_current)) m_current.reset();
+    std::optional<QUuid> heir;
+    if (m_current && !m_indexes.contains(*m_current)) {
+        // The record that takes the place of the one that went: the next one that stays, else the one before.
+        const qsizetype at = previous.indexOf(*m_current);
+        for (qsizetype next = at + 1; next < previous.size() && !heir; ++next)
+            if (m_indexes.contains(previous.at(next))) heir = previous.at(next);
+        for (qsizetype before = at - 1; before >= 0 && !heir; --before)
+            if (m_indexes.contains(previous.at(before))) heir = previous.at(before);
+        m_current.reset();
+    }
     updateScrollRange();
     layoutRows(true);
+    if (heir && heldKeyboard) focusRow(*heir);
 }
 
 void RecyclingList::appendKeys(const QList<QUuid>& keys)

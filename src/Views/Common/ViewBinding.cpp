@@ -11,7 +11,9 @@ namespace {
 
 bool holdsFocus(const QWidget* row)
 {
+    // While a menu opened over the row has the keyboard, the row gets it back as the menu closes.
     const QWidget* focused = QApplication::focusWidget();
+    if (!focused || focused->window() != row->window()) focused = row->window()->focusWidget();
     return focused && (focused == row || row->isAncestorOf(focused));
 }
 
@@ -64,6 +66,56 @@ void followRowOrder(const QList<QWidget*>& rows)
     QWidget::setTabOrder(before, chain.constFirst());
     if (lends) before->setFocusPolicy(Qt::NoFocus);
     for (qsizetype index = 1; index < chain.size(); ++index) QWidget::setTabOrder(chain.at(index - 1), chain.at(index));
+}
+
+// The Tab stops inside `row`, itself first when it takes Tab, in the order the focus chain walks them.
+QList<QWidget*> tabStopsOf(QWidget* row)
+{
+    QList<QWidget*> stops;
+    if (row->focusPolicy() & Qt::TabFocus) stops.append(row);
+    for (QWidget* child : row->findChildren<QWidget*>())
+        if ((child->focusPolicy() & Qt::TabFocus) && !child->isWindow()) stops.append(child);
+    return stops;
+}
+
+// The last of a row's Tab stops as the focus chain stands; none when it has none.
+QWidget* lastTabStopOf(QWidget* row)
+{
+    const QList<QWidget*> stops = tabStopsOf(row);
+    if (stops.isEmpty()) return nullptr;
+    QWidget* last = stops.constFirst();
+    for (QWidget* next = last->nextInFocusChain();
+         next && next != stops.constFirst() && (next == row || row->isAncestorOf(next));
+         next = next->nextInFocusChain())
+        if (next->focusPolicy() & Qt::TabFocus) last = next;
+    return last;
+}
+
+// Rows made between others that kept their order: each new row's stops go right after the stops of the row
+// before it, the rest of the chain left as it stands, so that a row added to a long list costs what the row
+// holds. False, and nothing changed, when a new row has no row with stops before it.
+bool chainNewRows(const QList<QWidget*>& rows, const QSet<QWidget*>& shown)
+{
+    QList<std::pair<QWidget*, QWidget*>> links;
+    QWidget* tail = nullptr;
+    for (qsizetype at = 0; at < rows.size(); ++at) {
+        QWidget* row = rows.at(at);
+        if (shown.contains(row)) continue;
+        const QList<QWidget*> stops = tabStopsOf(row);
+        if (stops.isEmpty()) continue;
+        // The last stop before the new row: of the new row just chained, else of the nearest row before it.
+        if (!tail || at == 0 || shown.contains(rows.at(at - 1))) {
+            tail = nullptr;
+            for (qsizetype before = at - 1; before >= 0 && !tail; --before) tail = lastTabStopOf(rows.at(before));
+        }
+        if (!tail) return false;
+        for (QWidget* stop : stops) {
+            links.append(std::pair<QWidget*, QWidget*>(tail, stop));
+            tail = stop;
+        }
+    }
+    for (const auto& [first, second] : std::as_const(links)) QWidget::setTabOrder(first, second);
+    return true;
 }
 
 }  // namespace
@@ -134,7 +186,9 @@ void placeKeyedRows(const KeyedRowPlacement& placement, const QList<QWidget*>& p
     QList<QWidget*> keptBefore;
     for (QWidget* row : previous)
         if (placed.contains(row)) keptBefore.append(row);
-    if (!kept.isEmpty() && (kept != keptBefore || kept.size() != rows.size())) followRowOrder(rows);
+    if (!kept.isEmpty() && (kept != keptBefore || kept.size() != rows.size())
+        && !(kept == keptBefore && chainNewRows(rows, shown)))
+        followRowOrder(rows);
     if (focusedGone) {
         QWidget* target = heir ? focusTarget(heir) : nullptr;
         if (!target) target = placement.layout->parentWidget();

@@ -165,9 +165,9 @@ void SectionRhymePatternView::refresh(const SectionWritingAidAnalysis& section,
     m_scheme->setAccessibleName(QStringLiteral("Rhyme scheme ") + labels.join(QLatin1Char(' ')));
 
     m_focusedLineID = focusedLineID;
+    // The list keeps Tab's order with its rows' as lines come, go and move: a key in the section costs no walk
+    // over every row.
     m_rows.sync(section.lines);
-    const QList<RhymePatternRow*> ordered = m_rows.rows();
-    for (qsizetype index = 1; index < ordered.size(); ++index) setTabOrder(ordered.at(index - 1), ordered.at(index));
 }
 
 QList<RhymePatternRow*> SectionRhymePatternView::rows() const

@@ -98,6 +98,29 @@ TEST_F(KeyedListTest, TheFocusOfARowThatGoesPassesToTheRowInItsPlace)
     list.sync({});
     EXPECT_TRUE(host.hasFocus()) << "an empty list leaves the focus with the list's widget";
     EXPECT_EQ(shownOrder(), QStringList());
+
+    // While a menu opened over the row holds the keyboard, the row that goes hands on what the window gives back.
+    list.sync({{1, QStringLiteral("Ada")}, {2, QStringLiteral("Bo")}, {3, QStringLiteral("Cy")}});
+    field(2)->setFocus();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return field(2)->hasFocus(); }));
+    QLineEdit menu;
+    menu.show();
+    QApplication::setActiveWindow(&menu);
+    menu.setFocus();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return menu.hasFocus(); }));
+    list.sync({{1, QStringLiteral("Ada")}, {3, QStringLiteral("Cy")}});
+    EXPECT_EQ(host.focusWidget(), field(3));
+}
+
+// Rows made between others take their places in Tab's order, the others staying where they are in it.
+TEST_F(KeyedListTest, TabWalksTheRowsInTheirOrderAfterRowsComeBetweenOthers)
+{
+    list.sync({{1, QStringLiteral("Ada")}, {3, QStringLiteral("Cy")}});
+    list.sync(
+        {{1, QStringLiteral("Ada")}, {2, QStringLiteral("Bo")}, {4, QStringLiteral("Di")}, {3, QStringLiteral("Cy")}});
+    EXPECT_EQ(field(1)->nextInFocusChain(), field(2));
+    EXPECT_EQ(field(2)->nextInFocusChain(), field(4));
+    EXPECT_EQ(field(4)->nextInFocusChain(), field(3));
 }
 
 TEST_F(KeyedListTest, ASyncAskedForInsideARowUpdateRunsAfterTheOneUnderWayWithEachRowOnce)

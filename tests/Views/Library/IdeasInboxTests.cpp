@@ -6,6 +6,7 @@
 #include "Views/Library/IdeasInbox.h"
 #include "common/Screenshot.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QDir>
 #include <QEnterEvent>
@@ -165,6 +166,31 @@ TEST_F(IdeasInboxTest, MenuEntriesReachTheModel)
     trigger(model.ideas().constFirst(), QStringLiteral("Delete\u2026"));
     ASSERT_TRUE(library->pendingIdeaDelete());
     EXPECT_EQ(model.ideas().size(), before) << "nothing is deleted before the confirmation";
+}
+
+// An idea that leaves the list while its card has the keyboard hands it to the card that takes its place, else to
+// the one before: the keys go on in the list.
+TEST_F(IdeasInboxTest, AnIdeaThatGoesHandsTheKeyboardToTheNearestCard)
+{
+    for (const char* title : {"Hook", "Verse", "Bridge"}) seedIdea(QString::fromLatin1(title));
+    showInbox();
+    RecyclingList* list = inbox()->list();
+    const QList<QUuid> keys = list->keys();
+    ASSERT_EQ(keys.size(), 3);
+    const auto idea = [&](const QUuid& id) {
+        for (const IdeaRecordV1& listed : fixture.loadedAppModel().ideas())
+            if (listed.id == id) return listed;
+        return IdeaRecordV1();
+    };
+    list->focusRow(keys[1]);
+    ASSERT_EQ(QApplication::focusWidget(), card(keys[1]));
+    trigger(idea(keys[1]), QStringLiteral("Archive"));
+    EXPECT_EQ(list->currentKey(), keys[2]);
+    EXPECT_EQ(QApplication::focusWidget(), card(keys[2]));
+    // The last card goes: the one before it takes the keyboard.
+    trigger(idea(keys[2]), QStringLiteral("Archive"));
+    EXPECT_EQ(list->currentKey(), keys[0]);
+    EXPECT_EQ(QApplication::focusWidget(), card(keys[0]));
 }
 
 TEST_F(IdeasInboxTest, ClickSelectsAndDoubleClickOrReturnOpens)
