@@ -145,10 +145,14 @@ public:
     bool focusNeighbour(long long step, int x);
     // The caret to the start of the song's first line, or to the end of its last.
     bool focusSongEdge(bool end);
+    // A line's key asked for the chord of scale degree `degree` (1 to 7) where the song has no key to give it: the
+    // page says why and offers the key.
+    void askForKey(int degree) { emit keyWanted(degree); }
 
 signals:
     void contextChanged();
     void recentChordsChanged();
+    void keyWanted(int degree);
 
 private:
     bool send(QUuid lineID, const LyricEditorCommand& command);

@@ -334,9 +334,12 @@ void ZoduzeLyricTextView::keyPressEvent(QKeyEvent* event)
     };
     if (arrowModifiers == Qt::AltModifier && (key == Qt::Key_Up || key == Qt::Key_Down)) {
         if (handled(lineNavigationHandler && lineNavigationHandler(key == Qt::Key_Up ? -1 : 1))) return;
-    } else if (event->modifiers() == Qt::AltModifier && key >= Qt::Key_1 && key <= Qt::Key_7) {
-        // Only Alt: a keypad digit carries the keypad flag and is typed.
-        if (handled(scaleDegreeHandler && scaleDegreeHandler(key - Qt::Key_1))) return;
+    } else if (event->modifiers() == Qt::AltModifier && key >= Qt::Key_1 && key <= Qt::Key_7 && scaleDegreeHandler) {
+        // Only Alt: a keypad digit carries the keypad flag and is typed. A chord's key is never typed, whether or
+        // not the song has the chord to give.
+        scaleDegreeHandler(key - Qt::Key_1);
+        event->accept();
+        return;
     }
     if (arrowModifiers == Qt::NoModifier && !textCursor().hasSelection()) {
         const int position = textCursor().position();
@@ -375,6 +378,8 @@ void ZoduzeLyricTextView::keyPressEvent(QKeyEvent* event)
 
 void ZoduzeLyricTextView::insertFromMimeData(const QMimeData* source)
 {
+    // Data that offers no form pastes nothing: Qt's own editor would end the program on it.
+    if (!source || source->formats().isEmpty()) return;
     static const QRegularExpression breaks(QStringLiteral("\\r\\n|[\\n\\r\\x{2028}\\x{2029}]"));
     if (source && source->hasText() && linesPasteHandler) {
         QStringList lines = source->text().split(breaks);
@@ -470,14 +475,13 @@ void LyricLineTextView::replaceFaceWithEditor()
     if (m_face->width() > 0) m_textView->resize(m_face->width(), m_textView->height());
     QWidget::setTabOrder(m_face, m_textView);
     m_face->setFocusPolicy(Qt::NoFocus);
-    tellGoing(m_face);
     m_face->hide();
     // The editor speaks for the line from now on: a painted face left behind would go on giving assistive
     // technology the words it had, beside the editor's. Later, as the face's own event may have asked for this.
+    // The line is the same line, re-made: a reader is told nothing of it.
     m_face->deleteLater();
     m_face = nullptr;
     setConfiguration(m_configuration);
-    tellCame(m_textView);
 }
 
 // The keys that reach past this line (a scale chord, a line break or a join, moving to another line, a paste of
@@ -486,10 +490,15 @@ void LyricLineTextView::handEditorKeysToSession()
 {
     const QPointer<LyricLineTextView> self(this);
     m_textView->scaleDegreeHandler = [self](int index) {
-        if (!self || !self->m_session || index < 0 || index >= self->m_configuration.scaleChords.size()) return false;
+        // A chord's key types nothing, whatever becomes of the chord: a viewer's line takes none.
+        if (!self || !self->m_session || !self->m_configuration.isEditable) return;
+        if (index < 0 || index >= self->m_configuration.scaleChords.size()) {
+            self->m_session->askForKey(index + 1);
+            return;
+        }
         // The context first, so the session sends the insertion back to this line.
         self->publishEditingContext();
-        return self->m_session->insertOrReplaceChord(self->m_configuration.scaleChords.at(index));
+        self->m_session->insertOrReplaceChord(self->m_configuration.scaleChords.at(index));
     };
     m_textView->lineNavigationHandler = [self](long long step) {
         if (!self || !self->m_session) return false;
@@ -662,6 +671,19 @@ void LyricLineTextView::replaceRange(qsizetype location, qsizetype length, const
     cursor.insertText(replacement);
     cursor.endEditBlock();
     m_textView->setTextCursor(cursor);
+}
+
+void LyricLineTextView::takeKeyboard(const LyricTextSelection& selection)
+{
+    textView();
+    const qsizetype n = text().size();
+    const qsizetype location = std::clamp<qsizetype>(selection.location, 0, n);
+    const qsizetype length = std::clamp<qsizetype>(selection.length, 0, n - location);
+    QTextCursor placed = m_textView->textCursor();
+    placed.setPosition(int(location));
+    placed.setPosition(int(location + length), QTextCursor::KeepAnchor);
+    m_textView->setTextCursor(placed);
+    m_textView->setFocus(Qt::OtherFocusReason);
 }
 
 bool LyricLineTextView::perform(const LyricEditorCommand& command)

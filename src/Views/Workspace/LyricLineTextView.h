@@ -16,6 +16,7 @@ namespace zoduze {
 
 class LyricEditingSession;
 struct LyricEditorCommand;
+struct LyricTextSelection;
 
 // The text editor of one lyric line: frameless, without scroll bars, as tall as its text. It hands its line
 // keys (Return, Alt with an arrow or a digit) and its focus to the handlers its line view sets; Home and End go
@@ -26,8 +27,8 @@ class ZoduzeLyricTextView final : public QTextEdit {
 public:
     explicit ZoduzeLyricTextView(QWidget* parent = nullptr);
 
-    // Alt with a digit 1 to 7 gives the 0-based scale degree; true when it was handled.
-    std::function<bool(int)> scaleDegreeHandler;
+    // Alt with a digit 1 to 7 gives the 0-based scale degree; the key is never typed once there is a handler.
+    std::function<void(int)> scaleDegreeHandler;
     // Alt with Up or Down gives -1 or +1; true when it was handled.
     std::function<bool(long long)> lineNavigationHandler;
     // Return or Enter: the line is to be broken at the caret; true when it was handled. A lyric line holds no
@@ -161,6 +162,9 @@ public:
 
     // Carries out a session command; what the session's handler answers.
     bool perform(const LyricEditorCommand& command);
+    // Gives the line's editor the keyboard with `selection` (clamped to the text) and nothing else: the page is
+    // neither scrolled nor laid out, for a page in the middle of showing a change.
+    void takeKeyboard(const LyricTextSelection& selection);
 
 signals:
     // The text as the writer left it after each edit.

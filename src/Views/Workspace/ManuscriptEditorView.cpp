@@ -9,16 +9,18 @@
 #include "Domain/Song/SongDocumentLogic.h"
 #include "Domain/Song/SongTitle.h"
 #include "Models/Workspace/SongWorkspaceModel.h"
+#include "Views/Common/AccessibleChildren.h"
 #include "Views/Common/StackWhenNarrow.h"
 #include "Views/Common/StudioLabels.h"
 #include "Views/Common/ViewBinding.h"
 #include "Views/Workspace/LyricEditingSession.h"
 #include "Views/Workspace/LyricLineTextView.h"
+#include "Views/Workspace/ManuscriptSectionButton.h"
 #include "Views/Workspace/ManuscriptSectionView.h"
 #include "Views/Workspace/ManuscriptTransposeButton.h"
 #include "Views/Workspace/PreservedDirectiveView.h"
-#include "Views/Workspace/internal/ManuscriptAccessibility.h"
 #include "Views/Workspace/internal/ManuscriptTitleField.h"
+#include "Views/Workspace/internal/WindowStatus.h"
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -31,6 +33,7 @@
 #include <QPropertyAnimation>
 #include <QScrollBar>
 #include <QSet>
+#include <QTextCursor>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -201,6 +204,7 @@ ManuscriptEditorView::ManuscriptEditorView(SongWorkspaceModel& model, LyricEditi
     m_editingSession.setLineRealiser([page = QPointer<ManuscriptEditorView>(this)](const QUuid& lineID) {
         if (page) page->realiseLine(lineID);
     });
+    connect(&m_editingSession, &LyricEditingSession::keyWanted, this, &ManuscriptEditorView::offerKey);
     // Only a later change of the selection scrolls: the one found on first display stays where it is.
     bindEvent(&m_model, &SongWorkspaceModel::activeSectionIDChanged, this, [this] { scrollToActiveSection(); });
 }
@@ -571,29 +575,26 @@ void ManuscriptEditorView::refreshBlocks()
     if (!isVisible()) m_changedWhileHidden = true;
     const std::optional<SongRecord>& song = m_model.song();
     const QList<SongBlock> blocks = song ? song->document.blocks : QList<SongBlock>();
+    // Where the keyboard is in the page, to keep it with its line or section, found again by identity wherever
+    // the change puts it.
+    const HeldKeyboard held = heldKeyboard();
     QSet<QUuid> present;
     for (const SongBlock& block : blocks) present.insert(block.id());
     bool orderChanged = false;
-    // The blocks in reading order as they stood, for what assistive technology is told of the change.
+    // The blocks in reading order as they stood, and what assistive technology read of them.
+    const QList<QAccessibleInterface*> heardBefore = AccessibleChildren::of(m_blockColumn);
     QList<QWidget*> shownBefore;
-    if (QAccessible::isActive()) {
-        for (QObject* child : m_blockColumn->children())
-            if (auto* view = qobject_cast<QWidget*>(child);
-                view && !view->isWindow() && m_blockLayout->indexOf(view) >= 0)
-                shownBefore.append(view);
-    }
-    QList<QWidget*> made;
+    for (int at = 0; at < m_blockLayout->count(); ++at)
+        if (QWidget* view = m_blockLayout->itemAt(at)->widget()) shownBefore.append(view);
+    QList<QWidget*> gone;
     for (auto it = m_blockViews.begin(); it != m_blockViews.end();) {
         if (present.contains(it.key())) {
             ++it;
             continue;
         }
-        // Later: a section's own menu may have asked for its removal.
-        if (QWidget* gone = it.value()) {
-            tellGoing(gone);
-            gone->hide();
-            m_blockLayout->removeWidget(gone);
-            gone->deleteLater();
+        if (QWidget* view = it.value()) {
+            gone.append(view);
+            m_blockLayout->removeWidget(view);
         }
         it = m_blockViews.erase(it);
         orderChanged = true;
@@ -608,22 +609,24 @@ void ManuscriptEditorView::refreshBlocks()
             if (auto* shown = qobject_cast<ManuscriptSectionView*>(view.data())) {
                 shown->setSection(*section, chords, canEdit);
             } else {
-                tellGoing(view.data());
-                delete view.data();
+                if (view) {
+                    gone.append(view.data());
+                    m_blockLayout->removeWidget(view);
+                }
                 // Made once it comes into view or something asks for it.
                 view = new ManuscriptSectionView(m_model, *section, m_editingSession, m_blockColumn,
                                                  ManuscriptSectionView::Making::deferred);
-                made.append(view);
                 orderChanged = true;
             }
         } else if (const RawChordProBlock* raw = block.raw()) {
             if (auto* shown = qobject_cast<PreservedDirectiveView*>(view.data())) {
                 shown->setRaw(*raw);
             } else {
-                tellGoing(view.data());
-                delete view.data();
+                if (view) {
+                    gone.append(view.data());
+                    m_blockLayout->removeWidget(view);
+                }
                 view = new PreservedDirectiveView(*raw, m_blockColumn);
-                made.append(view);
                 orderChanged = true;
             }
         }
@@ -634,18 +637,31 @@ void ManuscriptEditorView::refreshBlocks()
             m_blockLayout->insertWidget(index, view);
             orderChanged = true;
         }
-        view->show();
         ++index;
     }
-    if (!orderChanged) return;
+    // A block that goes hands the keyboard it holds to the block that takes its place before it goes.
+    for (QWidget* view : std::as_const(gone))
+        if (held.widget && (held.widget == view || view->isAncestorOf(held.widget)))
+            handKeyboardOn(held, view, shownBefore);
+    // Out of the column at once, so that neither a reader nor Tab finds it; deleted later, as a section's own menu
+    // may have asked for its removal.
+    for (QWidget* view : std::as_const(gone)) AccessibleChildren::putAside(view);
+    if (orderChanged) showBlockOrder(blocks, heardBefore);
+    // Made with its section now in its place and shown, a line given the keyboard holds it.
+    keepKeyboard(held);
+}
+
+void ManuscriptEditorView::showBlockOrder(const QList<SongBlock>& blocks,
+                                          const QList<QAccessibleInterface*>& heardBefore)
+{
     // Assistive technology reads the blocks in the order of their widgets, which a new block would end.
-    QList<QWidget*> shownAfter;
     for (const SongBlock& block : blocks) {
-        shownAfter.append(m_blockViews.value(block.id()));
-        shownAfter.constLast()->raise();
+        QWidget* view = m_blockViews.value(block.id());
+        // Shown once in its place and in the order read, so that a reader is told of it where it stands.
+        view->raise();
+        view->show();
     }
-    tellMoved(shownBefore, shownAfter);
-    for (QWidget* view : std::as_const(made)) tellCame(view);
+    AccessibleChildren::tellChanged(m_blockColumn, heardBefore, AccessibleChildren::of(m_blockColumn));
     realiseVisibleSections();
     // Tab follows the blocks as they are shown, after the header's controls.
     QWidget* previous = m_transposeUp;
@@ -659,6 +675,95 @@ void ManuscriptEditorView::refreshBlocks()
             previous = directives->content();
         }
     }
+}
+
+ManuscriptEditorView::HeldKeyboard ManuscriptEditorView::heldKeyboard() const
+{
+    HeldKeyboard held;
+    // While a menu holds the keyboard, the widget the window gives it back to.
+    QWidget* focused = QApplication::focusWidget();
+    if (!focused || focused->window() != window()) focused = window()->focusWidget();
+    if (!focused || !m_page->isAncestorOf(focused)) return held;
+    held.widget = focused;
+    for (QWidget* up = focused; up && up != m_page; up = up->parentWidget()) {
+        if (auto* line = qobject_cast<LyricLineTextView*>(up); line && !held.lineID) {
+            held.lineID = line->configuration().lineID;
+            if (line->hasEditor() && line->textView() == focused) {
+                const QTextCursor caret = line->textView()->textCursor();
+                held.selection = LyricTextSelection{caret.selectionStart(),
+                                                    caret.selectionEnd() - caret.selectionStart()};
+            }
+        }
+        if (auto* section = qobject_cast<ManuscriptSectionView*>(up)) {
+            held.sectionID = section->section().id;
+            if (section->isRealised()) {
+                if (focused == section->labelField()) held.control = HeldKeyboard::Control::label;
+                else if (focused == section->menuButton()) held.control = HeldKeyboard::Control::menu;
+                else if (focused == section->addLineButton()) held.control = HeldKeyboard::Control::addLine;
+            }
+            break;
+        }
+    }
+    return held;
+}
+
+void ManuscriptEditorView::handKeyboardOn(const HeldKeyboard& held, QWidget* going, const QList<QWidget*>& shownBefore)
+{
+    if (QWidget* focused = held.widget) focused->clearFocus();
+    // A line that stays in the song, moved to another section, takes it back once that section shows it.
+    if (held.lineID && m_model.song()) {
+        for (const SongSection& section : m_model.song()->document.sections())
+            for (const SongLine& line : section.lines)
+                if (line.id == *held.lineID) return;
+    }
+    // Else the section that takes the place of the one that went, else the one before it.
+    const qsizetype at = shownBefore.indexOf(going);
+    const auto staying = [&](qsizetype index) -> ManuscriptSectionView* {
+        auto* section = qobject_cast<ManuscriptSectionView*>(shownBefore.at(index));
+        return section && m_blockViews.value(section->section().id) == section ? section : nullptr;
+    };
+    ManuscriptSectionView* heir = nullptr;
+    bool after = true;
+    for (qsizetype index = at + 1; index < shownBefore.size() && !heir; ++index) heir = staying(index);
+    for (qsizetype index = at - 1; index >= 0 && !heir; --index) {
+        heir = staying(index);
+        after = false;
+    }
+    if (!heir) return;
+    // The same control there, or the line nearest the one that went: its first line, else its last.
+    switch (held.control) {
+    case HeldKeyboard::Control::label: heir->labelField()->setFocus(Qt::OtherFocusReason); return;
+    case HeldKeyboard::Control::menu: heir->menuButton()->setFocus(Qt::OtherFocusReason); return;
+    case HeldKeyboard::Control::addLine: heir->addLineButton()->setFocus(Qt::OtherFocusReason); return;
+    case HeldKeyboard::Control::other: break;
+    }
+    const QList<SongLine>& lines = heir->section().lines;
+    if (lines.isEmpty()) {
+        heir->labelField()->setFocus(Qt::OtherFocusReason);
+        return;
+    }
+    const QUuid lineID = after ? lines.constFirst().id : lines.constLast().id;
+    if (LyricLineTextView* line = heir->lineView(lineID))
+        line->takeKeyboard(LyricTextSelection{after ? 0 : std::numeric_limits<int>::max(), 0});
+}
+
+void ManuscriptEditorView::keepKeyboard(const HeldKeyboard& held)
+{
+    if (!held.lineID || (held.widget && held.widget->isVisible() && m_page->isAncestorOf(held.widget))) return;
+    // The line took the keyboard elsewhere, or its row went with it: it takes it back where it is now, with its
+    // caret and selection, whichever section holds it.
+    const QWidget* focused = QApplication::focusWidget();
+    if (!focused || focused->window() != window()) focused = window()->focusWidget();
+    for (const QWidget* up = focused; up && up != m_page; up = up->parentWidget())
+        if (auto* line = qobject_cast<const LyricLineTextView*>(up))
+            if (line->configuration().lineID == *held.lineID) return;
+    if (!m_model.song()) return;
+    for (const SongSection& section : m_model.song()->document.sections())
+        for (const SongLine& line : section.lines)
+            if (line.id == *held.lineID) {
+                m_editingSession.focus(*held.lineID, held.selection);
+                return;
+            }
 }
 
 LyricLineTextView* ManuscriptEditorView::lineView(const QUuid& sectionID, const QUuid& lineID) const
@@ -719,6 +824,22 @@ void ManuscriptEditorView::editTime(const QString& text)
     document.properties.timeSignature = text.isEmpty() ? std::nullopt : std::optional<QString>(text);
     m_model.updateDocument(document);
     refreshHeader();
+}
+
+void ManuscriptEditorView::offerKey(int degree)
+{
+    if (!m_model.song()) return;
+    const std::optional<QString>& key = m_model.song()->document.properties.key;
+    const QString shortcut = QStringLiteral("Alt+%1").arg(degree);
+    const QString why = key && !key->trimmed().isEmpty()
+        ? QStringLiteral("“%1” is not a key whose chords can be read, so %2 has no chord to insert.")
+              .arg(*key, shortcut)
+        : QStringLiteral("This song has no key yet, so %1 has no chord to insert.").arg(shortcut);
+    WindowStatus::show(*this, why, QStringLiteral("Set &Key"), [page = QPointer<ManuscriptEditorView>(this)] {
+        if (!page || !page->m_key->isEnabled()) return;
+        page->m_key->setFocus(Qt::ShortcutFocusReason);
+        page->m_key->selectAll();
+    });
 }
 
 void ManuscriptEditorView::transpose(long long semitones)

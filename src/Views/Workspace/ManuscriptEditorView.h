@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Views/Common/ShownSong.h"
+#include "Views/Workspace/LyricEditingSession.h"
 
 #include <QHash>
 #include <QPointer>
@@ -8,9 +9,12 @@
 #include <QTimer>
 #include <QUuid>
 
+#include <optional>
+
 class QHBoxLayout;
 class QLineEdit;
 class QPropertyAnimation;
+class QAccessibleInterface;
 class QVBoxLayout;
 
 namespace zoduze {
@@ -69,12 +73,33 @@ private:
     // Shows the stored values in every field that is not being edited.
     void refreshHeader();
     void refreshBlocks();
+    // Where the keyboard stands in the page: the widget, the line and section it is in, and the caret in that line.
+    struct HeldKeyboard {
+        enum class Control { other, label, menu, addLine };
+        QPointer<QWidget> widget;
+        std::optional<QUuid> lineID;
+        std::optional<QUuid> sectionID;
+        std::optional<LyricTextSelection> selection;
+        Control control = Control::other;
+    };
+    HeldKeyboard heldKeyboard() const;
+    // The section that holds the keyboard goes: its line keeps it if another section holds that line now; else the
+    // section that takes its place (else the one before it) takes it, on the same control or on its nearest line.
+    void handKeyboardOn(const HeldKeyboard& held, QWidget* going, const QList<QWidget*>& shownBefore);
+    // Puts the blocks' widgets in the song's order for a reader and for Tab, shows the new ones and tells a reader
+    // which came and went.
+    void showBlockOrder(const QList<SongBlock>& blocks, const QList<QAccessibleInterface*>& heardBefore);
+    // A line that had the keyboard and is still in the song has it, wherever it stands now.
+    void keepKeyboard(const HeldKeyboard& held);
     void editTitle(const QString& text);
     void editKey(const QString& text);
     void editCapo(const QString& text);
     void editTempo(const QString& text);
     void editTime(const QString& text);
     void transpose(long long semitones);
+    // A line asked for the chord of scale degree `degree` where the song has no key that gives it: the window's
+    // status line says why and offers to take the keyboard to the key.
+    void offerKey(int degree);
     void scrollToActiveSection();
     void realiseLine(const QUuid& lineID);
     // Where the page scrolls to show the section at its top, its real height and that of what follows it made.

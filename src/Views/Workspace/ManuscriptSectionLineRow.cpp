@@ -349,6 +349,11 @@ QWidget* ManuscriptSectionLineRow::chainTabOrder(QWidget* previous)
     return previous;
 }
 
+QWidget* ManuscriptSectionLineRow::lastTabStop() const
+{
+    return m_alternates;
+}
+
 bool ManuscriptSectionLineRow::eventFilter(QObject* watched, QEvent* event)
 {
     if (event->type() != QEvent::ContextMenu) return QWidget::eventFilter(watched, event);

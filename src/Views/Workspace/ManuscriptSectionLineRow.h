@@ -59,6 +59,8 @@ public:
 
     // Puts the row's keyboard stops right after `previous`, in the order they are shown; gives the last one.
     QWidget* chainTabOrder(QWidget* previous);
+    // The last of the row's keyboard stops, shown or not.
+    QWidget* lastTabStop() const;
 
 signals:
     // The text as the writer left it after an edit in the line's editor.

@@ -8,6 +8,7 @@
 #include "Domain/Music/MusicTheory.h"
 #include "Domain/Song/SongDocumentEditor.h"
 #include "Models/Workspace/SongWorkspaceModel.h"
+#include "Views/Common/AccessibleChildren.h"
 #include "Views/Workspace/LyricEditingSession.h"
 #include "Views/Workspace/LyricLineTextView.h"
 #include "Views/Workspace/ManuscriptSectionButton.h"
@@ -34,6 +35,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace zoduze {
 namespace {
@@ -300,10 +302,7 @@ QAccessibleInterface* ManuscriptSectionView::deferredLineAccessible(const QUuid&
 
 void ManuscriptSectionView::dropDeferredLineAccessibles()
 {
-    for (const QAccessible::Id id : std::as_const(m_lineAccessibles)) {
-        tellGoing(QAccessible::accessibleInterface(id));
-        QAccessible::deleteAccessibleInterface(id);
-    }
+    for (const QAccessible::Id id : std::as_const(m_lineAccessibles)) QAccessible::deleteAccessibleInterface(id);
     m_lineAccessibles.clear();
 }
 
@@ -408,7 +407,8 @@ void ManuscriptSectionView::realise()
     });
     connect(m_addLine, &QAbstractButton::clicked, this, &ManuscriptSectionView::addLyricLine);
 
-    showSection();
+    // The lines' rows are made for lines a reader already has: the section is only made, nothing came.
+    showSection(Telling::quiet);
     // Made inside a shown page, the controls show at once rather than after the next round of events.
     for (QWidget* child : findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
         if (!child->isWindow() && !child->testAttribute(Qt::WA_WState_ExplicitShowHide)) child->show();
@@ -419,8 +419,6 @@ void ManuscriptSectionView::realise()
         setFocusPolicy(Qt::NoFocus);
     }
     updateGeometry();
-    for (QWidget* child : findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
-        if (!child->isWindow()) tellCame(child);
 }
 
 bool ManuscriptSectionView::release()
@@ -442,16 +440,10 @@ bool ManuscriptSectionView::release()
     m_linesLayout = nullptr;
     m_addLine = nullptr;
     delete layout();
-    const QList<QWidget*> controls = findChildren<QWidget*>(Qt::FindDirectChildrenOnly);
-    for (QWidget* control : controls)
-        if (!control->isWindow()) tellGoing(control);
-    qDeleteAll(controls);
+    qDeleteAll(findChildren<QWidget*>(Qt::FindDirectChildrenOnly));
     m_estimatedWidth = -1;
     m_estimate = 0;
     followEstimate();
-    // The lines speak for themselves again, unmade.
-    if (QAccessible::isActive())
-        for (const SongLine& line : std::as_const(m_section.lines)) tellCame(deferredLineAccessible(line.id));
     return true;
 }
 
@@ -485,55 +477,46 @@ void ManuscriptSectionView::setSection(const SongSection& section, const QString
 
 void ManuscriptSectionView::tellDeferredLineChanges(const SongSection& before)
 {
+    if (!AccessibleChildren::areHeard()) return;
+    // A line whose words a reader has read hears of their change.
+    QHash<QUuid, QString> was;
+    for (const SongLine& line : before.lines) was.insert(line.id, line.inlineChordText());
+    for (const SongLine& line : m_section.lines) {
+        const auto known = m_lineAccessibles.constFind(line.id);
+        QAccessibleInterface* accessible = known != m_lineAccessibles.cend() ? QAccessible::accessibleInterface(*known)
+                                                                             : nullptr;
+        const QString old = was.value(line.id);
+        const QString text = line.inlineChordText();
+        if (!accessible || !was.contains(line.id) || old == text) continue;
+        QAccessibleTextUpdateEvent changed(accessible, 0, old, text);
+        QAccessible::updateAccessibility(&changed);
+    }
     const auto ids = [](const SongSection& section) {
         QList<QUuid> lines;
         for (const SongLine& line : section.lines) lines.append(line.id);
         return lines;
     };
-    // Only the lines a reader has asked for have anything to hear of.
-    const bool heard = !m_lineAccessibles.isEmpty();
-    if (heard) {
-        QHash<QUuid, QString> was;
-        for (const SongLine& line : before.lines) was.insert(line.id, line.inlineChordText());
-        QHash<QUuid, QString> now;
-        for (const SongLine& line : m_section.lines) now.insert(line.id, line.inlineChordText());
-        for (auto it = m_lineAccessibles.begin(); it != m_lineAccessibles.end();) {
-            QAccessibleInterface* line = QAccessible::accessibleInterface(it.value());
-            if (!line || !now.contains(it.key())) {
-                if (line) {
-                    tellGoing(line);
-                    QAccessible::deleteAccessibleInterface(it.value());
-                }
-                it = m_lineAccessibles.erase(it);
-                continue;
-            }
-            const QString old = was.value(it.key());
-            const QString text = now.value(it.key());
-            if (old != text) {
-                QAccessibleTextUpdateEvent changed(line, 0, old, text);
-                QAccessible::updateAccessibility(&changed);
-            }
-            ++it;
-        }
-    }
-    if (!heard || ids(before) == ids(m_section)) return;
-    // The lines the reader knew that stayed, in their order before and after, then each line new to it.
+    if (ids(before) == ids(m_section)) return;
+    // Each line that came or went, at its place among the section's lines as they were and as they are.
     QList<QAccessibleInterface*> heardBefore;
-    for (const SongLine& line : before.lines)
-        if (const auto known = m_lineAccessibles.constFind(line.id); known != m_lineAccessibles.cend())
-            heardBefore.append(QAccessible::accessibleInterface(*known));
+    for (const SongLine& line : before.lines) heardBefore.append(deferredLineAccessible(line.id));
     QList<QAccessibleInterface*> heardAfter;
-    QList<QAccessibleInterface*> came;
-    for (const SongLine& line : m_section.lines) {
-        const bool known = m_lineAccessibles.contains(line.id);
-        QAccessibleInterface* accessible = deferredLineAccessible(line.id);
-        (known ? heardAfter : came).append(accessible);
+    for (const SongLine& line : m_section.lines) heardAfter.append(deferredLineAccessible(line.id));
+    AccessibleChildren::tellChanged(this, heardBefore, heardAfter);
+    // The lines that went speak no more.
+    QSet<QUuid> staying;
+    for (const SongLine& line : m_section.lines) staying.insert(line.id);
+    for (auto it = m_lineAccessibles.begin(); it != m_lineAccessibles.end();) {
+        if (staying.contains(it.key())) {
+            ++it;
+            continue;
+        }
+        QAccessible::deleteAccessibleInterface(it.value());
+        it = m_lineAccessibles.erase(it);
     }
-    tellMoved(heardBefore, heardAfter);
-    for (QAccessibleInterface* line : std::as_const(came)) tellCame(line);
 }
 
-void ManuscriptSectionView::showSection()
+void ManuscriptSectionView::showSection(Telling telling)
 {
     const SongSection& section = m_section;
     const bool canEdit = m_shownCanEdit;
@@ -543,32 +526,24 @@ void ManuscriptSectionView::showSection()
     m_addLine->setEnabled(canEdit);
     if (!m_label->hasFocus() && m_label->text() != section.label) m_label->setText(section.label);
 
+    // The rows as they stood, in their order: the lines' layout holds nothing else.
+    QList<ManuscriptSectionLineRow*> shownBefore;
+    shownBefore.reserve(m_linesLayout->count());
+    for (int at = 0; at < m_linesLayout->count(); ++at)
+        shownBefore.append(static_cast<ManuscriptSectionLineRow*>(m_linesLayout->itemAt(at)->widget()));
+
     QSet<QUuid> present;
     for (const SongLine& line : section.lines) present.insert(line.id);
-    bool orderChanged = false;
-    // The rows in reading order as they stood, for what assistive technology is told of the change.
-    QList<ManuscriptSectionLineRow*> shownBefore;
-    if (QAccessible::isActive()) {
-        const QList<ManuscriptSectionLineRow*> rows = m_rows.values();
-        const QSet<ManuscriptSectionLineRow*> current(rows.cbegin(), rows.cend());
-        for (QObject* child : m_lines->children())
-            if (auto* row = qobject_cast<ManuscriptSectionLineRow*>(child); row && current.contains(row))
-                shownBefore.append(row);
-    }
-    QList<ManuscriptSectionLineRow*> made;
+    QList<ManuscriptSectionLineRow*> gone;
     for (auto it = m_rows.begin(); it != m_rows.end();) {
         if (present.contains(it.key())) {
             ++it;
             continue;
         }
-        // Later: the row may be the one whose button asked for its removal.
-        ManuscriptSectionLineRow* row = it.value();
-        tellGoing(row);
-        row->hide();
-        m_linesLayout->removeWidget(row);
-        row->deleteLater();
+        // Out of the layout now, so the rows after it need no move; out of sight once the keyboard has left it.
+        gone.append(it.value());
+        m_linesLayout->removeWidget(it.value());
         it = m_rows.erase(it);
-        orderChanged = true;
     }
 
     const std::optional<SectionWritingAidAnalysis> analysis = m_model.writingAidAnalysis(section.id);
@@ -576,6 +551,7 @@ void ManuscriptSectionView::showSection()
     if (analysis)
         for (const SongLineAnalysis& line : analysis->lines) analysed.insert(line.lineID, &line);
     const bool canDelete = canEdit && section.lines.size() >= 2;
+    QList<ManuscriptSectionLineRow*> made;
     int index = 0;
     for (const SongLine& line : section.lines) {
         ManuscriptSectionLineRow::Content content;
@@ -586,50 +562,153 @@ void ManuscriptSectionView::showSection()
         if (const SongLineAnalysis* found = analysed.value(line.id)) content.analysis = *found;
         ManuscriptSectionLineRow* row = m_rows.value(line.id);
         if (!row) {
-            row = new ManuscriptSectionLineRow(m_editingSession, content, m_lines);
-            const QUuid lineID = line.id;
-            connect(row, &ManuscriptSectionLineRow::textEdited, this,
-                    [this, lineID](const QString& text) { updateLine(lineID, text); });
-            connect(row, &ManuscriptSectionLineRow::focused, this, [this, lineID] { lineFocused(lineID); });
-            connect(row, &ManuscriptSectionLineRow::deleteRequested, this,
-                    [this, lineID] { updateSection(deleteLine(lineID)); });
-            connect(row, &ManuscriptSectionLineRow::lineBreakRequested, this,
-                    [this, lineID](const QString& kept, const QString& carried) { breakLine(lineID, kept, carried); });
-            connect(row->lineView(), &LyricLineTextView::joinRequested, this,
-                    [this, lineID](int direction) { joinLine(lineID, direction); });
-            connect(row->lineView(), &LyricLineTextView::linesPasted, this,
-                    [this, lineID](const QString& kept, const QStringList& lines, const QString& carried) {
-                        pasteLines(lineID, kept, lines, carried);
-                    });
-            connect(row, &ManuscriptSectionLineRow::preserveRequested, this,
-                    [this, lineID] { preserveAlternative(lineID); });
-            connect(row, &ManuscriptSectionLineRow::alternativeChosen, this,
-                    [this, lineID](const QUuid& alternativeID) { useAlternative(alternativeID, lineID); });
-            m_rows.insert(line.id, row);
+            row = makeRow(content);
             made.append(row);
         } else {
             row->setContent(content);
         }
-        if (m_linesLayout->indexOf(row) != index) {
+        // A row already in its place costs one look at the layout.
+        const QLayoutItem* placed = m_linesLayout->itemAt(index);
+        if (!placed || placed->widget() != row) {
             m_linesLayout->removeWidget(row);
             m_linesLayout->insertWidget(index, row);
-            orderChanged = true;
         }
-        row->show();
         ++index;
     }
-    if (!orderChanged) return;
-    // The keyboard follows the rows as they are shown; the label keeps its place in the page's order.
-    chainTabOrder(nullptr);
-    // Assistive technology reads the rows in the order of their widgets: a row made for a new line would come
-    // after every other.
-    QList<ManuscriptSectionLineRow*> shownAfter;
-    for (const SongLine& line : section.lines) {
-        shownAfter.append(m_rows.value(line.id));
-        shownAfter.constLast()->raise();
+    if (gone.isEmpty() && made.isEmpty() && shownBefore.size() == section.lines.size()) {
+        bool inPlace = true;
+        for (qsizetype at = 0; at < shownBefore.size() && inPlace; ++at)
+            inPlace = shownBefore.at(at)->content().line.id == section.lines.at(at).id;
+        if (inPlace) return;
     }
-    tellMoved(shownBefore, shownAfter);
-    for (ManuscriptSectionLineRow* row : std::as_const(made)) tellCame(row);
+    // What assistive technology read of the lines: the new rows stand after the others until they are placed.
+    QList<QAccessibleInterface*> heardBefore;
+    if (telling == Telling::told) heardBefore = AccessibleChildren::of(m_lines);
+    for (ManuscriptSectionLineRow* row : std::as_const(made))
+        heardBefore.removeOne(QAccessible::queryAccessibleInterface(row));
+
+    // The keyboard leaves a line that goes for the line that takes its place before the line's row goes, so
+    // that it never passes through the controls in between, nor lands nowhere.
+    for (ManuscriptSectionLineRow* row : std::as_const(gone))
+        if (holdsKeyboard(row)) handKeyboardOn(row, shownBefore);
+    // Out of the section at once, so the reader's list of its lines and Tab's order lose it now; deleted later, as
+    // the row may be the one whose button asked for its removal.
+    for (ManuscriptSectionLineRow* row : std::as_const(gone)) AccessibleChildren::putAside(row);
+
+    // The rows that stayed, in their order before and now: only when one of them moved is the whole section
+    // ordered again. A new row otherwise takes its place beside its neighbours alone, so that a line break costs
+    // what a key costs, however long the section.
+    QList<ManuscriptSectionLineRow*> keptBefore;
+    for (ManuscriptSectionLineRow* row : std::as_const(shownBefore))
+        if (!gone.contains(row)) keptBefore.append(row);
+    QList<ManuscriptSectionLineRow*> shownAfter;
+    shownAfter.reserve(section.lines.size());
+    for (const SongLine& line : section.lines) shownAfter.append(m_rows.value(line.id));
+    QList<ManuscriptSectionLineRow*> keptAfter;
+    for (ManuscriptSectionLineRow* row : std::as_const(shownAfter))
+        if (!made.contains(row)) keptAfter.append(row);
+    if (keptBefore != keptAfter) {
+        // Assistive technology reads the rows in the order of their widgets.
+        for (ManuscriptSectionLineRow* row : std::as_const(shownAfter)) row->raise();
+        chainTabOrder(nullptr);
+    } else {
+        // From the back, so that each goes in front of a row already in its place; Tab from the front.
+        for (auto row = made.crbegin(); row != made.crend(); ++row) stackNewRow(*row, shownAfter);
+        for (ManuscriptSectionLineRow* row : std::as_const(made)) chainNewRow(row, shownAfter);
+    }
+    for (ManuscriptSectionLineRow* row : std::as_const(made)) row->show();
+    if (telling == Telling::told)
+        AccessibleChildren::tellChanged(m_lines, heardBefore, AccessibleChildren::of(m_lines));
+}
+
+ManuscriptSectionLineRow* ManuscriptSectionView::makeRow(const ManuscriptSectionLineRow::Content& content)
+{
+    auto* row = new ManuscriptSectionLineRow(m_editingSession, content, m_lines);
+    const QUuid lineID = content.line.id;
+    connect(row, &ManuscriptSectionLineRow::textEdited, this,
+            [this, lineID](const QString& text) { updateLine(lineID, text); });
+    connect(row, &ManuscriptSectionLineRow::focused, this, [this, lineID] { lineFocused(lineID); });
+    connect(row, &ManuscriptSectionLineRow::deleteRequested, this,
+            [this, lineID] { updateSection(deleteLine(lineID)); });
+    connect(row, &ManuscriptSectionLineRow::lineBreakRequested, this,
+            [this, lineID](const QString& kept, const QString& carried) { breakLine(lineID, kept, carried); });
+    connect(row->lineView(), &LyricLineTextView::joinRequested, this,
+            [this, lineID](int direction) { joinLine(lineID, direction); });
+    connect(row->lineView(), &LyricLineTextView::linesPasted, this,
+            [this, lineID](const QString& kept, const QStringList& lines, const QString& carried) {
+                pasteLines(lineID, kept, lines, carried);
+            });
+    connect(row, &ManuscriptSectionLineRow::preserveRequested, this, [this, lineID] { preserveAlternative(lineID); });
+    connect(row, &ManuscriptSectionLineRow::alternativeChosen, this,
+            [this, lineID](const QUuid& alternativeID) { useAlternative(alternativeID, lineID); });
+    m_rows.insert(lineID, row);
+    return row;
+}
+
+void ManuscriptSectionView::stackNewRow(ManuscriptSectionLineRow* row, const QList<ManuscriptSectionLineRow*>& rows)
+{
+    // Assistive technology reads the rows in the order of their widgets: in front of the line after it.
+    const qsizetype at = rows.indexOf(row);
+    if (at + 1 < rows.size()) row->stackUnder(rows.at(at + 1));
+    else row->raise();
+}
+
+void ManuscriptSectionView::chainNewRow(ManuscriptSectionLineRow* row, const QList<ManuscriptSectionLineRow*>& rows)
+{
+    // After the stops of the line before it (or the section's menu), before those of the line after it (or the
+    // button that adds a line).
+    const qsizetype at = rows.indexOf(row);
+    QWidget* last = row->chainTabOrder(at > 0 ? rows.at(at - 1)->lastTabStop() : m_menuButton);
+    QWidget::setTabOrder(
+        last, at + 1 < rows.size() ? rows.at(at + 1)->lineView()->focusStop() : static_cast<QWidget*>(m_addLine));
+}
+
+bool ManuscriptSectionView::holdsKeyboard(const QWidget* part)
+{
+    const QWidget* focused = keyboardWidget(*part);
+    return focused && (focused == part || part->isAncestorOf(focused));
+}
+
+const QWidget* ManuscriptSectionView::keyboardWidget(const QWidget& within)
+{
+    // While a menu holds the keyboard, the widget the window gives it back to.
+    const QWidget* focused = QApplication::focusWidget();
+    if (!focused || focused->window() != within.window()) focused = within.window()->focusWidget();
+    return focused;
+}
+
+void ManuscriptSectionView::handKeyboardOn(ManuscriptSectionLineRow* going,
+                                           const QList<ManuscriptSectionLineRow*>& shownBefore)
+{
+    QWidget* focused = const_cast<QWidget*>(keyboardWidget(*going));
+    const QUuid lineID = going->content().line.id;
+    // A line that moved to another section keeps the keyboard there: the page gives it back once that section
+    // shows it.
+    if (m_model.song()) {
+        for (const SongSection& other : m_model.song()->document.sections()) {
+            if (other.id == m_section.id) continue;
+            for (const SongLine& line : other.lines) {
+                if (line.id != lineID) continue;
+                focused->clearFocus();
+                return;
+            }
+        }
+    }
+    // The next line that stays takes the caret at its start, else the line before it at its end, else the
+    // section's first control.
+    const qsizetype at = shownBefore.indexOf(going);
+    for (qsizetype next = at + 1; next < shownBefore.size(); ++next) {
+        if (!m_rows.contains(shownBefore.at(next)->content().line.id)) continue;
+        shownBefore.at(next)->lineView()->takeKeyboard(LyricTextSelection{0, 0});
+        return;
+    }
+    for (qsizetype previous = at - 1; previous >= 0; --previous) {
+        if (!m_rows.contains(shownBefore.at(previous)->content().line.id)) continue;
+        shownBefore.at(previous)->lineView()->takeKeyboard(LyricTextSelection{std::numeric_limits<int>::max(), 0});
+        return;
+    }
+    if (m_label->isEnabled()) m_label->setFocus(Qt::OtherFocusReason);
+    else focused->clearFocus();
 }
 
 LyricLineTextView* ManuscriptSectionView::lineView(const QUuid& lineID) const

@@ -2,6 +2,7 @@
 
 #include "Domain/Song/ZoduzeSongDocument.h"
 #include "Domain/Writing/WritingAids.h"
+#include "Views/Workspace/ManuscriptSectionLineRow.h"
 
 #include <QAccessible>
 #include <QHash>
@@ -20,7 +21,6 @@ namespace zoduze {
 class LyricEditingSession;
 class LyricLineTextView;
 class ManuscriptSectionButton;
-class ManuscriptSectionLineRow;
 class SongWorkspaceModel;
 
 // One section of the manuscript page: its label and menu of section actions, a row per lyric line, and the
@@ -101,7 +101,22 @@ private:
         const_cast<ManuscriptSectionView*>(this)->realise();
         return this->*control;
     }
-    void showSection();
+    // Whether showing the section tells assistive technology of the lines that came and went: not when it is only
+    // made, its lines ones a reader has had all along.
+    enum class Telling { told, quiet };
+    void showSection(Telling telling = Telling::told);
+    // A row for a line of the section, wired to the section's edits.
+    ManuscriptSectionLineRow* makeRow(const ManuscriptSectionLineRow::Content& content);
+    // Puts a row made for a new line among `rows` (the section's rows in order) where a reader and Tab find it,
+    // the others left as they stand.
+    void stackNewRow(ManuscriptSectionLineRow* row, const QList<ManuscriptSectionLineRow*>& rows);
+    void chainNewRow(ManuscriptSectionLineRow* row, const QList<ManuscriptSectionLineRow*>& rows);
+    // Whether `part` or a widget inside it has the keyboard, or gets it back once a menu open over it closes.
+    static bool holdsKeyboard(const QWidget* part);
+    static const QWidget* keyboardWidget(const QWidget& within);
+    // Hands the keyboard that the row of a line that goes holds to the line that takes its place (`shownBefore`:
+    // the rows as they stood).
+    void handKeyboardOn(ManuscriptSectionLineRow* going, const QList<ManuscriptSectionLineRow*>& shownBefore);
     void dropDeferredLineAccessibles();
     // Tells assistive technology what changed in the lines it has read while the section is not made.
     void tellDeferredLineChanges(const SongSection& before);

@@ -215,11 +215,16 @@ TEST_F(LyricLineTextViewTest, AltWithADigitInsertsTheScaleChordOnlyWhenAltAloneI
     const QStringList seven{"C", "Dm", "Em", "F", "G", "Am", "Bdim"};
     const QList<Row> rows{
         {"Alt+3", seven, Qt::Key_3, Qt::AltModifier, "x[Em]"},
-        {"Alt+3 with two chords", {"C", "Dm"}, Qt::Key_3, Qt::AltModifier, "x3"},
+        // A chord's key is never typed, even where the song has no chord for it.
+        {"Alt+3 with two chords", {"C", "Dm"}, Qt::Key_3, Qt::AltModifier, "x"},
+        {"Alt+1 without a key", {}, Qt::Key_1, Qt::AltModifier, "x"},
         {"Alt+8", seven, Qt::Key_8, Qt::AltModifier, "x8"},
         {"Alt+Shift+3", seven, Qt::Key_3, Qt::AltModifier | Qt::ShiftModifier, "x3"},
         {"keypad Alt+3", seven, Qt::Key_3, Qt::AltModifier | Qt::KeypadModifier, "x3"},
     };
+    // The lines without the chord ask for the key, naming the degree asked for.
+    QList<int> wanted;
+    QObject::connect(&session, &LyricEditingSession::keyWanted, &session, [&](int degree) { wanted.append(degree); });
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         LyricLineTextView* view = line(QStringLiteral("x"), 0, true, row.chords);
@@ -230,6 +235,7 @@ TEST_F(LyricLineTextViewTest, AltWithADigitInsertsTheScaleChordOnlyWhenAltAloneI
         delete view;
     }
     EXPECT_EQ(session.recentChords().value(0), u"Em");
+    EXPECT_EQ(wanted, (QList<int>{3, 1}));
 }
 
 TEST_F(LyricLineTextViewTest, AltWithAnArrowMovesBetweenLinesOrPassesTheKeyOn)

@@ -1,9 +1,12 @@
 #include "Models/Workspace/SongWorkspaceModel.h"
+#include "Persistence/LocalStudioRepository.h"
+#include "ProjectFiles/ZoduzeProjectPackageStore.h"
 #include "Views/Common/CommandRegistry.h"
 #include "Views/Common/StudioCommandTable.h"
 #include "Views/Workspace/LyricEditingSession.h"
 #include "Views/Workspace/LyricLineTextView.h"
 #include "Views/Workspace/ManuscriptEditorView.h"
+#include "Views/Workspace/ManuscriptSectionButton.h"
 #include "Views/Workspace/ManuscriptSectionLineRow.h"
 #include "Views/Workspace/ManuscriptSectionView.h"
 #include "Views/Workspace/SectionOutlineView.h"
@@ -11,6 +14,8 @@
 #include "Views/Workspace/SongWindowRoot.h"
 #include "Views/Workspace/SongWorkspaceView.h"
 #include "common/DarkAppearance.h"
+#include "common/ModelIdle.h"
+#include "common/ModelTestAccess.h"
 #include "common/Screenshot.h"
 #include "common/StudioTestFixture.h"
 #include "common/ViewTesting.h"
@@ -20,10 +25,13 @@
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
+#include <QDir>
 #include <QLineEdit>
 #include <QMenu>
+#include <QProcess>
 #include <QScrollBar>
 #include <QStatusBar>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTextBlock>
 #include <QTextLayout>
@@ -270,7 +278,7 @@ TEST_F(ManuscriptEditingTest, UndoGoesBackInTheOrderThingsWereDoneAndBringsAnEar
     EXPECT_TRUE(waitForIdle(*workspace));
 }
 
-TEST_F(ManuscriptEditingTest, UndoTakesTypingBackAWordAtATimeAtAnyPaceAndAfterAnUndoAndARedo)
+TEST_F(ManuscriptEditingTest, UndoTakesTypingBackAWordAtATimeAtAnyPaceAndAfterAnUndoOrARedo)
 {
     open();
     const QString start = text(0, 1);
@@ -306,6 +314,38 @@ TEST_F(ManuscriptEditingTest, UndoTakesTypingBackAWordAtATimeAtAnyPaceAndAfterAn
              type(QStringLiteral(" bent"), 20, 200);
          },
          {QStringLiteral(" ribbon crooked"), QStringLiteral(" ribbon"), QString()}},
+        // Right after an Undo, the word the step on top stopped in goes on in it.
+        {"inside the word right after an Undo",
+         [&] {
+             type(QStringLiteral(" ribbon cr"), 20, 200);
+             press(Qt::Key_Z, Qt::ControlModifier);
+             ASSERT_EQ(text(0, 1), start + QStringLiteral(" ribbon"));
+             type(QStringLiteral("s"), 20, 200);
+         },
+         {QString()}},
+        // Only typing inside that word joins: one more Backspace after an Undo or a Redo is a step of its own,
+        // though it goes on from where the Backspaces of the step under it stopped.
+        {"a Backspace right after an Undo",
+         [&] {
+             type(QStringLiteral(" ribbon cr"), 20, 200);
+             press(Qt::Key_Backspace);
+             press(Qt::Key_Backspace);
+             type(QStringLiteral("xy"), 20, 200);
+             press(Qt::Key_Z, Qt::ControlModifier);
+             ASSERT_EQ(text(0, 1), start + QStringLiteral(" ribbon "));
+             press(Qt::Key_Backspace);
+         },
+         {QStringLiteral(" ribbon "), QStringLiteral(" ribbon cr"), QStringLiteral(" ribbon"), QString()}},
+        {"a Backspace right after a Redo",
+         [&] {
+             type(QStringLiteral(" ribbon"), 20, 200);
+             for (int times = 0; times < 3; ++times) press(Qt::Key_Backspace);
+             press(Qt::Key_Z, Qt::ControlModifier);
+             press(Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+             ASSERT_EQ(text(0, 1), start + QStringLiteral(" rib"));
+             press(Qt::Key_Backspace);
+         },
+         {QStringLiteral(" rib"), QStringLiteral(" ribbon"), QString()}},
     };
     for (const Case& with : cases) {
         SCOPED_TRACE(with.name);
@@ -509,6 +549,219 @@ TEST_F(ManuscriptEditingTest, BackspaceAndDeleteJoinLinesWithinASectionAndReturn
     press(Qt::Key_Return);
     EXPECT_EQ(text(3, 1), u"Tide");
     EXPECT_EQ(text(3, 2), rest);
+    EXPECT_TRUE(waitForIdle(*workspace));
+}
+
+// A chord's key is never typed: without a key to give the chord, the status line says why and offers the key, and
+// Alt+K there takes the keyboard to it.
+TEST_F(ManuscriptEditingTest, AChordKeyWithoutASongKeyTypesNothingSaysWhyAndOffersTheKey)
+{
+    open(QStringLiteral("{start_of_verse: Verse}\nriver\n{end_of_verse}\n"));
+    const auto status = [&] {
+        auto* line = window->findChild<QStatusBar*>(QStringLiteral("window-status"));
+        return line && line->isVisible() ? line->currentMessage() : QString();
+    };
+    const auto offer = [&]() -> QAbstractButton* {
+        auto* button = window->findChild<QAbstractButton*>(QStringLiteral("window-status-offer"));
+        return button && button->isVisible() ? button : nullptr;
+    };
+    caretTo(0, 0);
+    press(Qt::Key_1, Qt::AltModifier);
+    QTest::keyClicks(focused(), QStringLiteral("song"));
+    settle();
+    EXPECT_EQ(text(0, 0), u"riversong");
+    EXPECT_EQ(status(), u"This song has no key yet, so Alt+1 has no chord to insert.");
+    ASSERT_NE(offer(), nullptr);
+    EXPECT_EQ(offer()->text(), u"Set &Key");
+    saveScreenshot(window, QStringLiteral("chord-key-without-key"));
+    // Alt+K takes the keyboard to the key; the key typed there gives the chords.
+    press(Qt::Key_K, Qt::AltModifier);
+    auto* key = control<QLineEdit>(page, QStringLiteral("manuscript-key"));
+    // A button's Alt key presses it as a click shows, a moment later.
+    ASSERT_TRUE(fixture.waitFor([&] { return QApplication::focusWidget() == key; }));
+    EXPECT_EQ(status(), QString()) << "the message goes with what it offered";
+    QTest::keyClicks(key, QStringLiteral("H"));
+    caretTo(0, 0);
+    press(Qt::Key_4, Qt::AltModifier);
+    EXPECT_EQ(text(0, 0), u"riversong");
+    EXPECT_EQ(status(), u"“H” is not a key whose chords can be read, so Alt+4 has no chord to insert.");
+    key->setFocus(Qt::TabFocusReason);
+    key->selectAll();
+    QTest::keyClicks(key, QStringLiteral("G"));
+    caretTo(0, 0);
+    press(Qt::Key_4, Qt::AltModifier);
+    EXPECT_EQ(text(0, 0), u"riversong[C]");
+    EXPECT_TRUE(waitForIdle(*workspace));
+}
+
+// Whatever takes a line or a section away, the keyboard stays on the nearest that stays: the next line, else the
+// one before it, else the same control of the next section; the next keys are typed there.
+TEST_F(ManuscriptEditingTest, WhenALineOrASectionGoesTheKeyboardGoesToTheNearestThatStays)
+{
+    open();
+    const auto section = [&](int index) {
+        return qobject_cast<ManuscriptSectionView*>(page->blockView(stored(index).id));
+    };
+    // Chooses the item named `name` of the menu that opens next, by keys.
+    const auto choose = [](const QString& name) {
+        QTimer::singleShot(0, [name] {
+            auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+            if (!menu) return;
+            for (QAction* action : menu->actions()) {
+                if (action->objectName() != name) continue;
+                menu->setActiveAction(action);
+                QTest::keyClick(menu, Qt::Key_Return);
+            }
+        });
+    };
+    struct Case {
+        const char* name;
+        // Where the caret is put first: section and line.
+        int section;
+        int line;
+        std::function<void()> remove;
+        // The line that has the caret after, as it stood before, and where the caret is in it (-1 its end).
+        int caretLine;
+        int caretAt;
+    };
+    const Case cases[] = {
+        {"the line's delete button", 1, 3,
+         [&] {
+             ManuscriptSectionLineRow* row = section(1)->lineRow(lineID(1, 3));
+             row->deleteButton()->setFocus(Qt::TabFocusReason);
+             QTest::keyClick(row->deleteButton(), Qt::Key_Space);
+         },
+         4, 0},
+        {"Delete Line from the line's menu", 2, 5,
+         [&] {
+             choose(QStringLiteral("manuscript-line-delete"));
+             press(Qt::Key_Menu);
+         },
+         6, 0},
+        {"Delete Line on a section's last line", 3, 7,
+         [&] {
+             choose(QStringLiteral("manuscript-line-delete"));
+             press(Qt::Key_Menu);
+         },
+         6, -1},
+        {"Backspace at a line's start", 4, 2,
+         [&] {
+             press(Qt::Key_Home);
+             press(Qt::Key_Backspace);
+         },
+         1, -2},
+    };
+    for (const Case& with : cases) {
+        SCOPED_TRACE(with.name);
+        ASSERT_NE(caretTo(with.section, with.line, 2), nullptr);
+        const QUuid gone = lineID(with.section, with.line);
+        const QUuid heir = lineID(with.section, with.caretLine);
+        const QString heirText = text(with.section, with.caretLine);
+        const QString goneText = text(with.section, with.line);
+        with.remove();
+        settle();
+        // The offscreen platform gives the window the keyboard back from a closed menu only when asked.
+        window->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        for (const SongLine& line : stored(with.section).lines) ASSERT_NE(line.id, gone);
+        EXPECT_EQ(caretLine(), heir);
+        const int at = with.caretAt == -1 ? int(heirText.size())
+            : with.caretAt == -2          ? int(heirText.size())
+                                          : with.caretAt;
+        EXPECT_EQ(caretAt(), at);
+        QTest::keyClicks(focused(), QStringLiteral("xy"));
+        settle();
+        QString expected = heirText;
+        if (with.caretAt == -2) expected += goneText;
+        expected.insert(at, QStringLiteral("xy"));
+        for (const SongLine& line : stored(with.section).lines) {
+            if (line.id == heir) {
+                EXPECT_EQ(line.inlineChordText(), expected);
+            }
+        }
+    }
+
+    // A section that goes from its own menu hands the keyboard to the same control of the section after it.
+    const QUuid after = stored(3).id;
+    ManuscriptSectionButton* menuButton = section(2)->menuButton();
+    menuButton->setFocus(Qt::TabFocusReason);
+    choose(QStringLiteral("manuscript-section-delete"));
+    QTest::keyClick(menuButton, Qt::Key_Space);
+    settle();
+    ASSERT_EQ(stored(2).id, after);
+    EXPECT_EQ(window->focusWidget(), section(2)->menuButton());
+    EXPECT_TRUE(waitForIdle(*workspace));
+}
+
+// Another machine's copy, written apart from this window's last save, moves the line the writer is typing in to
+// another section: the caret and the selection go with the line, the next keys are typed there and Undo takes
+// them back there; nothing lands in the line that took its old place.
+TEST_F(ManuscriptEditingTest, ACopyThatMovesTheCaretsLineToAnotherSectionTakesTheCaretAlong)
+{
+    open();
+    ASSERT_TRUE(waitForIdle(*workspace));
+    const QString path = *TestAccess::repository(fixture.appModel())->projectPath(workspace->songID()).result();
+    // The other machine's copy starts from the package as it is now.
+    QTemporaryDir otherMachine;
+    ASSERT_TRUE(otherMachine.isValid());
+    const QString theirs = otherMachine.filePath(QStringLiteral("Harbour Lights.vtr"));
+    ASSERT_EQ(QProcess::execute(QStringLiteral("cp"), {QStringLiteral("-a"), path, theirs}), 0);
+    const QUuid moving = lineID(0, 1);
+    const QUuid takesItsPlace = lineID(0, 2);
+    const QString placeTaker = text(0, 2);
+    // Typing at the end of the line, and a word selected in it when the copy lands.
+    caretTo(0, 1);
+    QTest::keyClicks(focused(), QStringLiteral(" tonight"));
+    settle();
+    ASSERT_TRUE(waitForIdle(*workspace));
+    const QString typed = text(0, 1);
+    QTextCursor selected = focused()->textCursor();
+    selected.setPosition(int(typed.size()) - 7);
+    selected.setPosition(int(typed.size()), QTextCursor::KeepAnchor);
+    focused()->setTextCursor(selected);
+
+    // There, the line goes to the top of the second verse.
+    {
+        ZoduzeProjectPackageStore store;
+        ZoduzeMarkedProject read = store.readMarked(theirs, workspace->songID()).result();
+        QList<SongBlock>& blocks = read.project.song.document.blocks;
+        SongSection first = *blocks[0].section();
+        SongSection second = *blocks[1].section();
+        const SongLine line = first.lines.takeAt(1);
+        second.lines.prepend(line);
+        blocks[0] = SongBlock(first);
+        blocks[1] = SongBlock(second);
+        read.project.song.revision += 1;
+        store.writeMarked(read.project, std::nullopt, theirs, read.mark).waitForFinished();
+    }
+    ASSERT_TRUE(QDir(path).removeRecursively());
+    ASSERT_TRUE(QDir().rename(theirs, path));
+    StudioTestFixture::run(workspace->load());
+    settle();
+    ASSERT_EQ(lineID(1, 0), moving) << "the copy's move is taken";
+    ASSERT_EQ(text(1, 0), typed) << "and the words typed here with it";
+    EXPECT_EQ(caretLine(), moving);
+    ASSERT_NE(focused(), nullptr);
+    EXPECT_EQ(focused()->textCursor().selectedText(), u"tonight");
+    EXPECT_TRUE(caretShows());
+
+    // The next keys go on in the moved line, and Undo takes them back from it.
+    QTest::keyClick(focused(), Qt::Key_End);
+    QTest::keyClicks(focused(), QStringLiteral(" again"));
+    settle();
+    EXPECT_EQ(text(1, 0), typed + QStringLiteral(" again"));
+    for (const SongSection& section : document().sections()) {
+        for (const SongLine& line : section.lines) {
+            if (line.id == takesItsPlace) {
+                EXPECT_EQ(line.inlineChordText(), placeTaker);
+            }
+        }
+    }
+    press(Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(text(1, 0), typed);
+    EXPECT_EQ(caretLine(), moving);
+    EXPECT_EQ(caretAt(), typed.size());
     EXPECT_TRUE(waitForIdle(*workspace));
 }
 
