@@ -64,6 +64,17 @@ TEST_F(CommandRegistryTest, AShortcutAsksItsTestAsItsKeyComesInAndTypingAsksNoOt
     QTest::keyRelease(window.windowHandle(), Qt::Key_Control);
     EXPECT_EQ(runs, 2);
     EXPECT_EQ(field->text(), QString());
+
+    // The same keys given to the field itself, each as it comes while Ctrl stays down: Ctrl, then F.
+    allowed = false;
+    commands.refresh();
+    QTest::simulateEvent(field, true, Qt::Key_Control, Qt::ControlModifier, QString(), false);
+    allowed = true;
+    QTest::simulateEvent(field, true, Qt::Key_F, Qt::ControlModifier, QString(), false);
+    QTest::simulateEvent(field, false, Qt::Key_F, Qt::ControlModifier, QString(), false);
+    QTest::simulateEvent(field, false, Qt::Key_Control, Qt::NoModifier, QString(), false);
+    EXPECT_EQ(runs, 3);
+    EXPECT_EQ(field->text(), QString());
     runs = 1;
 
     // Refused since: the key runs nothing and the item shows it.
