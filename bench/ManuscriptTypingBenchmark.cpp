@@ -35,24 +35,30 @@ constexpr int sectionCount = 30;
 constexpr int linesPerSection = 10;
 constexpr int typedLine = 150;
 
-// The song in an in-memory catalogue, open in its workspace and shown on its manuscript page.
-struct OpenPage : bench::WorkspaceDevices {
+// A song in an in-memory catalogue, open in its workspace and shown on its manuscript page.
+struct ShownPage : bench::WorkspaceDevices {
     std::shared_ptr<LocalStudioRepository> repository = std::make_shared<LocalStudioRepository>(
         LocalStudioRepository::InMemory{});
     std::unique_ptr<SongWorkspaceModel> model;
     std::unique_ptr<LyricEditingSession> session;
     std::unique_ptr<ManuscriptEditorView> page;
 
-    OpenPage()
+    explicit ShownPage(const ZoduzeSongDocumentV1& document)
     {
-        ZoduzeSongDocumentV1 document = bench::harbourDocument();
-        document.properties.key = QStringLiteral("G");
         model = openStoredSong(repository, document);
         session = std::make_unique<LyricEditingSession>(model->songID());
         page = std::make_unique<ManuscriptEditorView>(*model, *session);
         page->resize(1200, 900);
         page->show();
         QApplication::processEvents();
+    }
+};
+
+// The long song, keyed so that its chords read as degrees.
+struct OpenPage : ShownPage {
+    OpenPage()
+        : ShownPage(bench::keyedHarbourDocument(sectionCount * linesPerSection))
+    {
     }
 
     QWidget* editorOfLine(int number) const
@@ -107,21 +113,10 @@ QString longVerseText(int lines)
 }
 
 // The verse on its page, with the caret at the end of its middle line.
-struct LongVersePage : bench::WorkspaceDevices {
-    std::shared_ptr<LocalStudioRepository> repository = std::make_shared<LocalStudioRepository>(
-        LocalStudioRepository::InMemory{});
-    std::unique_ptr<SongWorkspaceModel> model;
-    std::unique_ptr<LyricEditingSession> session;
-    std::unique_ptr<ManuscriptEditorView> page;
-
+struct LongVersePage : ShownPage {
     explicit LongVersePage(int lines)
+        : ShownPage(ChordPro::parse(longVerseText(lines)).document)
     {
-        model = openStoredSong(repository, ChordPro::parse(longVerseText(lines)).document);
-        session = std::make_unique<LyricEditingSession>(model->songID());
-        page = std::make_unique<ManuscriptEditorView>(*model, *session);
-        page->resize(1200, 900);
-        page->show();
-        QApplication::processEvents();
         const SongSection verse = model->song()->document.sections().constFirst();
         session->focus(verse.lines.at(lines / 2).id, LyricTextSelection{1 << 20, 0});
         QCoreApplication::sendPostedEvents();
