@@ -1,7 +1,7 @@
 // The C++ side of the test that reads the program's ChordPro exports with another ChordPro reader: writes the
-// export of each song below (through the export itself, with its check) into a folder, and prints what each
-// holds as JSON for the reader's side to compare with: the title as the sheet shows it, the key, and per
-// section its label and, per line, its chords and its lyrics, with the lyrics before the first chord apart.
+// export of each song below into a folder, checks it as the export does, and prints what each holds as JSON for
+// the reader's side to compare with: the title as the sheet shows it, the key, and per section its label and, per
+// line, its chords and its lyrics, with the lyrics before the first chord apart.
 //
 //   ChordProPeerFixture <folder>
 #include "Domain/Coding/Json.h"
@@ -9,6 +9,7 @@
 #include "Domain/Song/ChordPro.h"
 #include "Domain/Song/SongTitle.h"
 #include "Exports/StudioExportService.h"
+#include "Exports/StudioExportValidator.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -101,6 +102,7 @@ int main(int argc, char** argv)
             const QString file = QStringLiteral("%1.cho").arg(++number);
             StudioExportService::write(StudioExportFormat::chordPro, handoff, QString(), folder.filePath(file), false,
                                        false);
+            StudioExportValidator::validate(StudioExportFormat::chordPro, folder.filePath(file), handoff.song.title);
             Json::Object entry;
             entry.set(QStringLiteral("file"), file);
             entry.set(QStringLiteral("title"), SongTitle::shown(sheet.title));
