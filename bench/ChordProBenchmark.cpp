@@ -246,14 +246,9 @@ void BM_ChordProReadLiteralBlocks(benchmark::State& state)
 }
 BENCHMARK(BM_ChordProReadLiteralBlocks)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);
 
-// A 16 MiB file of kept blocks imported as a song: reading stops at the first limit it passes (the 501st
-// block), however long the file. The floor is one pass over the same text finding its line ends, which any
-// reading of the whole file costs. Arguments: 1 for the import's read, 0 for the floor.
-void BM_ChordProImportPastTheLimits(benchmark::State& state)
+// The import's read of `text`, which must be refused at a limit, or its floor: the line ends counted.
+void readPastTheLimitsOrCountLines(benchmark::State& state, const QString& text, bool withReader)
 {
-    const bool withReader = state.range(0) != 0;
-    QString text;
-    for (int block = 0; text.size() < 16 * 1024 * 1024; ++block) text += QStringLiteral("{comment: %1}\n").arg(block);
     for (auto _ : state) {
         if (withReader) {
             try {
@@ -267,6 +262,17 @@ void BM_ChordProImportPastTheLimits(benchmark::State& state)
             benchmark::DoNotOptimize(lines);
         }
     }
+}
+
+// A 16 MiB file of kept blocks imported as a song: reading stops at the first limit it passes (the 501st
+// block), however long the file. The floor is one pass over the same text finding its line ends, which any
+// reading of the whole file costs. Arguments: 1 for the import's read, 0 for the floor.
+void BM_ChordProImportPastTheLimits(benchmark::State& state)
+{
+    const bool withReader = state.range(0) != 0;
+    QString text;
+    for (int block = 0; text.size() < 16 * 1024 * 1024; ++block) text += QStringLiteral("{comment: %1}\n").arg(block);
+    readPastTheLimitsOrCountLines(state, text, withReader);
     state.SetLabel(withReader ? "refused at the first limit" : "floor, the line ends counted");
 }
 BENCHMARK(BM_ChordProImportPastTheLimits)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);
@@ -304,19 +310,7 @@ void BM_ChordProImportOneHugeToken(benchmark::State& state)
 {
     const bool withReader = state.range(1) != 0;
     const QString text = hugeTokenText(HugeToken(state.range(0)));
-    for (auto _ : state) {
-        if (withReader) {
-            try {
-                ChordProParseResult result = ChordPro::parseWithinLimits(text);
-                benchmark::DoNotOptimize(result);
-                state.SkipWithError("the file was read whole");
-            } catch (const StudioError&) {
-            }
-        } else {
-            qsizetype lines = std::count(text.cbegin(), text.cend(), u'\n');
-            benchmark::DoNotOptimize(lines);
-        }
-    }
+    readPastTheLimitsOrCountLines(state, text, withReader);
     const char* const shapes[] = {"one lyric",   "chords over and over", "one bracket",
                                   "one comment", "one kept directive",   "one label",
                                   "one heading"};
