@@ -618,6 +618,13 @@ TEST(ChordProReader, ReadingASongStopsAtTheFirstLimitPassed)
                       QStringLiteral("The song document is invalid: ") + QString::fromUtf8(row.refusal));
         }
     }
+    // What the song keeps no limit on is read however long: a title, and a start line's attributes besides its
+    // label.
+    const QString title = repeated(QStringLiteral("t"), 200'000);
+    EXPECT_EQ(ChordPro::parseWithinLimits(QStringLiteral("{title: ") + title + QStringLiteral("}\nla\n")).title, title);
+    const QString attributes = QStringLiteral("{start_of_verse label=\"V\" note=\"")
+        + repeated(QStringLiteral("n"), 200'000) + QStringLiteral("\"}\nla\n");
+    EXPECT_EQ(ChordPro::parseWithinLimits(attributes).document.sections().front().label, QStringLiteral("V"));
     const QString within = QStringLiteral("{title: T}\n{sov}\nA\n{c: x}\n\nB\n{eov}\n{sot}\ne|--|\n{eot}\n");
     EXPECT_EQ(shownOutline(ChordPro::parseWithinLimits(within).document),
               shownOutline(ChordPro::parse(within).document));

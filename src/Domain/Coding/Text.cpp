@@ -100,7 +100,7 @@ QString trimmedWhiteSpace(const QString& text)
     return trimmedBy(text, isWhiteSpace);
 }
 
-bool isBlank(const QString& text)
+bool isBlank(QStringView text)
 {
     // White space is all in the Basic Multilingual Plane: any surrogate ends the question.
     for (QChar c : text) {

@@ -30,7 +30,7 @@ QString trimmedHorizontalSpace(const QString& text);
 QStringView horizontallyTrimmed(QStringView text);
 QString trimmedWhiteSpace(const QString& text);
 // Empty after trimming white space from both ends.
-bool isBlank(const QString& text);
+bool isBlank(QStringView text);
 
 // The boundaries between the user-perceived characters (extended grapheme clusters) of a text, by Unicode's
 // default rules. Qt's finder hands a run of Indic, Thai, Tibetan, Myanmar or Khmer text to a syllable breaker

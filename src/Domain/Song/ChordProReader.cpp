@@ -196,6 +196,7 @@ private:
             m_paragraphBreak = true;
             return current.next;
         }
+        if (m_bounded && mayBeDirective(current)) refuseOverlongDirective(line);
         if (auto directive = mayBeDirective(current) ? directiveOf(line) : std::nullopt) {
             const QStringView kind = startKind(directive->name);
             // A tab, a grid or another block whose lines are not song lines is kept whole, from its start to
@@ -225,6 +226,7 @@ private:
         // a heading opened, it is a heading when it names a section type or follows a blank line, so that
         // «He said:» under a heading stays a sung line.
         if (!m_openedByDirective && mayBeHeading(line)) {
+            if (m_bounded) refuseOverlongHeading(line);
             if (auto heading = parseSectionHeading(line.toString());
                 heading && (!m_openSection || m_paragraphBreak || heading->known)) {
                 if (m_checkingEscapes) noteBareMarkup(line, line);
@@ -279,6 +281,62 @@ private:
         return read;
     }
 
+    static bool isPropertyName(QStringView name)
+    {
+        static constexpr std::array<QStringView, 10> names{
+            u"title", u"t", u"key", u"k", u"capo", u"time", u"time_signature", u"tempo", u"tempo_bpm", u"copyright"};
+        return std::find(names.begin(), names.end(), name) != names.end();
+    }
+
+    // Whether the song keeps a directive's line whole, as a block of its own: a start with a selector, the start
+    // and end of a custom block, and any directive the song has no place for.
+    static bool keptWhole(const Directive& directive)
+    {
+        const QString& name = directive.name;
+        const QStringView kind = startKind(name);
+        if (startType(name)) return !directive.selector.isEmpty() && !isLiteralKind(kind);
+        if (!kind.isEmpty() && !isLiteralKind(kind)) return true;
+        if (startsWithCharacters(name, endPrefix) || isShortEndDirective(name)) return isKeptEnd(directive);
+        return !isPropertyName(name);
+    }
+
+    // A bounded read judges a directive line far longer than anything the song keeps of one by its first part,
+    // before its value is read: its name says whether the song would keep the line whole, which is then refused
+    // past the preserved block's limit, or a label from it, refused once the label's first part passes the
+    // label's limit. A property's value has no limit and is read as any; where an attribute or an escape could
+    // change what the label is, the line is read whole as well.
+    void refuseOverlongDirective(QStringView line) const
+    {
+        const QStringView trimmed = Text::horizontallyTrimmed(line);
+        if (trimmed.size() <= SongDocumentLogic::maximumRawContentLength) return;
+        constexpr qsizetype probeLength = 4096;
+        const auto probe = directiveParts(trimmed.left(probeLength).toString() + u'}');
+        if (!probe || isLiteralKind(startKind(probe->name))) return;
+        if (keptWhole(*probe)) {
+            SongDocumentLogic::validateRawContent(line);
+            return;
+        }
+        const auto type = startType(probe->name);
+        if (!type || trimmed.contains(u'=') || trimmed.contains(u'\\')) return;
+        const QString label = startedLabel(*probe, *type, startKind(probe->name));
+        if (Text::hasMoreGraphemesThan(label, SongDocumentLogic::maximumLabelLength))
+            SongDocumentLogic::validateSectionLabel(label);
+    }
+
+    // The same for a line that will start a section as a heading: its label is refused from its first part.
+    void refuseOverlongHeading(QStringView line) const
+    {
+        if (line.size() <= SongDocumentLogic::maximumRawContentLength || (m_openSection && !m_paragraphBreak)) return;
+        if (line.contains(u'[') || line.contains(u']')) return;  // no heading, or one whose label is read whole
+        // The colon must stand alone as the line's last character for the line to be a heading.
+        const QStringView tail = line.right(64);
+        const qsizetype colon = tail.lastIndexOf(u':');
+        if (colon < 0 || !Text::Graphemes(tail).isAtBoundary(colon)) return;
+        const QStringView label = Text::horizontallyTrimmed(line).left(2 * SongDocumentLogic::maximumLabelLength + 2);
+        if (Text::hasMoreGraphemesThan(label, SongDocumentLogic::maximumLabelLength))
+            SongDocumentLogic::validateSectionLabel(label);
+    }
+
     void applyDirective(Directive directive, QStringView line)
     {
         const QString& name = directive.name;
@@ -288,7 +346,7 @@ private:
         // Starts and ends first: a file may hold thousands of them, and no property is named like one.
         if (auto type = startType(name)) {
             // A start with a selector is kept as written before its section, like a custom block's.
-            if (!directive.selector.isEmpty() && !isLiteralKind(kind)) keepRaw(line);
+            if (keptWhole(directive)) keepRaw(line);
             startSection(*type, startedLabel(directive, *type, kind), true);
             m_openStart = std::move(directive);
         } else if (!kind.isEmpty() && !isLiteralKind(kind)) {
@@ -301,7 +359,7 @@ private:
             m_openStart = std::move(directive);
         } else if (startsWithCharacters(name, endPrefix) || isShortEndDirective(name)) {
             // The end of a custom block, or one with a selector, is kept as written, like its start.
-            if (isKeptEnd(directive)) keepRaw(line);
+            if (keptWhole(directive)) keepRaw(line);
             closeSection();
         } else if (name == QLatin1StringView("title") || name == QLatin1StringView("t")) {
             m_result.title = value;

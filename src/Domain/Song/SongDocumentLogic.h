@@ -40,11 +40,12 @@ inline constexpr qsizetype maximumSegments = 128;
 inline constexpr qsizetype maximumLyricLength = 10'000;
 inline constexpr qsizetype maximumChordLength = 64;
 inline constexpr qsizetype maximumRawContentLength = 100'000;
+inline constexpr qsizetype maximumLabelLength = 180;
 // `count` blocks are more than a song may hold.
 void validateBlockCount(qsizetype count);
 // A section holding `count` lines holds more than a section may.
 void validateSectionLineCount(qsizetype count);
-void validateSectionLabel(const QString& label);
+void validateSectionLabel(QStringView label);
 void validateLine(const SongLine& line);
 void validateRawBlock(const RawChordProBlock& raw);
 // What those refuse of a line's segments and of a preserved block's text, for a reader that has them in view

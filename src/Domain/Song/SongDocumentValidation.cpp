@@ -10,7 +10,7 @@ namespace zoduze::SongDocumentLogic {
 namespace {
 
 constexpr qsizetype maximumRawContent = maximumRawContentLength;
-constexpr qsizetype maximumLabel = 180;
+constexpr qsizetype maximumLabel = maximumLabelLength;
 constexpr qsizetype maximumLyric = maximumLyricLength;
 constexpr qsizetype maximumChord = maximumChordLength;
 constexpr long long maximumSyllables = 200;
@@ -101,9 +101,10 @@ void validateSectionLineCount(qsizetype count)
     if (count < 1 || count > maximumSectionLines) refuse("Every section needs 1\u20132,000 lines.");
 }
 
-void validateSectionLabel(const QString& label)
+void validateSectionLabel(QStringView label)
 {
-    if (Text::isBlank(label) || longerThan(label, maximumLabel)) refuse("Every section needs a short label.");
+    if (Text::isBlank(label) || Text::hasMoreGraphemesThan(label, maximumLabel))
+        refuse("Every section needs a short label.");
 }
 
 void validateRawBlock(const RawChordProBlock& raw)
