@@ -24,46 +24,51 @@ struct PackKind {
     std::function<QUuid(const QString& folder)> songOf;
 };
 
+const QDateTime packedAt = QDateTime::fromSecsSinceEpoch(1765400000, Qt::UTC);
+
+QByteArray packManifestBytes(const QString& folder)
+{
+    return test::fileBytes(folder + QStringLiteral("/00-manifest.json"));
+}
+
+// A producer pack of the test song's version, or of its working draft.
+PackKind producerPackKind(const char* name, QString folderName, bool ofVersion)
+{
+    const auto version = [ofVersion](const ZoduzeProjectV1& project) {
+        return ofVersion ? std::optional(project.versions[0].id) : std::nullopt;
+    };
+    return {name, std::move(folderName),
+            [version](const ZoduzeProjectV1& project, const QString& parent) {
+                return ProducerPackExporter().place(project, parent, version(project));
+            },
+            [version](const ZoduzeProjectV1& project, const QString& audioRoot, const QString& parent) {
+                return ProducerPackExporter().exportPack(project, audioRoot, parent, version(project), {}, packedAt);
+            },
+            [](const QString& folder) {
+                return Json::decode<ProducerPackManifestV1>(packManifestBytes(folder),
+                                                            StudioExportService::dateCoding())
+                    .songID;
+            }};
+}
+
 QList<PackKind> packKinds()
 {
-    const QDateTime at = QDateTime::fromSecsSinceEpoch(1765400000, Qt::UTC);
-    const auto manifestBytes = [](const QString& folder) {
-        return test::fileBytes(folder + QStringLiteral("/00-manifest.json"));
-    };
     return {
         {"review pack", QStringLiteral("Northbound (Demo) - First complete pass - Review"),
          [](const ZoduzeProjectV1& project, const QString& parent) {
              return LocalReviewPackExporter().place(project, parent, project.versions[0].id);
          },
-         [at](const ZoduzeProjectV1& project, const QString& audioRoot, const QString& parent) {
-             return LocalReviewPackExporter().exportPack(project, audioRoot, parent, project.versions[0].id, {}, at);
+         [](const ZoduzeProjectV1& project, const QString& audioRoot, const QString& parent) {
+             return LocalReviewPackExporter().exportPack(project, audioRoot, parent, project.versions[0].id, {},
+                                                         packedAt);
          },
-         [manifestBytes](const QString& folder) {
-             return Json::decode<LocalReviewPackManifestV1>(manifestBytes(folder), LocalReviewPack::dateCoding())
+         [](const QString& folder) {
+             return Json::decode<LocalReviewPackManifestV1>(packManifestBytes(folder), LocalReviewPack::dateCoding())
                  .songID;
          }},
-        {"producer pack of a version", QStringLiteral("Northbound (Demo) - First complete pass"),
-         [](const ZoduzeProjectV1& project, const QString& parent) {
-             return ProducerPackExporter().place(project, parent, project.versions[0].id);
-         },
-         [at](const ZoduzeProjectV1& project, const QString& audioRoot, const QString& parent) {
-             return ProducerPackExporter().exportPack(project, audioRoot, parent, project.versions[0].id, {}, at);
-         },
-         [manifestBytes](const QString& folder) {
-             return Json::decode<ProducerPackManifestV1>(manifestBytes(folder), StudioExportService::dateCoding())
-                 .songID;
-         }},
-        {"producer pack of the working draft", QStringLiteral("Northbound (Demo) - Working Draft r12"),
-         [](const ZoduzeProjectV1& project, const QString& parent) {
-             return ProducerPackExporter().place(project, parent, std::nullopt);
-         },
-         [at](const ZoduzeProjectV1& project, const QString& audioRoot, const QString& parent) {
-             return ProducerPackExporter().exportPack(project, audioRoot, parent, std::nullopt, {}, at);
-         },
-         [manifestBytes](const QString& folder) {
-             return Json::decode<ProducerPackManifestV1>(manifestBytes(folder), StudioExportService::dateCoding())
-                 .songID;
-         }},
+        producerPackKind("producer pack of a version", QStringLiteral("Northbound (Demo) - First complete pass"), true),
+        producerPackKind("producer pack of the working draft", QStringLiteral("Northbound (Demo) - Working Draft r12"),
+                         false),
     };
 }
 
