@@ -246,14 +246,9 @@ void BM_ChordProReadLiteralBlocks(benchmark::State& state)
 }
 BENCHMARK(BM_ChordProReadLiteralBlocks)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);
 
-// A 16 MiB file of kept blocks imported as a song: reading stops at the first limit it passes (the 501st
-// block), however long the file. The floor is one pass over the same text finding its line ends, which any
-// reading of the whole file costs. Arguments: 1 for the import's read, 0 for the floor.
-void BM_ChordProImportPastTheLimits(benchmark::State& state)
+// The import's read of `text`, which must be refused at a limit, or its floor: the line ends counted.
+void readPastTheLimitsOrCountLines(benchmark::State& state, const QString& text, bool withReader)
 {
-    const bool withReader = state.range(0) != 0;
-    QString text;
-    for (int block = 0; text.size() < 16 * 1024 * 1024; ++block) text += QStringLiteral("{comment: %1}\n").arg(block);
     for (auto _ : state) {
         if (withReader) {
             try {
@@ -267,8 +262,84 @@ void BM_ChordProImportPastTheLimits(benchmark::State& state)
             benchmark::DoNotOptimize(lines);
         }
     }
+}
+
+// A 16 MiB file of kept blocks imported as a song: reading stops at the first limit it passes (the 501st
+// block), however long the file. The floor is one pass over the same text finding its line ends, which any
+// reading of the whole file costs. Arguments: 1 for the import's read, 0 for the floor.
+void BM_ChordProImportPastTheLimits(benchmark::State& state)
+{
+    const bool withReader = state.range(0) != 0;
+    QString text;
+    for (int block = 0; text.size() < 16 * 1024 * 1024; ++block) text += QStringLiteral("{comment: %1}\n").arg(block);
+    readPastTheLimitsOrCountLines(state, text, withReader);
     state.SetLabel(withReader ? "refused at the first limit" : "floor, the line ends counted");
 }
 BENCHMARK(BM_ChordProImportPastTheLimits)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);
+
+// A 16 MiB file of one line, one token or one token over and over, imported as a song: reading stops at the limit
+// it passes while it reads the line (the 129th segment, a lyric past its length) instead of reading the line
+// into a song first. The floor is one pass over the same text finding its line ends, which any reading of the
+// whole file costs. Arguments: the shape, and 1 for the import's read or 0 for the floor.
+enum class HugeToken { lyric, chords, bracket, comment, keptDirective, label, heading };
+
+QString hugeTokenText(HugeToken shape)
+{
+    constexpr qsizetype size = 16 * 1024 * 1024;
+    const auto filled = [](QStringView head, QStringView piece, QStringView tail) {
+        QString text;
+        text.reserve(size + head.size() + tail.size());
+        text += head;
+        while (text.size() < size) text += piece;
+        text += tail;
+        return text;
+    };
+    switch (shape) {
+    case HugeToken::lyric: return filled(u"{sov}\n", u"la", u"\n");
+    case HugeToken::chords: return filled(u"{sov}\n", u"[C]", u"\n");
+    case HugeToken::bracket: return filled(u"{sov}\n[", u"C", u"]\n");
+    case HugeToken::comment: return filled(u"# ", u"x", u"\n");
+    case HugeToken::keptDirective: return filled(u"{comment: ", u"x", u"}\n");
+    case HugeToken::label: return filled(u"{start_of_verse: ", u"v", u"}\nla\n");
+    case HugeToken::heading: return filled(u"", u"v", u":\nla\n");
+    }
+    return {};
+}
+
+void BM_ChordProImportOneHugeToken(benchmark::State& state)
+{
+    const bool withReader = state.range(1) != 0;
+    const QString text = hugeTokenText(HugeToken(state.range(0)));
+    readPastTheLimitsOrCountLines(state, text, withReader);
+    const char* const shapes[] = {"one lyric",   "chords over and over", "one bracket",
+                                  "one comment", "one kept directive",   "one label",
+                                  "one heading"};
+    state.SetLabel(std::string(withReader ? "refused at its limit: " : "floor, the line ends counted: ")
+                   + shapes[std::size_t(state.range(0))]);
+}
+BENCHMARK(BM_ChordProImportOneHugeToken)
+    ->ArgsProduct({{int(HugeToken::lyric), int(HugeToken::chords), int(HugeToken::bracket), int(HugeToken::comment),
+                    int(HugeToken::keptDirective), int(HugeToken::label), int(HugeToken::heading)},
+                   {1, 0}})
+    ->Unit(benchmark::kMillisecond);
+
+// 5,000 tab starts that no line ever ends, each followed by a sung line: the reader looks for an end once per
+// kind of block, not again from every start, so the time per line does not grow with the file. The floor is the
+// same lines without their braces, which the reader takes for sung lines of one verse. Arguments: 1 for the
+// starts, 0 for the floor.
+void BM_ChordProUnclosedTabStarts(benchmark::State& state)
+{
+    const bool withStarts = state.range(0) != 0;
+    QString text;
+    for (int start = 0; start < 5'000; ++start)
+        text += withStarts ? QStringLiteral("{start_of_tab}\ne|--0--|\n") : QStringLiteral("start_of_tab\ne|--0--|\n");
+    for (auto _ : state) {
+        ChordProParseResult result = ChordPro::parse(text);
+        benchmark::DoNotOptimize(result);
+    }
+    state.SetBytesProcessed(state.iterations() * text.size() * qint64(sizeof(QChar)));
+    state.SetLabel(withStarts ? "5,000 unclosed tab starts" : "floor, without braces: sung lines");
+}
+BENCHMARK(BM_ChordProUnclosedTabStarts)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);
 
 }  // namespace

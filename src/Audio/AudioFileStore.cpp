@@ -60,12 +60,25 @@ QFuture<QString> AudioFileStore::localPath(const SongTake& take)
 
 QFuture<void> AudioFileStore::remove(const SongTake& take)
 {
-    return m_executor.run([this, relativePath = take.relativeLocalPath] {
-        const QString path = resolvedTakePath(relativePath);
-        QFile file(path);
-        errno = 0;
-        if (QFileInfo(path).exists() && !file.remove()) throw FileError::fromErrno(FileError::Kind::remove, path);
-    });
+    return m_executor.run(
+        [this, relativePath = take.relativeLocalPath] { removeStoredFile(resolvedTakePath(relativePath)); });
+}
+
+void AudioFileStore::removeStoredFile(const QString& path) const
+{
+    const std::optional<FileIdentity> identity = FileIdentity::of(path);
+    QFile file(path);
+    errno = 0;
+    if (QFileInfo(path).exists() && !file.remove()) throw FileError::fromErrno(FileError::Kind::remove, path);
+    // Nothing of the file stays behind: not its digest in the record, nor its song's folder once that is empty
+    // (the next take of the song makes it again).
+    if (identity) m_digestRecord->forget(*identity);
+    removeEmptySongFolder(QFileInfo(path).absolutePath());
+}
+
+void AudioFileStore::removeEmptySongFolder(const QString& folder) const
+{
+    if (QDir::cleanPath(folder) != m_rootPath) QDir(m_rootPath).rmdir(folder);  // fails, as it should, when not empty
 }
 
 QString AudioFileStore::resolvedTakePath(const QString& relativeLocalPath) const

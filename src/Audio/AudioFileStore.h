@@ -49,7 +49,8 @@ public:
     // could lead out of it) is refused with AudioStoreError::unsafeProjectOriginalPath.
     QFuture<QString> localPath(const SongTake& take);
 
-    // Deletes the take's original; a missing file is no error. Refuses paths as `localPath` does.
+    // Deletes the take's original, with its digest in the store's record and its song's folder once that is
+    // empty; a missing file is no error. Refuses paths as `localPath` does.
     QFuture<void> remove(const SongTake& take);
 
     // Measures a finished idea recording where it lies; the file is not touched.
@@ -65,7 +66,8 @@ public:
     // "<TAKE-UUID>-<file name>", into the store and returns the takes pointing at them, one for one and in
     // order. A take without an original there comes back unchanged. Every copy is checked against its
     // take's digest before it replaces the store's file, so a damaged copy fails with
-    // AudioStoreError::packageOriginalHashMismatch and leaves the store's file as it was.
+    // AudioStoreError::packageOriginalHashMismatch and leaves the store's file as it was; the originals this
+    // call brought in where nothing was are taken away again, so a refused package leaves nothing.
     QFuture<QList<SongTake>> restorePackageOriginals(const QString& packagePath, const QList<SongTake>& takes);
 
     // The same for a project package, whose takes name their originals by a path inside the package. A path
@@ -132,6 +134,9 @@ private:
     bool holdsOriginal(const SongTake& take, QList<VerifiedFile>& verified) const;
     // Makes the song folder of a restored take and points the take at its place there; returns the path.
     QString placeRestoredTake(SongTake& take) const;
+    // Deletes a file of the store, its digest in the record and its song's folder once empty.
+    void removeStoredFile(const QString& path) const;
+    void removeEmptySongFolder(const QString& folder) const;
 
     QString m_rootPath;
     std::unique_ptr<FileDigestRecord> m_digestRecord;

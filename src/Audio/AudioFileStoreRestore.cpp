@@ -116,6 +116,19 @@ QList<SongTake> AudioFileStore::restorePackageNow(const QString& packagePath, QL
     const QStringList names = packageOriginalNames(packagePath);
     QList<VerifiedFile> verified;
     const auto recordAtEnd = qScopeGuard([&] { recordVerified(verified); });
+    // A package refused at one of its originals leaves nothing of the others: each file put where none was
+    // goes again, and so does a song folder left empty.
+    QStringList placed;
+    QStringList folders;
+    auto undo = qScopeGuard([&] {
+        for (const QString& path : std::as_const(placed)) {
+            try {
+                removeStoredFile(path);
+            } catch (const FileError&) {
+            }
+        }
+        for (const QString& folder : std::as_const(folders)) removeEmptySongFolder(folder);
+    });
     for (SongTake& take : takes) {
         const QString prefix = Text::uuidText(take.id) + u'-';
         const auto found = std::ranges::find_if(names, [&](const QString& name) { return name.startsWith(prefix); });
@@ -126,9 +139,13 @@ QList<SongTake> AudioFileStore::restorePackageNow(const QString& packagePath, QL
             continue;
         }
         const QString destination = placeRestoredTake(take);
+        folders.append(QFileInfo(destination).absolutePath());
+        const bool wasFree = !QFileInfo::exists(destination) && !QFileInfo(destination).isSymLink();
         installVerifiedCopy(packagePath + QStringLiteral("/originals/") + *found, destination, take, verified);
+        if (wasFree) placed.append(destination);
         take.byteCount = internal::fileSize(destination);
     }
+    undo.dismiss();
     return takes;
 }
 

@@ -77,23 +77,52 @@ Json::WriteOptions writeOptions()
 
 }  // namespace LocalReviewPack
 
+namespace {
+
+const SongVersion& reviewedVersion(const ZoduzeProjectV1& project, const QUuid& versionID)
+{
+    const auto version = std::find_if(project.versions.begin(), project.versions.end(),
+                                      [&](const SongVersion& v) { return v.id == versionID; });
+    if (version == project.versions.end()) throw ExportPackError::versionNotFound(reviewPack);
+    return *version;
+}
+
+// Whether `manifest` is the manifest of a review pack of this song's version.
+bool reviewsVersion(const QByteArray& manifest, const QUuid& songID, const QUuid& versionID)
+{
+    try {
+        const auto read = Json::decode<LocalReviewPackManifestV1>(manifest, LocalReviewPack::dateCoding());
+        return read.format == LocalReviewPack::formatIdentifier && read.songID == songID && read.versionID == versionID;
+    } catch (const StudioError&) {
+        return false;
+    }
+}
+
+}  // namespace
+
+ExportPackPlace LocalReviewPackExporter::place(const ZoduzeProjectV1& project, const QString& destinationParentPath,
+                                               const QUuid& versionID) const
+{
+    const SongVersion& version = reviewedVersion(project, versionID);
+    const QString name = packTitleName(project.song.title) + QStringLiteral(" - ") + packName(version.name)
+        + QStringLiteral(" - Review");
+    return packPlace(destinationParentPath, name, LocalReviewPack::manifestName,
+                     [&](const QByteArray& manifest) { return reviewsVersion(manifest, project.song.id, versionID); });
+}
+
 QString LocalReviewPackExporter::exportPack(const ZoduzeProjectV1& project, const QString& audioRootPath,
                                             const QString& destinationParentPath, const QUuid& versionID,
                                             const QSet<QUuid>& selectedTakeIDs, const QDateTime& exportedAt) const
 {
     const SongRecord& song = project.song;
-    const auto version = std::find_if(project.versions.begin(), project.versions.end(),
-                                      [&](const SongVersion& v) { return v.id == versionID; });
-    if (version == project.versions.end()) throw ExportPackError::versionNotFound(reviewPack);
+    const SongVersion* version = &reviewedVersion(project, versionID);
     if (project.projectID != song.id || version->songID != song.id) throw ExportPackError::invalidManifest(reviewPack);
     SongDocumentLogic::validate(version->document, SongDocumentLogic::DocumentIdentifiers::asStored);
     for (const QUuid& id : selectedTakeIDs) {
         if (!version->selectedTakeIDs.contains(id)) throw ExportPackError::takeNotInVersion();
     }
 
-    const QString name = packTitleName(song.title) + QStringLiteral(" - ") + packName(version->name)
-        + QStringLiteral(" - Review");
-    const QString destination = joined(destinationParentPath, name);
+    const QString destination = place(project, destinationParentPath, versionID).path;
     const StagingFolder staging(stagingPathFor(destination));
     makeFolder(staging.path());
 

@@ -3,6 +3,7 @@
 #include "Domain/Projects/ZoduzeProject.h"
 #include "Exports/ExportPackError.h"
 #include "Exports/ExportPackFileRecord.h"
+#include "Exports/ExportPackPlace.h"
 
 #include <QDateTime>
 #include <QList>
@@ -55,8 +56,13 @@ Json::WriteOptions writeOptions();
 }  // namespace LocalReviewPack
 
 struct LocalReviewPackExporter {
-    // Writes the pack of one named version into `destinationParentPath` and returns the installed folder.
-    // `export` is a reserved word, hence the name.
+    // Where `exportPack` would write the pack of the named version into `destinationParentPath` now, and
+    // whether it would replace an earlier pack of the same song and version there.
+    ExportPackPlace place(const ZoduzeProjectV1& project, const QString& destinationParentPath,
+                          const QUuid& versionID) const;
+
+    // Writes the pack of one named version into `destinationParentPath` and returns the installed folder, at
+    // the place `place` gives. `export` is a reserved word, hence the name.
     QString exportPack(const ZoduzeProjectV1& project, const QString& audioRootPath,
                        const QString& destinationParentPath, const QUuid& versionID, const QSet<QUuid>& selectedTakeIDs,
                        const QDateTime& exportedAt) const;

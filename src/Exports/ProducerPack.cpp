@@ -131,6 +131,45 @@ constexpr Document documents[] = {
 
 }  // namespace
 
+namespace {
+
+// The identity a pack of the project's working draft or named version carries.
+ProducerPackVersionIdentity packIdentity(const ZoduzeProjectV1& project, const std::optional<QUuid>& versionID)
+{
+    if (!versionID)
+        return {QStringLiteral("working-draft"), std::nullopt,
+                QStringLiteral("Working Draft r") + QString::number(project.song.revision), project.song.revision};
+    const auto found = std::find_if(project.versions.begin(), project.versions.end(),
+                                    [&](const SongVersion& v) { return v.id == *versionID; });
+    if (found == project.versions.end()) throw ExportPackError::versionNotFound(producerPack);
+    return {QStringLiteral("named-version"), found->id, found->name, found->sourceRevision};
+}
+
+// Whether `manifest` is the manifest of a producer pack of the same song and state: the same named version, or
+// the working draft at the same revision.
+bool packsSameState(const QByteArray& manifest, const QUuid& songID, const ProducerPackVersionIdentity& identity)
+{
+    try {
+        const auto read = Json::decode<ProducerPackManifestV1>(manifest, StudioExportService::dateCoding());
+        return read.format == ProducerPack::formatIdentifier && read.songID == songID
+            && read.version.kind == identity.kind && read.version.id == identity.id
+            && (identity.id || read.version.sourceRevision == identity.sourceRevision);
+    } catch (const StudioError&) {
+        return false;
+    }
+}
+
+}  // namespace
+
+ExportPackPlace ProducerPackExporter::place(const ZoduzeProjectV1& project, const QString& destinationParentPath,
+                                            const std::optional<QUuid>& versionID) const
+{
+    const ProducerPackVersionIdentity identity = packIdentity(project, versionID);
+    const QString name = packTitleName(project.song.title) + QStringLiteral(" - ") + packName(identity.name);
+    return packPlace(destinationParentPath, name, ProducerPack::manifestName,
+                     [&](const QByteArray& manifest) { return packsSameState(manifest, project.song.id, identity); });
+}
+
 QString ProducerPackExporter::exportPack(const ZoduzeProjectV1& project, const QString& audioRootPath,
                                          const QString& destinationParentPath, const std::optional<QUuid>& versionID,
                                          const QSet<QUuid>& selectedTakeIDs, const QDateTime& exportedAt) const
@@ -147,17 +186,13 @@ QString ProducerPackExporter::exportPack(const ZoduzeProjectV1& project, const Q
 
     SongRecord song = project.song;
     song.title = SongTitle::orUntitled(song.title);
-    ProducerPackVersionIdentity identity{QStringLiteral("working-draft"), std::nullopt,
-                                         QStringLiteral("Working Draft r") + QString::number(song.revision),
-                                         song.revision};
+    const ProducerPackVersionIdentity identity = packIdentity(project, versionID);
     if (version) {
         song.document = version->document;
         song.revision = version->sourceRevision;
-        identity = {QStringLiteral("named-version"), version->id, version->name, version->sourceRevision};
     }
 
-    const QString name = packTitleName(project.song.title) + QStringLiteral(" - ") + packName(identity.name);
-    const QString destination = joined(destinationParentPath, name);
+    const QString destination = place(project, destinationParentPath, versionID).path;
     const StagingFolder staging(stagingPathFor(destination));
     makeFolder(staging.path());
 

@@ -230,6 +230,11 @@ void chordPro(const QByteArray& data, const QString& expectedTitle)
         || ChordPro::parse(text).document.blocks.isEmpty())
         throw ExportValidationError::invalidContent(
             QStringLiteral("ChordPro did not round-trip its title and content."));
+    // Read as another ChordPro reader reads it, every escape of the file must stand: a bare backslash or brace
+    // makes one refuse the whole file and another cut a value short.
+    if (const std::optional<QString> line = ChordPro::lineWithBareMarkup(text))
+        throw ExportValidationError::invalidContent(
+            QStringLiteral("ChordPro readers would not read this line as written: ") + Text::graphemePrefix(*line, 80));
 }
 
 void pdf(const QByteArray& data, const QString& expectedTitle)

@@ -129,10 +129,24 @@ void FileDigestRecord::update(const QList<std::pair<QString, QString>>& files, c
         if (!replaced) entries.append(entry);
     }
     entries.resize(std::min(entries.size(), maximumDigestRecordEntries));
+    store(entries);
+}
 
+void FileDigestRecord::forget(const FileIdentity& identity)
+{
+    refresh();
+    QList<Entry> entries = m_recorded;
+    const auto removed = entries.removeIf([&](const Entry& entry) {
+        return entry.status.identity.device == identity.device && entry.status.identity.inode == identity.inode;
+    });
+    if (removed > 0) store(entries);
+}
+
+void FileDigestRecord::store(const QList<Entry>& entries)
+{
     // One line per file: device, inode, size, modification and status-change times, digest.
     QByteArray bytes = digestRecordHeader + '\n';
-    for (const Entry& entry : std::as_const(entries)) {
+    for (const Entry& entry : entries) {
         const FileIdentity& identity = entry.status.identity;
         bytes += QByteArray::number(identity.device) + ' ' + QByteArray::number(identity.inode) + ' '
             + QByteArray::number(identity.size) + ' ' + QByteArray::number(identity.modifiedNanoseconds) + ' '
@@ -141,8 +155,9 @@ void FileDigestRecord::update(const QList<std::pair<QString, QString>>& files, c
     if (!replaceDigestRecordUnflushed(m_path, bytes)) return;  // the previous record is left as it was and stays valid
     m_seen = FileIdentity::of(m_path);
     m_entries.clear();
+    m_recorded = entries;
     if (!m_seen) return;
-    for (const Entry& entry : std::as_const(entries)) {
+    for (const Entry& entry : entries) {
         if (entry.status.identity.modifiedNanoseconds < m_seen->modifiedNanoseconds) m_entries.append(entry);
     }
 }
@@ -157,6 +172,7 @@ void FileDigestRecord::load()
 {
     m_seen.reset();
     m_entries.clear();
+    m_recorded.clear();
     const auto before = FileIdentity::of(m_path);
     if (!before) return;
     QList<Entry> entries;
@@ -183,6 +199,7 @@ void FileDigestRecord::load()
     // A record replaced while it was read is judged again next time, against its own write time.
     if (FileIdentity::of(m_path) != before) return;
     m_seen = before;
+    m_recorded = entries;
     for (const Entry& entry : std::as_const(entries)) {
         if (entry.status.identity.modifiedNanoseconds < before->modifiedNanoseconds) m_entries.append(entry);
     }

@@ -61,6 +61,10 @@ public:
     // nothing else.
     void update(const QList<std::pair<QString, QString>>& files, const VerifiedDigest& verified);
 
+    // Drops the entry of the file that had this identity, which its store removed: nothing of a removed file
+    // stays behind. Never throws, as `update`.
+    void forget(const FileIdentity& identity);
+
 private:
     struct Entry {
         FileStatus status;
@@ -69,6 +73,8 @@ private:
         friend bool operator==(const Entry&, const Entry&) = default;
     };
 
+    // Writes the record with these entries, and keeps those it may trust from now on.
+    void store(const QList<Entry>& entries);
     // Reads the file again unless it is the one last read or written.
     void refresh();
     void load();
@@ -78,6 +84,8 @@ private:
     std::optional<FileIdentity> m_seen;
     // Newest first; racy entries are left out.
     QList<Entry> m_entries;
+    // Every entry the record holds, racy ones too.
+    QList<Entry> m_recorded;
 };
 
 }  // namespace zoduze

@@ -140,6 +140,7 @@ TEST_F(AudioFileStoreTest, AFailedImportLeavesNothingBehind)
 
 TEST_F(AudioFileStoreTest, LocatesAndRemovesTakeFiles)
 {
+    import(sineFile(QStringLiteral("b.wav")));
     SongTake take = import(sineFile(QStringLiteral("a.wav")));
     const QString stored = rootPath() + u'/' + take.relativeLocalPath;
     EXPECT_EQ(m_store.localPath(take).result(), stored);

@@ -216,10 +216,37 @@ TEST_F(OriginalsRestoreTest, ADamagedPackageOriginalNeverReplacesTheStoresFile)
                   AudioStoreError::packageOriginalHashMismatch(damaged.id));
         EXPECT_EQ(QFileInfo::exists(storedPath(damaged)), !row.local.isEmpty());
         EXPECT_EQ(contents(storedPath(damaged)), row.local);
-        // The take before the damaged one was restored; no partial copy is left anywhere.
-        EXPECT_EQ(contents(storedPath(fine)), QByteArray("fine"));
-        EXPECT_EQ(songFiles().size(), row.local.isEmpty() ? 1 : 2);
+        // A refused package leaves nothing of its own: the take restored before the damaged one goes again, with
+        // its digest and its song's folder when nothing else is in it; no partial copy is left anywhere.
+        EXPECT_FALSE(QFileInfo::exists(storedPath(fine)));
+        EXPECT_EQ(songFiles().size(), row.local.isEmpty() ? 0 : 1);
+        EXPECT_EQ(QFileInfo::exists(QFileInfo(storedPath(fine)).path()), !row.local.isEmpty());
+        EXPECT_FALSE(
+            contents(rootPath() + QStringLiteral("/.audio-store-digests")).contains(digest("fine").toLatin1()));
     }
+}
+
+// A removed original leaves nothing behind: not its digest in the store's record, nor its song's folder once
+// that is empty.
+TEST_F(OriginalsRestoreTest, ARemovedOriginalLeavesNothingBehind)
+{
+    const SongTake first = take("first");
+    const SongTake second = take("second");
+    packOriginal(first, "first");
+    packOriginal(second, "second");
+    const QList<SongTake> restored = restorePackage({first, second});
+    const QString record = rootPath() + QStringLiteral("/.audio-store-digests");
+    const QString songFolder = QFileInfo(storedPath(first)).path();
+    ASSERT_TRUE(contents(record).contains(digest("first").toLatin1()));
+
+    m_store.remove(restored[0]).waitForFinished();
+    EXPECT_FALSE(contents(record).contains(digest("first").toLatin1()));
+    EXPECT_TRUE(contents(record).contains(digest("second").toLatin1()));
+    EXPECT_TRUE(QFileInfo::exists(songFolder));
+
+    m_store.remove(restored[1]).waitForFinished();
+    EXPECT_FALSE(contents(record).contains(digest("second").toLatin1()));
+    EXPECT_FALSE(QFileInfo::exists(songFolder));
 }
 
 TEST_F(OriginalsRestoreTest, ProjectOriginalsAreCopiedOnceAndRepaired)

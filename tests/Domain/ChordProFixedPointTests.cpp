@@ -57,6 +57,8 @@ void expectFixedPoint(const QString& text)
         << text.toStdString() << "\nwritten as:\n"
         << written.toStdString();
     EXPECT_EQ(ChordPro::serialize(again.document, again.title).toStdString(), written.toStdString());
+    // Every line written reads alike in other readers.
+    EXPECT_EQ(ChordPro::lineWithBareMarkup(written), std::nullopt) << written.toStdString();
 }
 
 // Lines of the shapes found in ChordPro files written by people and by other programs: every kind of start
@@ -180,6 +182,22 @@ const char* const corpusLines[] = {
     "{key: G\u0600 }",
     "{start_of_verse: V\u0600 }",
     "{start_of_hook: H\u0600 }",
+    // Backslashes and braces, escaped or not, in values and lyrics.
+    "{title: back\\\\slash}",
+    "{title: back\\slash \"q\"}",
+    "{title: a\\}b \\{c}",
+    "{title: ends\\}",
+    "{start_of_verse: Verse\\\\1}",
+    "{start_of_hook: H\\{x}",
+    "{start_of_verse label=\"a\\}b\"}",
+    "{comment: c\\d}",
+    "{comment: a}b}",
+    "[C]back\\\\slash here",
+    "x\\q \\{ \\",
+    "\\{soc\\}",
+    "[C]a\\{b\\}c\\\\",
+    "{x}:",
+    "[This remark is far longer than any chord could be, so it reads as lyric text]la",
 };
 
 // A text of `count` lines drawn from the corpus, joined by any line break, with or without a final one.

@@ -1,5 +1,6 @@
 #include "Domain/Song/ChordPro.h"
 #include "Domain/Song/SongDocumentLogic.h"
+#include "Domain/Song/internal/ChordProSyntax.h"
 #include "Domain/StudioDomainError.h"
 
 #include <gtest/gtest.h>
@@ -594,6 +595,18 @@ TEST(ChordProReader, ReadingASongStopsAtTheFirstLimitPassed)
         {"a kept block",
          QStringLiteral("{sot}\n") + repeated(QStringLiteral("e|--0--|\n"), 12'000) + QStringLiteral("{eot}"),
          "A preserved ChordPro block is too large."},
+        // Lines of a mebibyte, each one token or a token repeated: refused at the segment or the token past the
+        // limit, before the line is read into a song.
+        {"a line of chords", repeated(QStringLiteral("[C]"), 350'000), "Every lyric line needs 1\u2013128 segments."},
+        {"one word", repeated(QStringLiteral("a"), 1'048'576), "A lyric or chord token exceeds its size limit."},
+        {"one bracket", u'[' + repeated(QStringLiteral("C"), 1'048'576) + u']',
+         "A lyric or chord token exceeds its size limit."},
+        {"one comment", u'#' + repeated(QStringLiteral("x"), 1'048'576), "A preserved ChordPro block is too large."},
+        {"one kept directive", QStringLiteral("{comment: ") + repeated(QStringLiteral("x"), 1'048'576) + u'}',
+         "A preserved ChordPro block is too large."},
+        {"one label", QStringLiteral("{sov: ") + repeated(QStringLiteral("v"), 1'048'576) + u'}',
+         "Every section needs a short label."},
+        {"one heading", repeated(QStringLiteral("v"), 1'048'576) + u':', "Every section needs a short label."},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -605,7 +618,126 @@ TEST(ChordProReader, ReadingASongStopsAtTheFirstLimitPassed)
                       QStringLiteral("The song document is invalid: ") + QString::fromUtf8(row.refusal));
         }
     }
+    // What the song keeps no limit on is read however long: a title, and a start line's attributes besides its
+    // label.
+    const QString title = repeated(QStringLiteral("t"), 200'000);
+    EXPECT_EQ(ChordPro::parseWithinLimits(QStringLiteral("{title: ") + title + QStringLiteral("}\nla\n")).title, title);
+    const QString attributes = QStringLiteral("{start_of_verse label=\"V\" note=\"")
+        + repeated(QStringLiteral("n"), 200'000) + QStringLiteral("\"}\nla\n");
+    EXPECT_EQ(ChordPro::parseWithinLimits(attributes).document.sections().front().label, QStringLiteral("V"));
     const QString within = QStringLiteral("{title: T}\n{sov}\nA\n{c: x}\n\nB\n{eov}\n{sot}\ne|--|\n{eot}\n");
     EXPECT_EQ(shownOutline(ChordPro::parseWithinLimits(within).document),
               shownOutline(ChordPro::parse(within).document));
+}
+
+// A bracket that cannot hold a chord, such as a remark longer than any chord, is lyric text as other readers
+// show it: a file that holds one imports, and the lyric goes on through the bracket.
+TEST(ChordProReader, ABracketLongerThanAnyChordIsLyricText)
+{
+    const QString remark = QStringLiteral("[Repeat the last two lines, then hold the final chord for two full bars]");
+    ASSERT_GT(remark.size() - 2, SongDocumentLogic::maximumChordLength);
+    const QString longestChord = QString(SongDocumentLogic::maximumChordLength, u'C');
+    struct Row {
+        QString text;
+        QStringList segments;  // "<chord>lyric", or the lyric alone
+    };
+    const Row rows[] = {
+        {remark + QStringLiteral("la"), {remark + QStringLiteral("la")}},
+        {QStringLiteral("[C]a ") + remark + QStringLiteral(" b[G]c"),
+         {QStringLiteral("<C>a ") + remark + QStringLiteral(" b"), QStringLiteral("<G>c")}},
+        {remark + QStringLiteral(" [C"), {remark + QStringLiteral(" "), QStringLiteral("[C")}},
+        {u'[' + longestChord + QStringLiteral("]x"), {u'<' + longestChord + QStringLiteral(">x")}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.text.toStdString());
+        QStringList segments;
+        for (const SongSegment& segment : ChordPro::parseInlineLine(row.text, QUuid::createUuid()).segments)
+            segments << (segment.chord ? u'<' + *segment.chord + u'>' : QString()) + segment.lyric;
+        EXPECT_EQ(segments, row.segments);
+    }
+
+    const QString file = QStringLiteral("{title: Coda}\n{sov}\n[C]Hold ") + remark + QStringLiteral("\n{eov}\n");
+    const ChordProParseResult read = ChordPro::parseWithinLimits(file);
+    ASSERT_EQ(read.document.sections().size(), 1);
+    EXPECT_EQ(read.document.sections().front().lines.front().inlineChordText(), QStringLiteral("[C]Hold ") + remark);
+    const ChordProParseResult again = ChordPro::parse(ChordPro::serialize(read.document, read.title));
+    EXPECT_EQ(shownOutline(again.document), shownOutline(read.document));
+}
+
+// Escapes read as other ChordPro readers read them: a backslash before a backslash or a brace, in a value or a
+// lyric, stands for that character, and any other backslash for itself. A directive kept as it came keeps its
+// value with the escapes the writer writes, and a comment stays exactly as it came.
+TEST(ChordProReader, EscapesReadAsOtherReadersReadThem)
+{
+    struct Row {
+        const char* text;
+        std::optional<const char*> title;
+        const char* outline;
+    };
+    const Row rows[] = {
+        {R"({title: back\\slash "q"})"
+         "\n"
+         R"([C]back\\slash here)",
+         R"(back\slash "q")", R"(verse "Verse": "[C]back\slash here")"},
+        {R"({title: back\slash})"
+         "\n"
+         R"([C]x\\)",
+         R"(back\slash)", R"(verse "Verse": "[C]x\")"},
+        {R"({title: a\}b \{c})"
+         "\n"
+         R"(a \{x\} b)",
+         "a}b {c", R"(verse "Verse": "a {x} b")"},
+        {R"({start_of_verse: Verse\\1})"
+         "\nla\n{end_of_verse}",
+         std::nullopt, R"(verse "Verse\1": "la")"},
+        {R"(x\q \{ \)", std::nullopt, R"(verse "Verse": "x\q { \")"},
+        {R"({comment: c\d})", std::nullopt, R"(raw "{comment: c\\d}")"},
+        {R"({comment: a}b})", std::nullopt, R"(raw "{comment: a\}b}")"},
+        {R"(# a\b {)", std::nullopt, R"(raw "# a\b {")"},
+        {R"({start_of_hook: H\}x})"
+         "\nla\n{end_of_hook}",
+         std::nullopt, R"(raw "{start_of_hook: H\}x}" / custom "H}x": "la" / raw "{end_of_hook}")"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.text);
+        const ChordProParseResult read = ChordPro::parse(QString::fromUtf8(row.text));
+        EXPECT_EQ(read.title, row.title ? std::optional(QString::fromUtf8(*row.title)) : std::nullopt);
+        EXPECT_EQ(shownOutline(read.document), row.outline);
+    }
+}
+
+// A character of millions of marks is read as the letter and 30 of them: no line of an imported song holds one
+// without end.
+TEST(ChordProReader, ACharacterOfMillionsOfMarksIsCut)
+{
+    const QString text = QStringLiteral("{title: Marks}\n{sov}\na") + QString(2'097'152, QChar(0x0301)) + u'\n';
+    const ChordProParseResult read = ChordPro::parseWithinLimits(text);
+    ASSERT_EQ(read.document.sections().size(), 1);
+    EXPECT_EQ(read.document.sections().front().lines.front().plainText(), u'a' + QString(30, QChar(0x0301)));
+}
+
+// Reading looks at each line about once, however blocks open and never close: the end of a tab or a grid that
+// no later line ends is looked for once, not again from every start of its kind, so each line is looked at no
+// more than once for itself and once for each kind of literal block.
+TEST(ChordProReader, ReadingLooksAtEachLineAboutOnce)
+{
+    const auto repeated = [](const char* piece, int times) { return QString::fromUtf8(piece).repeated(times); };
+    struct Row {
+        const char* name;
+        QString text;
+    };
+    const Row rows[] = {
+        {"unclosed tab starts", repeated("{start_of_tab}\n", 5'000)},
+        {"unclosed starts of every literal kind", repeated("{sot}\n{sog}\n{start_of_abc}\nLa\n", 1'500)},
+        {"closed tabs among unclosed grids", repeated("{sot}\ne|-|\n{eot}\n{sog}\n", 1'500)},
+        {"tabs inside a verse", QStringLiteral("{sov}\n") + repeated("A\n{eov}\n{sot}\nx\n{eot}\n{sov}\n", 1'000)},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const qsizetype lines = row.text.count(u'\n');
+        const qsizetype before = ChordPro::Syntax::linesLookedAt();
+        ChordPro::parse(row.text);
+        EXPECT_LE(ChordPro::Syntax::linesLookedAt() - before,
+                  qsizetype(ChordPro::Syntax::literalKinds.size() + 1) * lines);
+    }
 }

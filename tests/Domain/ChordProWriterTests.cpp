@@ -5,6 +5,7 @@
 #include <cmath>
 #include <functional>
 #include <limits>
+#include <vector>
 
 using namespace zoduze;
 
@@ -153,8 +154,8 @@ TEST(ChordProRoundTrip, PropertiesAndBlocksInOrder)
 }
 
 // Lines typed in the program that would read as ChordPro are written so that they read back as typed: a
-// line that reads as a comment or a directive starts with a zero-width space, and a "[" in a lyric carries a
-// combining grapheme joiner.
+// line that reads as a comment starts with a zero-width space, a backslash or a brace is escaped by a
+// backslash, and a "[" in a lyric carries a combining grapheme joiner.
 TEST(ChordProRoundTrip, TypedLinesReadBackAsTyped)
 {
     struct Row {
@@ -171,16 +172,19 @@ TEST(ChordProRoundTrip, TypedLinesReadBackAsTyped)
         {{lyric("#1 on the charts")}, "\u200B#1 on the charts"},
         {{lyric("#")}, "\u200B#"},
         {{lyric("  # aside")}, "\u200B  # aside"},
-        {{lyric("{soc}")}, "\u200B{soc}"},
-        {{lyric("{title: Other}")}, "\u200B{title: Other}"},
-        {{lyric(" {eov} ")}, "\u200B {eov} "},
+        {{lyric("{soc}")}, "\\{soc\\}"},
+        {{lyric("{title: Other}")}, "\\{title: Other\\}"},
+        {{lyric(" {eov} ")}, " \\{eov\\} "},
+        {{lyric("back\\slash here")}, "back\\\\slash here"},
+        {{chorded("C", "a\\"), chorded("G", "b")}, "[C]a\\\\[G]b"},
+        {{lyric("\\{x\\}")}, "\\\\\\{x\\\\\\}"},
         {{lyric("[not a chord] text")}, "[\u034Fnot a chord] text"},
-        {{chorded("G", "{x}")}, "[G]{x}"},
+        {{chorded("G", "{x}")}, "[G]\\{x\\}"},
         {{lyric("a ["), chorded("C", "b]")}, "a [\u034F[C]b]"},
         {{lyric("\u200Bhidden")}, "\u200B\u200Bhidden"},
         {{lyric("[\u034F")}, "[\u034F\u034F"},
         {{lyric("He said:")}, "He said:"},
-        {{lyric("{title: X} tail")}, "{title: X} tail"},
+        {{lyric("{title: X} tail")}, "\\{title: X\\} tail"},
     };
     for (const Row& row : rows) {
         SongLine typed = line("");
@@ -309,5 +313,54 @@ TEST(ChordProRoundTrip, LabelsThatReadAsAttributesOrBreakLinesKeepTheSectionType
             EXPECT_EQ(sections[0].lines[0].inlineChordText(), QStringLiteral("[G]La"));
             EXPECT_EQ(sections[1].label, QStringLiteral("End"));
         }
+    }
+}
+
+// A backslash or a brace in a title, a property or a label is escaped as other ChordPro readers read escapes,
+// so that none of them refuses the file or cuts the value at the brace, and reads back as it was. A kept
+// directive is written with the same escapes, and a tab keeps its lines as they came.
+TEST(ChordProRoundTrip, BackslashesAndBracesInValuesAreEscaped)
+{
+    struct Row {
+        const char* title;
+        const char* label;
+        const char* key;
+        std::vector<const char*> writtenLines;
+    };
+    const Row rows[] = {
+        {R"(back\slash "q")",
+         R"(Verse\1)",
+         R"(C\D)",
+         {R"({title: back\\slash "q"})", R"({start_of_verse: Verse\\1})", R"({key: C\\D})"}},
+        {"{title: inner}",
+         "a}b {c",
+         "{k}",
+         {R"({title: \{title: inner\}})", R"({start_of_verse: a\}b \{c})", R"({key: \{k\}})"}},
+        {R"(ends\)", R"( V} )", "}", {R"({title: ends\\})", R"({start_of_verse label=" V\} "})", R"({key: \}})"}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.title);
+        SongProperties properties;
+        properties.key = QString::fromUtf8(row.key);
+        properties.copyright = QString::fromUtf8(row.title);
+        const ZoduzeSongDocumentV1 document = documentOf({section(SongSectionType::verse, row.label, {line("La")}),
+                                                          raw("{comment: c\\d}"),
+                                                          raw("{start_of_tab}\ne|-\\-{-|\n{end_of_tab}")},
+                                                         properties);
+        const QString text = ChordPro::serialize(document, QString::fromUtf8(row.title));
+        const QStringList lines = text.split(u'\n');
+        for (const char* expected : row.writtenLines)
+            EXPECT_TRUE(lines.contains(QString::fromUtf8(expected))) << expected << "\n" << text.toStdString();
+        EXPECT_TRUE(lines.contains(QStringLiteral("{comment: c\\\\d}"))) << text.toStdString();
+        EXPECT_TRUE(text.contains(QStringLiteral("\ne|-\\-{-|\n"))) << text.toStdString();
+        EXPECT_EQ(ChordPro::lineWithBareMarkup(text), std::nullopt);
+
+        const ChordProParseResult back = ChordPro::parse(text);
+        EXPECT_EQ(back.title, QString::fromUtf8(row.title));
+        EXPECT_EQ(back.document.properties.key, properties.key);
+        EXPECT_EQ(back.document.properties.copyright, properties.copyright);
+        ASSERT_FALSE(back.document.blocks.isEmpty());
+        ASSERT_TRUE(back.document.blocks.front().section());
+        EXPECT_EQ(back.document.blocks.front().section()->label, QString::fromUtf8(row.label));
     }
 }

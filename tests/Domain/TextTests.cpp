@@ -173,3 +173,76 @@ TEST(TextRules, GraphemePrefixWithinUtf8BytesCutsOnlyAtClusterBoundaries)
         EXPECT_LE(prefix.toUtf8().size(), std::max<qsizetype>(row.maxBytes, 0));
     }
 }
+
+// Qt's finder puts a boundary inside the surrogate pair of some supplementary characters it does not know;
+// no walk over the characters of a text ever stops there, so no cut leaves half a character.
+TEST(TextRules, CharacterBoundariesNeverSplitASurrogatePair)
+{
+    const QString texts[] = {
+        QString::fromUcs4(U"\u200Df\U00011FCB\U0001F3BD"),    QString::fromUcs4(U"\U000E0052wut\U00011FC6"),
+        QString::fromUcs4(U"\U00011FE0\U00086EA7\U0001F74E"), QString::fromUcs4(U"\u0363\u200D\U00011FD9\U000C5397"),
+        QString::fromUcs4(U"\u0320\u2010\U000111EC"),
+    };
+    for (const QString& text : texts) {
+        SCOPED_TRACE(text.toStdString());
+        const QList<qsizetype> boundaries = Text::graphemeBoundaries(text);
+        for (const qsizetype at : boundaries)
+            EXPECT_FALSE(at > 0 && at < text.size() && text.at(at).isLowSurrogate()) << at;
+        EXPECT_EQ(Text::graphemeCount(text), boundaries.size() - 1);
+        for (qsizetype count = 1; count < boundaries.size(); ++count)
+            EXPECT_EQ(Text::wellFormed(Text::graphemePrefix(text, count)), Text::graphemePrefix(text, count));
+    }
+}
+
+// However many marks come with a letter, the character keeps the letter and 30 of them (Unicode's stream-safe
+// bound); a cut never leaves a joiner that would take in the character after it, and a text to insert is cut
+// on its own side where it joins a character around it.
+TEST(TextRules, ACharacterKeepsAtMostThirtyMarks)
+{
+    const auto marks = [](qsizetype count, char16_t mark = 0x0301) { return QString(count, QChar(mark)); };
+    const QString grin = QStringLiteral("\U0001F600");
+    struct Row {
+        const char* name;
+        QString text;
+        QString bounded;
+    };
+    const Row rows[] = {
+        {"a letter with two million marks", u'a' + marks(2'097'152), u'a' + marks(30)},
+        {"thirty marks stay", u'a' + marks(30) + u'b', u'a' + marks(30) + u'b'},
+        {"each character on its own", u'a' + marks(40) + u'b' + marks(31), u'a' + marks(30) + u'b' + marks(30)},
+        {"variation selectors", u'x' + marks(40, 0xFE0F), u'x' + marks(30, 0xFE0F)},
+        {"a long line of short characters", QStringLiteral("e\u0301").repeated(1'000),
+         QStringLiteral("e\u0301").repeated(1'000)},
+        // Cut after its thirty-first code point, the sequence would end in a joiner that takes the next face in.
+        {"no joiner left before a pictograph", grin + marks(29) + QChar(0x200D) + grin + marks(40) + grin,
+         grin + marks(29) + grin},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const QString bounded = Text::withBoundedCharacters(row.text);
+        EXPECT_EQ(bounded, row.bounded);
+        const QList<qsizetype> boundaries = Text::graphemeBoundaries(bounded);
+        for (qsizetype i = 1; i < boundaries.size(); ++i)
+            EXPECT_LE(boundaries[i] - boundaries[i - 1], 2 * Text::maximumCharacterCodePoints);
+    }
+
+    struct Insertion {
+        const char* name;
+        QString before;
+        QString inserted;
+        QString after;
+        QString kept;
+    };
+    const Insertion insertions[] = {
+        {"a word", QStringLiteral("la "), QStringLiteral("la"), QStringLiteral(" la"), QStringLiteral("la")},
+        {"marks pasted on a letter", QStringLiteral("a"), marks(2'097'152), QString(), marks(30)},
+        {"marks typed on a full letter", u'a' + marks(30), marks(1), QString(), QString()},
+        {"marks joining the letter before", u'a' + marks(20), marks(20) + u'b', QString(), marks(10) + u'b'},
+        {"a letter before marks that follow", QString(), QStringLiteral("xb"), marks(30), QStringLiteral("xb")},
+        {"a mark on a letter that has room", u'a' + marks(20), marks(1) + u'c', marks(0), marks(1) + u'c'},
+    };
+    for (const Insertion& row : insertions) {
+        SCOPED_TRACE(row.name);
+        EXPECT_EQ(Text::boundedInsertion(row.before, row.inserted, row.after), row.kept);
+    }
+}

@@ -334,6 +334,21 @@ TEST_F(PackageFixture, ReadingFitsTheTitleToWhatTheCatalogueTakes)
     EXPECT_EQ(readZoduzeSongPackage(package).song.title, QString(QStringLiteral("e\u0301")).repeated(90));
 }
 
+// A package from elsewhere may hold a letter with thousands of marks, which no window could lay out: its song
+// reads with the letter and 30 of them, as a typed one would hold.
+TEST_F(PackageFixture, ReadingBoundsEveryCharacterOfTheSong)
+{
+    SongSection* verse = nullptr;
+    for (SongBlock& block : handoff.song.document.blocks) {
+        if (!verse) verse = block.section();
+    }
+    ASSERT_TRUE(verse);
+    verse->lines[0].segments[0].lyric = u'a' + QString(5'000, QChar(0x0301));
+    writePackage(false, false);
+    const SongRecord read = readZoduzeSongPackage(package).song;
+    EXPECT_EQ(read.document.sections().front().lines[0].segments[0].lyric, u'a' + QString(30, QChar(0x0301)));
+}
+
 TEST_F(PackageFixture, APlainFileIsNoPackage)
 {
     put(dir.filePath(QStringLiteral("plain.zoduzesong")), "x");

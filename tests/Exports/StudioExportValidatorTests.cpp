@@ -98,7 +98,7 @@ TEST(StudioExportValidator, AnEmptyTitleIsFoundOnlyAsUntitledSong)
 }
 
 // The writer's text of a song read back is not always the song: surrounding blanks of the title are
-// trimmed, and content that looks like a title directive reads as one. Neither is a damaged export.
+// trimmed, and a kept directive that is a title directive reads as one. Neither is a damaged export.
 TEST(StudioExportValidator, ChordProCheckAcceptsWhatReadingBackExplains)
 {
     const auto withBlocks = [](QList<SongBlock> blocks) {
@@ -115,6 +115,8 @@ TEST(StudioExportValidator, ChordProCheckAcceptsWhatReadingBackExplains)
     const QByteArray written = ChordPro::serialize(plain, title).toUtf8();
     const QString mismatch = QStringLiteral(
         "The export could not be validated: ChordPro did not round-trip its title and content.");
+    const QString unread = QStringLiteral(
+        "The export could not be validated: ChordPro readers would not read this line as written: ");
 
     const struct {
         const char* name;
@@ -131,7 +133,7 @@ TEST(StudioExportValidator, ChordProCheckAcceptsWhatReadingBackExplains)
          QStringLiteral("North\nbound"), std::nullopt},
         {"title over two lines, as stored", ChordPro::serialize(plain, QStringLiteral("North\nbound")).toUtf8(),
          QStringLiteral("North\nbound"), mismatch},
-        {"lyric reads as a title", ChordPro::serialize(titleLyric, title).toUtf8(), title, std::nullopt},
+        {"lyric shaped as a title directive", ChordPro::serialize(titleLyric, title).toUtf8(), title, std::nullopt},
         {"raw block reads as a title", ChordPro::serialize(titleRaw, title).toUtf8(), title, std::nullopt},
         {"other song's title", written, QStringLiteral("Southbound"), mismatch},
         {"title with blanks inside changed", written, QStringLiteral("Northbound  (Demo)"), mismatch},
@@ -140,6 +142,17 @@ TEST(StudioExportValidator, ChordProCheckAcceptsWhatReadingBackExplains)
          "{title: Southbound}\n\n{start_of_verse: Verse 1}\n{title: Northbound (Demo)}\n{end_of_verse}\n", title,
          mismatch},
         {"empty", QByteArray(), title, mismatch},
+        // Read as other ChordPro readers read escapes: what the writer escapes passes, a bare backslash or brace
+        // outside comments and tabs does not.
+        {"a title of backslashes and braces",
+         ChordPro::serialize(titleLyric, QStringLiteral(R"(back\slash {x})")).toUtf8(),
+         QStringLiteral(R"(back\slash {x})"), std::nullopt},
+        {"a bare backslash in the title", "{title: back\\slash}\n\n{sov}\nla\n{eov}\n", QStringLiteral(R"(back\slash)"),
+         unread + QStringLiteral(R"({title: back\slash})")},
+        {"a bare brace in a lyric", "{title: T}\n\n{sov}\n[C]a {x} b\n{eov}\n", QStringLiteral("T"),
+         unread + QStringLiteral("[C]a {x} b")},
+        {"a comment and a tab hold what they like", "{title: T}\n# a\\b {\n{sot}\ne|\\{|\n{eot}\n{sov}\nla\n{eov}\n",
+         QStringLiteral("T"), std::nullopt},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);

@@ -228,6 +228,7 @@ TEST(AppModelNewSongs, AFailedImportLeavesNothingBehind)
         const QString package = fixture.home.filePath(QStringLiteral("Imported.vtr"));
         QString source;
         std::optional<QUuid> packagedID;
+        QStringList takeDigests;
         std::unique_ptr<SQLite::Database> other;
         if (row.locked) {
             source = StudioTestFixture::placeFile(fixture.home.filePath(QStringLiteral("Song.cho")),
@@ -240,6 +241,7 @@ TEST(AppModelNewSongs, AFailedImportLeavesNothingBehind)
             source = fixture.home.filePath(QStringLiteral("Exchange/Refused.zoduzesong"));
             StudioHandoff handoff = writeSongPackageExport(source, sharedSong(QStringLiteral("Refused")), "original");
             packagedID = handoff.song.id;
+            for (const SongTake& take : handoff.takes) takeDigests.append(take.sha256);
             // A digest the package keeps but the library does not: it keeps only whole ones.
             handoff.splitProposals.front().proposalHash = QStringLiteral("short");
             QDir(source).removeRecursively();
@@ -256,9 +258,13 @@ TEST(AppModelNewSongs, AFailedImportLeavesNothingBehind)
         EXPECT_TRUE(TestAccess::repository(model)->listSongs(SongLibraryQuery{}).result().isEmpty());
         EXPECT_TRUE(TestAccess::repository(model)->projectLocations().result().isEmpty());
         if (packagedID) {
-            const QDir songAudio(TestAccess::audioStore(model)->rootPath() + u'/' + Text::uuidText(*packagedID));
-            EXPECT_TRUE(songAudio.entryList(QDir::Files | QDir::Hidden).isEmpty())
-                << songAudio.entryList(QDir::Files | QDir::Hidden).join(u' ').toStdString();
+            // Not even the song's folder in the audio store, nor the digests the store took of its originals.
+            const QString audioRoot = TestAccess::audioStore(model)->rootPath();
+            EXPECT_FALSE(QFileInfo::exists(audioRoot + u'/' + Text::uuidText(*packagedID)));
+            QFile record(audioRoot + QStringLiteral("/.audio-store-digests"));
+            const QByteArray recorded = record.open(QIODevice::ReadOnly) ? record.readAll() : QByteArray();
+            ASSERT_FALSE(takeDigests.isEmpty());
+            for (const QString& digest : takeDigests) EXPECT_FALSE(recorded.contains(digest.toLatin1()));
         }
         EXPECT_TRUE(
             QDir(fixture.home.path()).entryList({QStringLiteral(".*.tmp")}, QDir::AllEntries | QDir::Hidden).isEmpty());

@@ -1,6 +1,7 @@
 // Quitting with a catalogue that does not answer: neither the save nor the keep of the song in the catalogue ends in
-// time, and the edit is on no disk, so the program does not end.
+// time, so the edit is on no disk and is kept in memory for the next start, not taken for kept.
 #include "Models/AppModel/StudioAppModel.h"
+#include "Models/AppModel/internal/UnwrittenSongs.h"
 #include "Persistence/CatalogueTestSupport.h"
 #include "Persistence/LocalStudioRepository.h"
 #include "Shell/ZazaduVodoroApp.h"
@@ -28,8 +29,14 @@ TEST(QuitKeepTimeout, AKeepThatDoesNotEndInTimeIsNotCountedAsKept)
     LocalStudioRepositoryTestAccess::holdUntil(*TestAccess::repository(fixture.appModel()), release);
     window->model()->updateSongTitle(QStringLiteral("Typed before quitting"));
 
-    EXPECT_FALSE(app.saveBeforeQuitting()) << "an edit kept nowhere keeps the program running";
-    EXPECT_TRUE(fixture.appModel().errorMessage());
+    // The session ends, so nobody is asked before the edit is left to memory.
+    EXPECT_TRUE(app.saveBeforeQuitting(ZazaduVodoroApp::EndAskedBy::system));
+    QStringList keptTitles;
+    for (const UnwrittenSongs::Kept& kept : UnwrittenSongs::kept()) {
+        if (kept.edits.song.id == song.id) keptTitles.append(kept.edits.song.title);
+    }
+    EXPECT_EQ(keptTitles, QStringList{QStringLiteral("Typed before quitting")})
+        << "a keep that did not end in time was taken for kept";
 
     release.release();
     EXPECT_TRUE(StudioTestFixture::waitFor([&] { return window->model()->isIdle(); }));

@@ -2,8 +2,6 @@
 
 #include "Domain/Coding/Text.h"
 
-#include <QTextBoundaryFinder>
-
 #include <algorithm>
 #include <array>
 
@@ -57,9 +55,9 @@ qsizetype graphemeLength(const QString& text, qsizetype from)
     // Only a carriage return before a line feed, or a non-ASCII neighbour, can join ASCII into one cluster.
     const char16_t first = text[from].unicode();
     if (first < 0x80 && first != u'\r' && (from + 1 == text.size() || text[from + 1].unicode() < 0x80)) return 1;
-    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
-    finder.setPosition(from);
-    const qsizetype next = finder.toNextBoundary();
+    Text::Graphemes characters(text);
+    characters.setPosition(from);
+    const qsizetype next = characters.next();
     return next < 0 ? text.size() - from : next - from;
 }
 
@@ -70,9 +68,7 @@ qsizetype wholeSlash(const QString& text)
     for (qsizetype at = text.indexOf(u'/'); at >= 0; at = text.indexOf(u'/', at + 1)) {
         if (graphemeLength(text, at) != 1) continue;
         if (at == 0 || text[at - 1].unicode() < 0x80) return at;
-        QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
-        finder.setPosition(at);
-        if (finder.isAtBoundary()) return at;
+        if (Text::Graphemes(text).isAtBoundary(at)) return at;
     }
     return -1;
 }

@@ -43,6 +43,12 @@ ChordProParseResult parse(const QString& text);
 // huge file is refused before it is read whole.
 ChordProParseResult parseWithinLimits(const QString& text);
 
+// The first line of `text` that another ChordPro reader would refuse or read otherwise for its escapes: a
+// backslash that escapes nothing, or a brace that is not escaped, in a directive's value or a lyric. Comments
+// and tabs, grids and other blocks kept whole are left to those readers. Nothing when every line reads alike,
+// as every line the writer writes does.
+std::optional<QString> lineWithBareMarkup(const QString& text);
+
 // The tab or grid a raw block holds (from its start directive to its end directive), or nothing.
 std::optional<ChordProLiteralBlock> literalBlock(const RawChordProBlock& raw);
 

@@ -4,6 +4,7 @@
 #include "Domain/Song/SongDocumentLogic.h"
 #include "Domain/Song/internal/ChordProSyntax.h"
 
+#include <algorithm>
 #include <array>
 #include <vector>
 
@@ -27,15 +28,87 @@ struct Line {
     qsizetype next = 0;
 };
 
+// One line of inline-chord text. `bounded`: a line past the song's limits is refused at its first segment too
+// many, and a lyric far past its limit before it is copied, so that a line of millions of chords or letters
+// costs no more to refuse than its first ones.
+SongLine inlineLine(QStringView text, QUuid lineID, bool bounded)
+{
+    const Characters characters(text);
+    const qsizetype size = text.size();
+    QList<SongSegment> segments;
+    // Each "[" adds at most one segment and the rest of the line one more: a long song holds thousands of
+    // lines, and a list grown step by step would carry up to twice the room it needs.
+    const qsizetype brackets = text.count(u'[');
+    segments.reserve(1 + (bounded ? std::min(brackets, SongDocumentLogic::maximumSegments) : brackets));
+    std::optional<QString> pendingChord;
+    const auto append = [&](QStringView lyric) {
+        // A lyric read with its escapes holds at least half the characters written: one twice past the limit
+        // is past it whatever it holds.
+        if (bounded && lyric.size() > 2 * SongDocumentLogic::maximumLyricLength
+            && Text::hasMoreGraphemesThan(lyric, 2 * SongDocumentLogic::maximumLyricLength))
+            SongDocumentLogic::refuseToken();
+        segments.append(SongSegment{newIdentifier(), std::move(pendingChord), lyric.toString()});
+        pendingChord.reset();
+    };
+    qsizetype cursor = 0;  // where the lyric of the next segment starts
+    qsizetype from = 0;    // where the next "[" is looked for
+    while (from < size) {
+        const qsizetype open = indexOfCharacter(text, characters, u'[', from);
+        if (open < 0) break;
+        const qsizetype close = indexOfCharacter(text, characters, u']', open + 1);
+        if (close < 0) {
+            if (open > cursor) append(text.sliced(cursor, open - cursor));
+            append(text.sliced(open));
+            cursor = size;
+            break;
+        }
+        // A bracket that cannot hold a chord (a remark longer than any chord) is lyric text, as other readers
+        // show it, and the lyric goes on through it.
+        const QStringView chord = Text::horizontallyTrimmed(text.sliced(open + 1, close - open - 1));
+        from = close + 1;
+        if (chord.size() > SongDocumentLogic::maximumChordLength
+            && Text::hasMoreGraphemesThan(chord, SongDocumentLogic::maximumChordLength))
+            continue;
+        if (open > cursor) {
+            append(text.sliced(cursor, open - cursor));
+        } else if (pendingChord) {
+            // Two chords in a row: the first one sounds over an empty lyric.
+            append(QStringView());
+        }
+        if (bounded) SongDocumentLogic::validateSegmentCount(segments.size() + 1);
+        pendingChord = chord.toString();
+        cursor = from;
+    }
+    if (cursor < size || pendingChord || segments.isEmpty()) append(text.sliced(cursor));
+    SongLine line;
+    line.id = lineID;
+    line.segments = std::move(segments);
+    return line;
+}
+
+// Lines looked at on this thread: a read should look at each line about once.
+thread_local qsizetype linesLooked = 0;
+
 class Reader {
 public:
-    // `bounded`: the song's limits are checked as it is built, and reading stops at the first one passed.
-    Reader(const QString& text, bool bounded)
-        : m_text(text)
-        , m_bounded(bounded)
+    enum class Mode {
+        plain,
+        // The song's limits are checked as it is built, and reading stops at the first one passed.
+        bounded,
+        // The read notes the first line that other readers would refuse or read otherwise.
+        checkingEscapes,
+    };
+
+    // Every character of the text is bounded first, so that no line of it holds one without end.
+    Reader(const QString& text, Mode mode)
+        : m_text(Text::withBoundedCharacters(text))
+        , m_bounded(mode == Mode::bounded)
+        , m_checkingEscapes(mode == Mode::checkingEscapes)
     {
         m_noEndFrom.fill(-1);
     }
+
+    const std::optional<QString>& lineWithBareMarkup() const { return m_bareLine; }
 
     ChordProParseResult read()
     {
@@ -56,6 +129,7 @@ private:
     // ends with one has no empty last line.
     Line lineAt(qsizetype position) const
     {
+        ++linesLooked;
         const qsizetype size = m_text.size();
         qsizetype end = position;
         while (end < size && m_text.at(end) != u'\n' && m_text.at(end) != u'\r') ++end;
@@ -64,7 +138,7 @@ private:
         return Line{position, end, next};
     }
 
-    QString textOf(const Line& line) const { return m_text.mid(line.start, line.end - line.start); }
+    QStringView viewOf(const Line& line) const { return QStringView(m_text).sliced(line.start, line.end - line.start); }
 
     // The text from the start of `first` to the end of `last`, line breaks written as LF.
     QString linesFrom(const Line& first, const Line& last) const
@@ -74,10 +148,10 @@ private:
         return joined;
     }
 
-    std::optional<Directive> directiveOf(const QString& line) const
+    static std::optional<Directive> directiveOf(QStringView line)
     {
         if (line.startsWith(u'#')) return std::nullopt;
-        return directiveParts(Text::trimmedHorizontalSpace(line));
+        return directiveParts(Text::horizontallyTrimmed(line));
     }
 
     // The line that ends the literal block of the kind `kind` (its place in `literalKinds`) whose start line
@@ -93,7 +167,7 @@ private:
             // Only a line that starts and ends with a brace can be a directive: the others cost no more
             // than finding their end.
             if (mayBeDirective(line)) {
-                if (const auto directive = directiveOf(textOf(line));
+                if (const auto directive = directiveOf(viewOf(line));
                     directive && literalKindIndex(endKind(directive->name)) == kind)
                     return line;
             }
@@ -115,13 +189,14 @@ private:
     // Reads `current` and answers where the line after the last line it took starts.
     qsizetype readLine(const Line& current)
     {
-        const QString line = textOf(current);
+        const QStringView line = viewOf(current);
         if (line.startsWith(u'#')) {
             // A comment: kept, never sung or printed.
             keepRaw(line);
             m_paragraphBreak = true;
             return current.next;
         }
+        if (m_bounded && mayBeDirective(current)) refuseOverlongDirective(line);
         if (auto directive = mayBeDirective(current) ? directiveOf(line) : std::nullopt) {
             const QStringView kind = startKind(directive->name);
             // A tab, a grid or another block whose lines are not song lines is kept whole, from its start to
@@ -134,6 +209,11 @@ private:
                     return end->next;
                 }
             }
+            if (m_checkingEscapes) {
+                const QStringView trimmed = Text::horizontallyTrimmed(line);
+                const qsizetype nameEnd = directiveNameEnd(trimmed);
+                noteBareMarkup(line, trimmed.sliced(nameEnd, trimmed.size() - 1 - nameEnd));
+            }
             if (const auto reopened = reopenedAfterLiteralBlocks(*directive, current)) {
                 m_paragraphBreak = true;
                 return reopened->next;
@@ -145,15 +225,17 @@ private:
         // Inside a section its directives enclose, a line ending in ":" is a lyric like any other. Inside one
         // a heading opened, it is a heading when it names a section type or follows a blank line, so that
         // «He said:» under a heading stays a sung line.
-        if (!m_openedByDirective) {
-            if (auto heading = parseSectionHeading(line);
+        if (!m_openedByDirective && mayBeHeading(line)) {
+            if (m_bounded) refuseOverlongHeading(line);
+            if (auto heading = parseSectionHeading(line.toString());
                 heading && (!m_openSection || m_paragraphBreak || heading->known)) {
+                if (m_checkingEscapes) noteBareMarkup(line, line);
                 startSection(heading->type, heading->label, false);
                 m_paragraphBreak = false;
                 return current.next;
             }
         }
-        const bool blank = Text::trimmedHorizontalSpace(line).isEmpty();
+        const bool blank = Text::horizontallyTrimmed(line).isEmpty();
         m_paragraphBreak = blank;
         if (!m_openSection) {
             if (!blank) appendLine(lyricLine(line), line.startsWith(lineGuard));
@@ -166,24 +248,96 @@ private:
         return current.next;
     }
 
-    // One lyric line, with the guards that writing adds taken away. A "[" that opens no chord starts no
-    // segment of its own: its text goes on with the segment before it, as it reads back once written.
-    static SongLine lyricLine(const QString& line)
+    // Only a line that ends in ":" once trimmed can be a heading.
+    static bool mayBeHeading(QStringView line)
     {
-        SongLine read = parseInlineLine(line.startsWith(lineGuard) ? line.mid(1) : line, newIdentifier());
+        qsizetype end = line.size();
+        while (end > 0 && Text::isWhiteSpace(line.at(end - 1).unicode())) --end;
+        return end > 0 && line.at(end - 1) == u':';
+    }
+
+    void noteBareMarkup(QStringView line, QStringView written)
+    {
+        if (!m_bareLine && hasBareMarkup(written)) m_bareLine = line.toString();
+    }
+
+    // One lyric line, with the guards that writing adds taken away and its escapes read. A "[" that opens no
+    // chord starts no segment of its own: its text goes on with the segment before it, as it reads back once
+    // written.
+    SongLine lyricLine(QStringView line)
+    {
+        SongLine read = inlineLine(line.startsWith(lineGuard) ? line.sliced(1) : line, newIdentifier(), m_bounded);
         for (qsizetype i = read.segments.size() - 1; i > 0; --i) {
             if (read.segments.at(i).chord) continue;
             read.segments[i - 1].lyric += read.segments.at(i).lyric;
             read.segments.removeAt(i);
         }
         for (SongSegment& segment : read.segments) {
+            if (m_checkingEscapes) noteBareMarkup(line, segment.lyric);
             if (segment.lyric.contains(bracketGuard))
                 segment.lyric.replace(QStringLiteral("[\u034F"), QStringLiteral("["));
+            if (segment.lyric.contains(u'\\')) segment.lyric = unescaped(segment.lyric);
         }
         return read;
     }
 
-    void applyDirective(Directive directive, const QString& line)
+    static bool isPropertyName(QStringView name)
+    {
+        static constexpr std::array<QStringView, 10> names{
+            u"title", u"t", u"key", u"k", u"capo", u"time", u"time_signature", u"tempo", u"tempo_bpm", u"copyright"};
+        return std::find(names.begin(), names.end(), name) != names.end();
+    }
+
+    // Whether the song keeps a directive's line whole, as a block of its own: a start with a selector, the start
+    // and end of a custom block, and any directive the song has no place for.
+    static bool keptWhole(const Directive& directive)
+    {
+        const QString& name = directive.name;
+        const QStringView kind = startKind(name);
+        if (startType(name)) return !directive.selector.isEmpty() && !isLiteralKind(kind);
+        if (!kind.isEmpty() && !isLiteralKind(kind)) return true;
+        if (startsWithCharacters(name, endPrefix) || isShortEndDirective(name)) return isKeptEnd(directive);
+        return !isPropertyName(name);
+    }
+
+    // A bounded read judges a directive line far longer than anything the song keeps of one by its first part,
+    // before its value is read: its name says whether the song would keep the line whole, which is then refused
+    // past the preserved block's limit, or a label from it, refused once the label's first part passes the
+    // label's limit. A property's value has no limit and is read as any; where an attribute or an escape could
+    // change what the label is, the line is read whole as well.
+    void refuseOverlongDirective(QStringView line) const
+    {
+        const QStringView trimmed = Text::horizontallyTrimmed(line);
+        if (trimmed.size() <= SongDocumentLogic::maximumRawContentLength) return;
+        constexpr qsizetype probeLength = 4096;
+        const auto probe = directiveParts(trimmed.left(probeLength).toString() + u'}');
+        if (!probe || isLiteralKind(startKind(probe->name))) return;
+        if (keptWhole(*probe)) {
+            SongDocumentLogic::validateRawContent(line);
+            return;
+        }
+        const auto type = startType(probe->name);
+        if (!type || trimmed.contains(u'=') || trimmed.contains(u'\\')) return;
+        const QString label = startedLabel(*probe, *type, startKind(probe->name));
+        if (Text::hasMoreGraphemesThan(label, SongDocumentLogic::maximumLabelLength))
+            SongDocumentLogic::validateSectionLabel(label);
+    }
+
+    // The same for a line that will start a section as a heading: its label is refused from its first part.
+    void refuseOverlongHeading(QStringView line) const
+    {
+        if (line.size() <= SongDocumentLogic::maximumRawContentLength || (m_openSection && !m_paragraphBreak)) return;
+        if (line.contains(u'[') || line.contains(u']')) return;  // no heading, or one whose label is read whole
+        // The colon must stand alone as the line's last character for the line to be a heading.
+        const QStringView tail = line.right(64);
+        const qsizetype colon = tail.lastIndexOf(u':');
+        if (colon < 0 || !Text::Graphemes(tail).isAtBoundary(colon)) return;
+        const QStringView label = Text::horizontallyTrimmed(line).left(2 * SongDocumentLogic::maximumLabelLength + 2);
+        if (Text::hasMoreGraphemesThan(label, SongDocumentLogic::maximumLabelLength))
+            SongDocumentLogic::validateSectionLabel(label);
+    }
+
+    void applyDirective(Directive directive, QStringView line)
     {
         const QString& name = directive.name;
         const std::optional<QString>& value = directive.value;
@@ -192,7 +346,7 @@ private:
         // Starts and ends first: a file may hold thousands of them, and no property is named like one.
         if (auto type = startType(name)) {
             // A start with a selector is kept as written before its section, like a custom block's.
-            if (!directive.selector.isEmpty() && !isLiteralKind(kind)) keepRaw(line);
+            if (keptWhole(directive)) keepRaw(line);
             startSection(*type, startedLabel(directive, *type, kind), true);
             m_openStart = std::move(directive);
         } else if (!kind.isEmpty() && !isLiteralKind(kind)) {
@@ -205,7 +359,7 @@ private:
             m_openStart = std::move(directive);
         } else if (startsWithCharacters(name, endPrefix) || isShortEndDirective(name)) {
             // The end of a custom block, or one with a selector, is kept as written, like its start.
-            if (isKeptEnd(directive)) keepRaw(line);
+            if (keptWhole(directive)) keepRaw(line);
             closeSection();
         } else if (name == QLatin1StringView("title") || name == QLatin1StringView("t")) {
             m_result.title = value;
@@ -246,7 +400,7 @@ private:
         std::optional<Directive> reopen;
         while (next < m_text.size()) {
             const Line line = lineAt(next);
-            reopen = mayBeDirective(line) ? directiveOf(textOf(line)) : std::nullopt;
+            reopen = mayBeDirective(line) ? directiveOf(viewOf(line)) : std::nullopt;
             const qsizetype literal = reopen ? literalKindIndex(startKind(reopen->name)) : -1;
             const auto last = literal >= 0 ? literalEnd(literal, line) : std::nullopt;
             if (!last) break;
@@ -283,12 +437,14 @@ private:
         blocks.append(std::move(block));
     }
 
-    // A line kept verbatim as a block of its own. Inside a section it keeps its place: the lines after it go
-    // on in a section that continues the open one.
-    void keepRaw(const QString& line)
+    // A line kept verbatim as a block of its own, a directive with its value's escapes as the writer writes
+    // them. Inside a section it keeps its place: the lines after it go on in a section that continues the open
+    // one. A bounded read measures the line before it copies it.
+    void keepRaw(QStringView line)
     {
+        if (m_bounded) SongDocumentLogic::validateRawContent(line);
         flushRaw();
-        m_pendingRaw = line;
+        m_pendingRaw = line.startsWith(u'#') ? line.toString() : withWrittenEscapes(line.toString());
         if (m_openSection) m_interrupted = true;
     }
 
@@ -383,8 +539,10 @@ private:
         appendBlock(RawChordProBlock{newIdentifier(), std::move(content)});
     }
 
-    const QString& m_text;
+    const QString m_text;
     const bool m_bounded;
+    const bool m_checkingEscapes;
+    std::optional<QString> m_bareLine;  // the first line that reads otherwise elsewhere
     // Per literal kind: a place in the text from which on no line ends a block of that kind, or -1.
     std::array<qsizetype, literalKinds.size()> m_noEndFrom;
     ChordProParseResult m_result;
@@ -399,22 +557,28 @@ private:
     QSet<QString> m_chords;                // every chord read so far, once
 };
 
-void appendSegment(QList<SongSegment>& segments, std::optional<QString>& pendingChord, QString lyric)
-{
-    segments.append(SongSegment{newIdentifier(), std::move(pendingChord), std::move(lyric)});
-    pendingChord.reset();
-}
-
 }  // namespace
 
 ChordProParseResult parse(const QString& text)
 {
-    return Reader(text, false).read();
+    return Reader(text, Reader::Mode::plain).read();
 }
 
 ChordProParseResult parseWithinLimits(const QString& text)
 {
-    return Reader(text, true).read();
+    return Reader(text, Reader::Mode::bounded).read();
+}
+
+std::optional<QString> lineWithBareMarkup(const QString& text)
+{
+    Reader reader(text, Reader::Mode::checkingEscapes);
+    reader.read();
+    return reader.lineWithBareMarkup();
+}
+
+qsizetype Syntax::linesLookedAt()
+{
+    return linesLooked;
 }
 
 std::optional<ChordProLiteralBlock> literalBlock(const RawChordProBlock& raw)
@@ -433,34 +597,7 @@ std::optional<ChordProLiteralBlock> literalBlock(const RawChordProBlock& raw)
 
 SongLine parseInlineLine(const QString& text, QUuid lineID)
 {
-    const Characters characters(text);
-    const qsizetype size = text.size();
-    QList<SongSegment> segments;
-    // Each "[" adds at most one segment and the rest of the line one more: a long song holds thousands of
-    // lines, and a list grown step by step would carry up to twice the room it needs.
-    segments.reserve(text.count(u'[') + 1);
-    std::optional<QString> pendingChord;
-    qsizetype cursor = 0;
-    while (cursor < size) {
-        const qsizetype open = indexOfCharacter(text, characters, u'[', cursor);
-        if (open < 0) break;
-        if (open > cursor) appendSegment(segments, pendingChord, text.mid(cursor, open - cursor));
-        const qsizetype close = indexOfCharacter(text, characters, u']', open + 1);
-        if (close < 0) {
-            appendSegment(segments, pendingChord, text.mid(open));
-            cursor = size;
-            break;
-        }
-        // Two chords in a row: the first one sounds over an empty lyric.
-        if (pendingChord) appendSegment(segments, pendingChord, QString());
-        pendingChord = Text::trimmedHorizontalSpace(text.mid(open + 1, close - open - 1));
-        cursor = close + 1;
-    }
-    if (cursor < size || pendingChord || segments.isEmpty()) appendSegment(segments, pendingChord, text.mid(cursor));
-    SongLine line;
-    line.id = lineID;
-    line.segments = std::move(segments);
-    return line;
+    return inlineLine(text, lineID, false);
 }
 
 }  // namespace ChordPro

@@ -321,11 +321,17 @@ std::optional<Directive> directiveWithSpaceAfterName(QStringView trimmed, qsizet
     return directive;
 }
 
-std::optional<Directive> directiveParts(QStringView trimmed)
+namespace {
+
+bool isEscapable(QChar c)
 {
-    if (trimmed.size() < 2 || trimmed.front() != u'{' || trimmed.back() != u'}') return std::nullopt;
+    return c == u'\\' || c == u'{' || c == u'}';
+}
+
+// The directive in `trimmed`, whose braces are known to stand alone and whose value holds no escape.
+std::optional<Directive> unescapedDirectiveParts(QStringView trimmed)
+{
     const Characters characters(trimmed);
-    if (!characters.isSingle(0) || !characters.isSingle(trimmed.size() - 1)) return std::nullopt;
     const qsizetype end = trimmed.size() - 1;
     qsizetype nameStart = 1;
     while (nameStart < end && isDirectiveSpace(trimmed.at(nameStart))) ++nameStart;
@@ -345,6 +351,83 @@ std::optional<Directive> directiveParts(QStringView trimmed)
         if (!directive.value->isEmpty()) directive.label = attributeLabel(*directive.value);
     }
     return directive;
+}
+
+}  // namespace
+
+QString escaped(QStringView text)
+{
+    const qsizetype count = std::count_if(text.begin(), text.end(), isEscapable);
+    if (count == 0) return text.toString();
+    QString out;
+    out.reserve(text.size() + count);
+    for (QChar c : text) {
+        if (isEscapable(c)) out += u'\\';
+        out += c;
+    }
+    return out;
+}
+
+QString unescaped(QStringView text)
+{
+    if (!text.contains(u'\\')) return text.toString();
+    QString out;
+    out.reserve(text.size());
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (text[i] == u'\\' && i + 1 < text.size() && isEscapable(text[i + 1])) ++i;
+        out += text[i];
+    }
+    return out;
+}
+
+bool hasBareMarkup(QStringView text)
+{
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text[i];
+        if (c == u'\\') {
+            if (i + 1 == text.size() || !isEscapable(text[i + 1])) return true;
+            ++i;
+        } else if (c == u'{' || c == u'}') {
+            return true;
+        }
+    }
+    return false;
+}
+
+qsizetype directiveNameEnd(QStringView trimmed)
+{
+    const qsizetype end = trimmed.size() - 1;
+    qsizetype nameEnd = 1;
+    while (nameEnd < end && isDirectiveSpace(trimmed.at(nameEnd))) ++nameEnd;
+    while (nameEnd < end && trimmed.at(nameEnd) != u':' && !isDirectiveSpace(trimmed.at(nameEnd))) ++nameEnd;
+    return nameEnd;
+}
+
+QString withWrittenEscapes(const QString& line)
+{
+    if (line.startsWith(u'#') || line.contains(u'\n')) return line;
+    qsizetype first = 0;
+    qsizetype last = line.size() - 1;
+    while (first <= last && Text::isHorizontalSpace(line.at(first).unicode())) ++first;
+    while (last > first && Text::isHorizontalSpace(line.at(last).unicode())) --last;
+    if (last <= first || line.at(first) != u'{' || line.at(last) != u'}') return line;
+    const QStringView directive = QStringView(line).sliced(first, last - first + 1);
+    const qsizetype nameEnd = directiveNameEnd(directive);
+    const QStringView value = directive.sliced(nameEnd, directive.size() - 1 - nameEnd);
+    if (!hasBareMarkup(value)) return line;
+    return line.left(first + nameEnd) + escaped(unescaped(value)) + line.mid(last);
+}
+
+std::optional<Directive> directiveParts(QStringView trimmed)
+{
+    if (trimmed.size() < 2 || trimmed.front() != u'{' || trimmed.back() != u'}') return std::nullopt;
+    const Characters characters(trimmed);
+    if (!characters.isSingle(0) || !characters.isSingle(trimmed.size() - 1)) return std::nullopt;
+    const qsizetype nameEnd = directiveNameEnd(trimmed);
+    const QStringView value = trimmed.sliced(nameEnd, trimmed.size() - 1 - nameEnd);
+    if (!value.contains(u'\\')) return unescapedDirectiveParts(trimmed);
+    const QString plain = trimmed.left(nameEnd).toString() + unescaped(value) + u'}';
+    return unescapedDirectiveParts(plain);
 }
 
 bool isDecimalDigit(char32_t c)

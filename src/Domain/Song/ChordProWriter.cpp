@@ -69,10 +69,11 @@ QString startLine(const QString& name, QString label)
     const bool keepsAsValue = trimmed == label && !attributeLabel(trimmed);
     if (!keepsAsValue && !Text::isBlank(label)) {
         for (QChar quote : {QChar(u'"'), QChar(u'\'')}) {
-            if (!label.contains(quote)) return u'{' + name + QStringLiteral(" label=") + quote + label + quote + u'}';
+            if (!label.contains(quote))
+                return u'{' + name + QStringLiteral(" label=") + quote + escaped(label) + quote + u'}';
         }
     }
-    return closedDirective(u'{' + name + QStringLiteral(": ") + label + u'}');
+    return closedDirective(u'{' + name + QStringLiteral(": ") + escaped(label) + u'}');
 }
 
 // A chord in brackets. A chord whose first character would join the "[" (a combining mark, a joiner) or
@@ -93,11 +94,9 @@ QString typedLine(const SongLine& line)
     QString text;
     for (const SongSegment& segment : line.segments) {
         if (segment.chord) text += bracketedChord(*segment.chord);
-        if (segment.lyric.contains(u'[')) {
-            text += QString(segment.lyric).replace(QStringLiteral("["), QStringLiteral("[\u034F"));
-        } else {
-            text += segment.lyric;
-        }
+        QString lyric = escaped(segment.lyric);
+        if (lyric.contains(u'[')) lyric.replace(QStringLiteral("["), QStringLiteral("[\u034F"));
+        text += lyric;
     }
     const QString trimmed = Text::trimmedHorizontalSpace(text);
     if (text.startsWith(lineGuard) || trimmed.startsWith(u'#') || directiveParts(trimmed)) text.prepend(lineGuard);
@@ -122,18 +121,33 @@ struct BlockJoins {
     std::vector<std::optional<BlockKey>> keptEnds;
 };
 
-// Whether `block` is a literal block kept whole: its first line starts a literal kind and its last ends it.
+// Whether `content` is a literal block kept whole: its first line starts a literal kind and its last ends it.
+bool isLiteralContent(const QString& content)
+{
+    const qsizetype firstBreak = content.indexOf(u'\n');
+    if (firstBreak < 0) return false;
+    const auto start = directiveParts(Text::trimmedHorizontalSpace(content.left(firstBreak)));
+    if (!start || !isLiteralKind(startKind(start->name))) return false;
+    const auto end = directiveParts(Text::trimmedHorizontalSpace(content.mid(content.lastIndexOf(u'\n') + 1)));
+    return end && endKind(end->name) == startKind(start->name);
+}
+
 bool isLiteralBlock(const SongBlock& block)
 {
     const RawChordProBlock* raw = block.raw();
-    if (!raw) return false;
-    const qsizetype firstBreak = raw->content.indexOf(u'\n');
-    if (firstBreak < 0) return false;
-    const auto start = directiveParts(Text::trimmedHorizontalSpace(raw->content.left(firstBreak)));
-    if (!start || !isLiteralKind(startKind(start->name))) return false;
-    const auto end = directiveParts(
-        Text::trimmedHorizontalSpace(raw->content.mid(raw->content.lastIndexOf(u'\n') + 1)));
-    return end && endKind(end->name) == startKind(start->name);
+    return raw && isLiteralContent(raw->content);
+}
+
+// A kept block as it is written: its directive lines with their values' escapes as the writer writes them,
+// which read back the same here and alike elsewhere; comments and tabs, grids and other blocks kept whole
+// exactly as they came.
+QString writtenRaw(const QString& content)
+{
+    if (!content.contains(u'\n')) return withWrittenEscapes(content);
+    if (isLiteralContent(content)) return content;
+    QStringList lines = content.split(u'\n');
+    for (QString& line : lines) line = withWrittenEscapes(line);
+    return lines.join(u'\n');
 }
 
 // Marks the kept start lines that open no section of their type, and the end line of each one's block.
@@ -253,7 +267,7 @@ QString serialize(const ZoduzeSongDocumentV1& document, const std::optional<QStr
     auto directive = [&](QStringView name, QStringView value) {
         QString line;
         line.reserve(name.size() + value.size() + 4);
-        line.append(u'{').append(name).append(u": ").append(value).append(u'}');
+        line.append(u'{').append(name).append(u": ").append(escaped(value)).append(u'}');
         out += closedDirective(std::move(line));
         endLine(false);
     };
@@ -271,7 +285,10 @@ QString serialize(const ZoduzeSongDocumentV1& document, const std::optional<QStr
     // The start line that opens the section at `index` again after a literal block written outside it.
     const auto reopening = [&](qsizetype index) {
         const qsizetype kept = joins.keptStartOf[std::size_t(index)];
-        if (kept >= 0) return joins.rewritten[std::size_t(kept)].value_or(document.blocks.at(kept).raw()->content);
+        if (kept >= 0) {
+            const std::optional<QString>& rewritten = joins.rewritten[std::size_t(kept)];
+            return rewritten ? *rewritten : writtenRaw(document.blocks.at(kept).raw()->content);
+        }
         const SongSection& section = *document.blocks.at(index).section();
         return startLine(directiveName(section.sectionType), section.label);
     };
@@ -289,7 +306,7 @@ QString serialize(const ZoduzeSongDocumentV1& document, const std::optional<QStr
         if (joins.omitted[at]) continue;
         if (const RawChordProBlock* raw = block.raw()) {
             if (joins.closesBefore[at]) line(closing(joins.enclosing[at]));
-            line(joins.rewritten[at].value_or(raw->content));
+            line(joins.rewritten[at] ? *joins.rewritten[at] : writtenRaw(raw->content));
             if (joins.reopensAfter[at]) line(reopening(joins.enclosing[at]));
         } else if (const SongSection* section = block.section()) {
             if (!joins.bareStart[at]) line(startLine(directiveName(section->sectionType), section->label));

@@ -6,6 +6,7 @@
 
 #include <QList>
 #include <QString>
+#include <QStringView>
 
 #include <functional>
 #include <optional>
@@ -34,13 +35,29 @@ void validate(const ZoduzeSongDocumentV1& document, DocumentIdentifiers identifi
 // first rule it breaks instead of building all of a file first. Each throws as `validate` does.
 inline constexpr qsizetype maximumBlocks = 500;
 inline constexpr qsizetype maximumSectionLines = 2'000;
+inline constexpr qsizetype maximumSegments = 128;
+// Characters of a lyric, of a chord and of a preserved block.
+inline constexpr qsizetype maximumLyricLength = 10'000;
+inline constexpr qsizetype maximumChordLength = 64;
+inline constexpr qsizetype maximumRawContentLength = 100'000;
+inline constexpr qsizetype maximumLabelLength = 180;
 // `count` blocks are more than a song may hold.
 void validateBlockCount(qsizetype count);
 // A section holding `count` lines holds more than a section may.
 void validateSectionLineCount(qsizetype count);
-void validateSectionLabel(const QString& label);
+void validateSectionLabel(QStringView label);
 void validateLine(const SongLine& line);
 void validateRawBlock(const RawChordProBlock& raw);
+// What those refuse of a line's segments and of a preserved block's text, for a reader that has them in view
+// before it makes them: a line of `count` segments, a block holding `content`.
+void validateSegmentCount(qsizetype count);
+void validateRawContent(QStringView content);
+// The refusal `validateLine` gives a lyric or a chord past its limit.
+[[noreturn]] void refuseToken();
+
+// The document with every user-perceived character of its texts held to the most code points one keeps
+// (Text::withBoundedCharacters), for a document that comes in from outside.
+ZoduzeSongDocumentV1 withBoundedCharacters(ZoduzeSongDocumentV1 document);
 
 // ---- Transposition ----
 

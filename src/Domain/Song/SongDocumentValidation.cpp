@@ -9,11 +9,10 @@ namespace zoduze::SongDocumentLogic {
 
 namespace {
 
-constexpr qsizetype maximumRawContent = 100'000;
-constexpr qsizetype maximumLabel = 180;
-constexpr qsizetype maximumSegments = 128;
-constexpr qsizetype maximumLyric = 10'000;
-constexpr qsizetype maximumChord = 64;
+constexpr qsizetype maximumRawContent = maximumRawContentLength;
+constexpr qsizetype maximumLabel = maximumLabelLength;
+constexpr qsizetype maximumLyric = maximumLyricLength;
+constexpr qsizetype maximumChord = maximumChordLength;
 constexpr long long maximumSyllables = 200;
 constexpr qsizetype maximumRhymeLabel = 8;
 constexpr qsizetype maximumRhymeEnding = 32;
@@ -49,13 +48,26 @@ void insertDistinct(QSet<QUuid>& identifiers, QUuid id)
 
 }  // namespace
 
+void validateSegmentCount(qsizetype count)
+{
+    if (count < 1 || count > maximumSegments) refuse("Every lyric line needs 1\u2013128 segments.");
+}
+
+void refuseToken()
+{
+    refuse("A lyric or chord token exceeds its size limit.");
+}
+
+void validateRawContent(QStringView content)
+{
+    if (Text::hasMoreGraphemesThan(content, maximumRawContent)) refuse("A preserved ChordPro block is too large.");
+}
+
 void validateLine(const SongLine& line)
 {
-    if (line.segments.isEmpty() || line.segments.size() > maximumSegments)
-        refuse("Every lyric line needs 1\u2013128 segments.");
+    validateSegmentCount(line.segments.size());
     for (const SongSegment& segment : line.segments) {
-        if (longerThan(segment.lyric, maximumLyric) || longerThan(segment.chord, maximumChord))
-            refuse("A lyric or chord token exceeds its size limit.");
+        if (longerThan(segment.lyric, maximumLyric) || longerThan(segment.chord, maximumChord)) refuseToken();
     }
     if (const auto& overrides = line.writingAidOverrides) {
         const bool badCount = overrides->syllableCount
@@ -89,14 +101,15 @@ void validateSectionLineCount(qsizetype count)
     if (count < 1 || count > maximumSectionLines) refuse("Every section needs 1\u20132,000 lines.");
 }
 
-void validateSectionLabel(const QString& label)
+void validateSectionLabel(QStringView label)
 {
-    if (Text::isBlank(label) || longerThan(label, maximumLabel)) refuse("Every section needs a short label.");
+    if (Text::isBlank(label) || Text::hasMoreGraphemesThan(label, maximumLabel))
+        refuse("Every section needs a short label.");
 }
 
 void validateRawBlock(const RawChordProBlock& raw)
 {
-    if (longerThan(raw.content, maximumRawContent)) refuse("A preserved ChordPro block is too large.");
+    validateRawContent(raw.content);
 }
 
 void validate(const ZoduzeSongDocumentV1& document, DocumentIdentifiers identifiers)
@@ -131,6 +144,33 @@ void validate(const ZoduzeSongDocumentV1& document, DocumentIdentifiers identifi
         }
         if (distinct) insertDistinct(blockIDs, block.id());
     }
+}
+
+ZoduzeSongDocumentV1 withBoundedCharacters(ZoduzeSongDocumentV1 document)
+{
+    // The rule only ever takes code points away: a text of the same length is the text as it was.
+    const auto bound = [](QString& text) {
+        QString bounded = Text::withBoundedCharacters(text);
+        if (bounded.size() != text.size()) text = std::move(bounded);
+    };
+    for (SongBlock& block : document.blocks) {
+        if (RawChordProBlock* raw = block.raw()) {
+            bound(raw->content);
+            continue;
+        }
+        SongSection& section = *block.section();
+        bound(section.label);
+        for (SongLine& line : section.lines) {
+            for (SongSegment& segment : line.segments) {
+                bound(segment.lyric);
+                if (segment.chord) bound(*segment.chord);
+            }
+            if (line.alternatives) {
+                for (SongLineAlternative& alternative : *line.alternatives) bound(alternative.inlineChordText);
+            }
+        }
+    }
+    return document;
 }
 
 }  // namespace zoduze::SongDocumentLogic

@@ -3,8 +3,6 @@
 #include "Domain/Coding/FileName.h"
 #include "Domain/Coding/Text.h"
 
-#include <QTextBoundaryFinder>
-
 namespace zoduze::SongTitle {
 
 namespace {
@@ -25,11 +23,11 @@ qsizetype codePoints(const QString& text, qsizetype from, qsizetype to)
 QString fitted(const QString& text)
 {
     if (text.size() <= maximumLength) return text;  // never more code points than UTF-16 units
-    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
+    Text::Graphemes characters(text);
     qsizetype end = 0;
     qsizetype points = 0;
     for (qsizetype clusters = 0; clusters < maximumLength; ++clusters) {
-        const qsizetype next = finder.toNextBoundary();
+        const qsizetype next = characters.next();
         if (next < 0) break;
         points += codePoints(text, end, next);
         if (points > maximumLength) break;

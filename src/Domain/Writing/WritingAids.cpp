@@ -4,7 +4,6 @@
 
 #include <QHash>
 #include <QRegularExpression>
-#include <QTextBoundaryFinder>
 
 #include <algorithm>
 
@@ -45,10 +44,9 @@ QString graphemeFolded(const QString& text)
     if (plain) return text;
     QString folded;
     folded.reserve(text.size());
-    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
+    Text::Graphemes characters(text);
     qsizetype start = 0;
-    while (finder.toNextBoundary() != -1) {
-        const qsizetype end = finder.position();
+    for (qsizetype end = characters.next(); end != -1; end = characters.next()) {
         folded.append(end - start == 1 ? text.at(start) : QChar(QChar::ReplacementCharacter));
         start = end;
     }

@@ -58,6 +58,38 @@ long long fileSize(const QString& path)
     return info.exists() ? info.size() : 0;
 }
 
+namespace {
+
+// A pack's manifest is a few kilobytes; a file far larger under its name is none of ours.
+constexpr qint64 maximumForeignManifestBytes = 16 * 1024 * 1024;
+
+std::optional<QByteArray> packManifest(const QString& folder, const QString& manifestName)
+{
+    const QFileInfo place(folder);
+    if (!place.isDir() || place.isSymLink()) return std::nullopt;
+    const QFileInfo manifest(joined(folder, manifestName));
+    if (!manifest.isFile() || manifest.isSymLink() || manifest.size() > maximumForeignManifestBytes)
+        return std::nullopt;
+    try {
+        return readWhole(manifest.filePath());
+    } catch (const FileError&) {
+        return std::nullopt;
+    }
+}
+
+}  // namespace
+
+ExportPackPlace packPlace(const QString& parentPath, const QString& name, const QString& manifestName,
+                          const std::function<bool(const QByteArray& manifest)>& isSamePack)
+{
+    for (int number = 1;; ++number) {
+        const QString path = joined(parentPath, number == 1 ? name : name + u'-' + QString::number(number));
+        if (!existsAt(path)) return ExportPackPlace{path, false};
+        const std::optional<QByteArray> manifest = packManifest(path, manifestName);
+        if (manifest && isSamePack(*manifest)) return ExportPackPlace{path, true};
+    }
+}
+
 QString besideWithin(const QString& destination, const QString& suffix)
 {
     const QFileInfo target(destination);

@@ -4,6 +4,7 @@
 #include "Exports/ExportNames.h"
 #include "Exports/ExportPackError.h"
 #include "Exports/ExportPackFileRecord.h"
+#include "Exports/ExportPackPlace.h"
 #include "Foundation/FileError.h"
 #include "Foundation/Files.h"
 
@@ -41,6 +42,12 @@ QString packName(const QString& text);
 // A song's title as a pack is named after it: the title rule first (SongTitle::fileName), so that a title
 // is named alike in both packs, in a package and in the audio store.
 QString packTitleName(const QString& title);
+
+// The place of a pack named `name` in `parentPath` (see ExportPackPlace). `isSamePack` tells from the bytes of
+// the manifest `manifestName` of a pack found under one of its names whether it is a pack of the same song and
+// version; only a folder (not a link to one) holding that manifest as a regular file is read.
+ExportPackPlace packPlace(const QString& parentPath, const QString& name, const QString& manifestName,
+                          const std::function<bool(const QByteArray& manifest)>& isSamePack);
 
 // "." + the destination's name + `suffix` beside `destination`, the name cut (between user-perceived
 // characters) so that the whole fits the file system's limit.

@@ -2,6 +2,7 @@
 
 #include "Domain/Coding/Text.h"
 #include "Domain/Song/ChordPro.h"
+#include "Domain/Song/SongDocumentLogic.h"
 #include "Domain/Song/SongTitle.h"
 #include "Exports/internal/ExportPackFolder.h"
 #include "Foundation/Files.h"
@@ -307,8 +308,9 @@ StudioHandoff readZoduzeSongPackage(const QString& packagePath)
     StudioHandoff handoff;
     handoff.song = decoded<SongRecord>(readVerified(packagePath, songPath, verified), songPath);
     if (manifest.songID != handoff.song.id) throw ExportError::invalidPackage();
-    // The catalogue takes no longer title than a title edit would leave.
+    // The catalogue takes no longer title than a title edit would leave, and no character longer than one typed.
     handoff.song.title = SongTitle::fitted(handoff.song.title);
+    handoff.song.document = SongDocumentLogic::withBoundedCharacters(std::move(handoff.song.document));
 
     const auto readList = [&]<typename T>(const QString& path, QList<T>& out) {
         if (!verified.contains(path) && !existsAt(joined(packagePath, path))) return false;

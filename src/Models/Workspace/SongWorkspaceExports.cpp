@@ -12,6 +12,7 @@
 
 #include <QDateTime>
 #include <QDir>
+#include <QFileInfo>
 
 #include <qcoro/qcorofuture.h>
 
@@ -43,6 +44,21 @@ auto packExport(QString destinationParent, VersionID versionID, QSet<QUuid> sele
                                                            const QDateTime& exportedAt) {
         return Exporter{}.exportPack(project, audioRoot, destinationParent, versionID, selectedTakeIDs, exportedAt);
     };
+}
+
+// The folder name of the earlier pack that the exporter's pack of `snapshot` would replace in `destinationParent`.
+template <typename Exporter, typename VersionID>
+std::optional<QString> packReplacedBy(const std::optional<StudioHandoff>& snapshot, const QString& destinationParent,
+                                      const VersionID& versionID)
+{
+    if (!snapshot) return std::nullopt;
+    try {
+        const ExportPackPlace place = Exporter{}.place(exportProject(*snapshot, {}), destinationParent, versionID);
+        if (place.replacesEarlierPack) return QFileInfo(place.path).fileName();
+    } catch (const StudioError&) {
+        // The export itself says what is wrong.
+    }
+    return std::nullopt;
 }
 
 }  // namespace
@@ -172,6 +188,18 @@ QCoro::Task<std::optional<QString>> SongWorkspaceModel::runPackExport(ExportPack
     });
     std::optional<QString> folder = co_await exporting;
     co_return folder;
+}
+
+std::optional<QString> SongWorkspaceModel::localReviewPackToReplace(const QString& destinationParent,
+                                                                    QUuid versionID) const
+{
+    return packReplacedBy<LocalReviewPackExporter>(handoff(), destinationParent, versionID);
+}
+
+std::optional<QString> SongWorkspaceModel::producerPackToReplace(const QString& destinationParent,
+                                                                 std::optional<QUuid> versionID) const
+{
+    return packReplacedBy<ProducerPackExporter>(handoff(), destinationParent, versionID);
 }
 
 QCoro::Task<std::optional<QString>>

@@ -464,6 +464,12 @@ public:
     QCoro::Task<QList<QString>> exportFormats(QList<StudioExportFormat> formats, QString destinationFolder,
                                               QSet<QUuid> selectedTakeIDs, bool includeOriginalTakes,
                                               bool includePrivateFeedback);
+    // The name of the earlier pack of this song and version that exporting the pack into `destinationParent`
+    // would replace, or none when the export makes a folder of its own: a pack never takes the place of another
+    // song's pack or of anything it did not make, and a view asks the writer before one replaces its own.
+    std::optional<QString> localReviewPackToReplace(const QString& destinationParent, QUuid versionID) const;
+    std::optional<QString> producerPackToReplace(const QString& destinationParent,
+                                                 std::optional<QUuid> versionID) const;
     // The pack folder written into `destinationParent` from every take of the song, or none.
     QCoro::Task<std::optional<QString>> exportLocalReviewPack(QString destinationParent, QUuid versionID,
                                                               QSet<QUuid> selectedTakeIDs);

@@ -646,6 +646,7 @@ void HandoffStudioView::exportPreset(HandoffPreset preset)
 
     switch (preset) {
     case HandoffPreset::producerPack: {
+        if (!mayReplace(m_model.producerPackToReplace(folder, m_producerPackVersionID))) return;
         const QSet<QUuid> takes = m_includeOriginalTakes ? m_selectedTakeIDs : QSet<QUuid>();
         runViewOperation(this, m_model.exportProducerPack(folder, m_producerPackVersionID, takes),
                          [this](const QString& written) {
@@ -654,6 +655,7 @@ void HandoffStudioView::exportPreset(HandoffPreset preset)
         break;
     }
     case HandoffPreset::localReviewPack:
+        if (!mayReplace(m_model.localReviewPackToReplace(folder, *m_localReviewVersionID))) return;
         runViewOperation(this, m_model.exportLocalReviewPack(folder, *m_localReviewVersionID, reviewTakeIDs()),
                          [this](const QString& written) {
                              setStatus({QStringLiteral("Created local review pack in ") + lastComponent(written)});
@@ -672,6 +674,14 @@ void HandoffStudioView::exportPreset(HandoffPreset preset)
         break;
     }
     }
+}
+
+bool HandoffStudioView::mayReplace(const std::optional<QString>& pack)
+{
+    if (!pack) return true;
+    return FilePanel::shared().confirm(
+        this,
+        QStringLiteral("“%1” in this folder is an earlier export of this song and version. Replace it?").arg(*pack));
 }
 
 void HandoffStudioView::exportFormat(StudioExportFormat format)

@@ -82,6 +82,9 @@ private:
     void setStatus(Status status);
 
     void exportPreset(HandoffPreset preset);
+    // Whether an export may go on: at once when it makes a pack of its own, else once the writer agrees to
+    // replace `pack`, the earlier pack of this song and version in the folder chosen.
+    bool mayReplace(const std::optional<QString>& pack);
     void exportFormat(StudioExportFormat format);
     // The takes of the review version that are still in the song.
     QSet<QUuid> reviewTakeIDs() const;

@@ -4,6 +4,7 @@
 #include "DesignSystem/StudioMeasures.h"
 #include "DesignSystem/StudioPalette.h"
 #include "DesignSystem/StudioTypography.h"
+#include "Domain/Coding/Text.h"
 #include "Domain/Song/LyricTextEditing.h"
 #include "Views/Common/FocusRegions.h"
 #include "Views/Workspace/LyricEditingSession.h"
@@ -373,13 +374,33 @@ void ZoduzeLyricTextView::keyPressEvent(QKeyEvent* event)
         event->accept();
         return;
     }
+    if (const QString typed = event->text(); !typed.isEmpty() && insertable(typed) != typed) {
+        event->accept();
+        return;
+    }
     QTextEdit::keyPressEvent(event);
+}
+
+QString ZoduzeLyricTextView::insertable(const QString& text) const
+{
+    const QString current = toPlainText();
+    const QTextCursor cursor = textCursor();
+    return Text::boundedInsertion(QStringView(current).left(cursor.selectionStart()), text,
+                                  QStringView(current).mid(cursor.selectionEnd()));
 }
 
 void ZoduzeLyricTextView::insertFromMimeData(const QMimeData* source)
 {
     // Data that offers no form pastes nothing: Qt's own editor would end the program on it.
     if (!source || source->formats().isEmpty()) return;
+    // A clipboard of millions of marks on one letter is cut before the editor lays any of it out.
+    QMimeData bounded;
+    if (source && source->hasText()) {
+        if (const QString text = source->text(), fitting = insertable(text); fitting != text) {
+            bounded.setText(fitting);
+            source = &bounded;
+        }
+    }
     static const QRegularExpression breaks(QStringLiteral("\\r\\n|[\\n\\r\\x{2028}\\x{2029}]"));
     if (source && source->hasText() && linesPasteHandler) {
         QStringList lines = source->text().split(breaks);

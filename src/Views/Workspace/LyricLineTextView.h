@@ -69,6 +69,9 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
+    // What of `text` may go in at the caret, in place of the selection: a character typed or pasted never
+    // grows past the most code points one keeps (Text::boundedInsertion).
+    QString insertable(const QString& text) const;
     void notifyFocusLater();
     void followContentHeight();
     // Whether the caret stands on the line's first or last wrapped row.

@@ -19,6 +19,8 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDirIterator>
+#include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
@@ -437,6 +439,41 @@ TEST_F(HandoffStudioViewTest, AReviewPackOfAVersionWhoseTakeWasRemovedIsWrittenW
     EXPECT_EQ(statusText(), QStringLiteral("Created local review pack in ") + pack);
     EXPECT_TRUE(pack.endsWith(u" - Rough - Review"));
     EXPECT_EQ(filesEndingIn(destination.filePath(pack), QStringLiteral(".wav")), 0);
+}
+
+// Exporting a pack of the same version into the same folder again says which pack it would replace, and leaves
+// it as it was when the writer says no.
+TEST_F(HandoffStudioViewTest, ExportingAPackAgainAsksBeforeItReplacesTheEarlierOne)
+{
+    openSong();
+    const SongTake take = addTake(QStringLiteral("Only take"));
+    addVersion(QStringLiteral("Rough"), {take.id});
+    showPage();
+    panels.choose({destination.path()});
+    QTest::mouseClick(intent("localReviewPack"), Qt::LeftButton);
+    ASSERT_TRUE(waitForIdle(*workspace, 30000));
+    const QString pack = onlyFolderIn(destination.path());
+    ASSERT_FALSE(pack.isEmpty());
+    EXPECT_TRUE(panels.questions.isEmpty());
+    const QString manifestPath = destination.filePath(pack + QStringLiteral("/00-manifest.json"));
+    QFile::remove(manifestPath + QStringLiteral(".mark"));
+    ASSERT_TRUE(QFile::copy(manifestPath, manifestPath + QStringLiteral(".mark")));
+    const QString question =
+        QStringLiteral("“%1” in this folder is an earlier export of this song and version. Replace it?").arg(pack);
+
+    panels.confirms = false;
+    QTest::mouseClick(intent("localReviewPack"), Qt::LeftButton);
+    ASSERT_TRUE(waitForIdle(*workspace, 30000));
+    EXPECT_EQ(panels.questions, QStringList{question});
+    EXPECT_TRUE(QFileInfo::exists(manifestPath + QStringLiteral(".mark"))) << "the earlier pack was replaced";
+
+    panels.confirms = true;
+    QTest::mouseClick(intent("localReviewPack"), Qt::LeftButton);
+    ASSERT_TRUE(waitForIdle(*workspace, 30000));
+    EXPECT_EQ(panels.questions, (QStringList{question, question}));
+    EXPECT_EQ(onlyFolderIn(destination.path()), pack);
+    EXPECT_FALSE(QFileInfo::exists(manifestPath + QStringLiteral(".mark")));
+    EXPECT_EQ(statusText(), QStringLiteral("Created local review pack in ") + pack);
 }
 
 TEST_F(HandoffStudioViewTest, EveryControlIsNamedReachedByTabAndShowsItsFocus)

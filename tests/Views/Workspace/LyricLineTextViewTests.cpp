@@ -7,6 +7,7 @@
 #include "common/Screenshot.h"
 
 #include <QApplication>
+#include <QClipboard>
 #include <QLineEdit>
 #include <QSignalSpy>
 #include <QTest>
@@ -126,6 +127,25 @@ TEST_F(LyricLineTextViewTest, UndoTakesBackTypingOrOneInsertionWhole)
     EXPECT_EQ(view->text(), u"hold [D/F#]on");
     view->textView()->undo();
     EXPECT_EQ(view->text(), u"hold on");
+}
+
+// A letter of millions of marks pasted, or a mark typed onto a letter that holds 30 already, goes in only as far
+// as one character keeps: the line never holds, nor lays out, a character without end.
+TEST_F(LyricLineTextViewTest, APasteOrAKeyNeverMakesACharacterLongerThanThirtyMarks)
+{
+    LyricLineTextView* view = line(QStringLiteral("hold "));
+    view->textView()->setFocus();
+    view->textView()->moveCursor(QTextCursor::End);
+    QApplication::clipboard()->setText(u'a' + QString(2'097'152, QChar(0x0301)));
+    QTest::keyClick(view->textView(), Qt::Key_V, Qt::ControlModifier);
+    const QString full = u'a' + QString(30, QChar(0x0301));
+    EXPECT_EQ(view->text(), QStringLiteral("hold ") + full);
+
+    QTest::sendKeyEvent(QTest::Click, view->textView(), Qt::Key_unknown, QString(QChar(0x0301)), Qt::NoModifier);
+    EXPECT_EQ(view->text(), QStringLiteral("hold ") + full);
+    QTest::keyClicks(view->textView(), QStringLiteral(" on"));
+    EXPECT_EQ(view->text(), QStringLiteral("hold ") + full + QStringLiteral(" on"));
+    QApplication::clipboard()->clear();
 }
 
 TEST_F(LyricLineTextViewTest, InsertionReplacesTheTokenUnderTheCaretOrGoesInFrontOfTheSelection)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Domain/Coding/Text.h"
 #include "Domain/Song/ChordPro.h"
 
 #include <QChar>
@@ -7,7 +8,6 @@
 #include <QLatin1StringView>
 #include <QString>
 #include <QStringView>
-#include <QTextBoundaryFinder>
 #include <QUuid>
 
 #include <array>
@@ -47,9 +47,9 @@ public:
         for (QChar c : text) {
             if (c.unicode() >= 0x300) {
                 m_boundaries.assign(std::size_t(m_size) + 1, false);
-                QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text.data(), text.size());
+                Text::Graphemes characters(text);
                 m_boundaries[0] = true;
-                for (qsizetype position = finder.toNextBoundary(); position != -1; position = finder.toNextBoundary())
+                for (qsizetype position = characters.next(); position != -1; position = characters.next())
                     m_boundaries[std::size_t(position)] = true;
                 break;
             }
@@ -105,6 +105,10 @@ struct KeptStart {
     QString label;
 };
 
+// The lines reading has looked at on this thread so far: reading a text looks at each of its lines about once,
+// however its blocks open and close, which tests check by this count.
+qsizetype linesLookedAt();
+
 // A random version-4 identifier. Reading a long file makes thousands of them, and drawing each one
 // from the operating system's generator took a third of the reading time, so every thread draws from
 // its own generator, seeded once from the operating system.
@@ -143,8 +147,26 @@ std::optional<SongSectionType> startType(QStringView name);
 // «guitar_solo» «Guitar solo».
 QString customKindLabel(QStringView kind);
 
+// A directive's value and attributes, and a lyric, carry "\\", "{" and "}" after a backslash, as other ChordPro
+// readers take them: a brace in a title or a lyric would otherwise end or open a directive there, and a
+// backslash before another letter is refused by some of them. Any other backslash stands for itself. A
+// directive's name holds no escape: other readers take none there.
+QString escaped(QStringView text);
+QString unescaped(QStringView text);
+// Whether `text`, a value or a lyric as written, holds a backslash that escapes nothing or a brace that is not
+// escaped: what another reader refuses or reads otherwise.
+bool hasBareMarkup(QStringView text);
+// Where the name of the directive `trimmed` ends: at the first ":" or white space after its opening brace
+// and the white space after that.
+qsizetype directiveNameEnd(QStringView trimmed);
+// `line`, a directive line kept as it came, with its value's escapes as the writer writes them: a backslash
+// that escapes nothing doubled, a bare brace escaped. It reads the same here and reads alike elsewhere. Any
+// other line comes back as it is.
+QString withWrittenEscapes(const QString& line);
+
 // `trimmed` is a line already trimmed of horizontal space. Attributes are read before the value, so that a
-// label holding a colon («{start_of_tab label="Riff: A"}») keeps the directive's name whole.
+// label holding a colon («{start_of_tab label="Riff: A"}») keeps the directive's name whole. The value and the
+// attributes are read with their escapes taken out.
 std::optional<Directive> directiveParts(QStringView trimmed);
 
 std::optional<Heading> parseSectionHeading(const QString& line);
