@@ -3,6 +3,7 @@
 #include "Domain/Coding/Text.h"
 #include "Domain/Song/ChordPro.h"
 #include "ExportSupport.h"
+#include "common/TestFiles.h"
 
 #include <QDir>
 #include <QFile>
@@ -60,12 +61,7 @@ inline QByteArray readFile(const QString& path)
     return file.readAll();
 }
 
-inline void writeFile(const QString& path, const QByteArray& bytes)
-{
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    ASSERT_EQ(file.write(bytes), bytes.size());
-}
+using zoduze::testing::writeFile;
 
 inline QStringList folderEntries(const QString& folder)
 {

@@ -3,6 +3,7 @@
 #include "Foundation/NotificationCenter.h"
 
 #include "common/FileSizeLimit.h"
+#include "common/TestFiles.h"
 #include "common/TestHome.h"
 
 #include <QDir>
@@ -18,14 +19,7 @@ namespace {
 class UserDefaultsTest : public ::testing::Test {
 protected:
     // Writes the settings file as a person or another version might have left it.
-    void writeFile(const QByteArray& contents) const
-    {
-        const QString path = UserDefaults().filePath();
-        ASSERT_TRUE(QDir().mkpath(QFileInfo(path).path()));
-        QFile file(path);
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(contents);
-    }
+    void writeFile(const QByteArray& contents) const { testing::writeFile(UserDefaults().filePath(), contents); }
 
     testing::TestHome home;
 };

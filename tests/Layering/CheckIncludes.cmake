@@ -1,12 +1,14 @@
-# Checks every `#include "Module/..."` under src/ against the layering: a module may include only the
-# modules its row names, and another module's internal/ folder never. What a file reaches through the headers
-# it includes must stay within its row too, so that a view cannot compile a store through a model's header.
+# Checks every `#include "Module/..."` in every file under src/ against the layering: a module may include only
+# the modules its row names, and never another module's internal/ folder, at whatever depth it lies. What a file
+# reaches through the headers it includes must stay within its row too, so that a view cannot compile a store
+# through a model's header.
 # Run by ctest:
 #   cmake -DSOURCE_DIR=<repository>/src -P CheckIncludes.cmake
 #
 # One row per module: the module, then every module it may include (its own headers always). A row lists
 # its dependencies in full rather than inheriting them, so that a module above may be kept away from one
-# below (views never see the stores, although the models they use do). A new module adds its row here.
+# below (views never see the stores, although the models they use do), and names only what the module uses:
+# a module that starts to use another widens its row on purpose. A new module adds its row here.
 cmake_minimum_required(VERSION 3.25)
 
 set(layering
@@ -18,11 +20,11 @@ set(layering
   "Exports       Domain Foundation"
   "Sync          Domain Foundation"
   "Navigation    Domain Foundation"
-  "DesignSystem  Foundation"
+  "DesignSystem"
   "Models        Navigation Sync Persistence ProjectFiles Audio Exports Domain Foundation"
-  "Views         Models Navigation DesignSystem Audio Domain Foundation"
-  "Shell         Views Models Navigation DesignSystem Sync Persistence ProjectFiles Audio Exports Domain Foundation"
-  "App           *"
+  "Views         Models Navigation DesignSystem Domain Foundation"
+  "Shell         Views Models Navigation DesignSystem Domain Foundation"
+  "App           Shell Models Navigation DesignSystem Sync ProjectFiles Audio Domain Foundation"
 )
 
 # The modules that use the models, and what a model's public header must not bring them: the stores (the
@@ -125,7 +127,8 @@ foreach(folder IN LISTS folders)
     string(APPEND violations "src/${folder}: the module has no row in the layering table.\n")
     continue()
   endif()
-  file(GLOB_RECURSE files RELATIVE "${SOURCE_DIR}" "${SOURCE_DIR}/${folder}/*.h" "${SOURCE_DIR}/${folder}/*.cpp")
+  # Every file, not only headers and sources: an .inl that a header includes builds into the module as they do.
+  file(GLOB_RECURSE files RELATIVE "${SOURCE_DIR}" "${SOURCE_DIR}/${folder}/*")
   list(SORT files)
   foreach(file IN LISTS files)
     project_includes("${file}" direct)
@@ -136,15 +139,12 @@ foreach(folder IN LISTS folders)
       if(target STREQUAL folder)
         continue()
       endif()
-      if(rest MATCHES "^internal/")
+      if(rest MATCHES "(^|/)internal/")
         string(APPEND violations "src/${file}: includes \"${included}\": internal/ is private to ${target}.\n")
-      elseif(NOT "*" IN_LIST "allowed_${folder}" AND NOT target IN_LIST "allowed_${folder}")
+      elseif(NOT target IN_LIST "allowed_${folder}")
         string(APPEND violations "src/${file}: includes \"${included}\": ${folder} may not include ${target}.\n")
       endif()
     endforeach()
-    if("*" IN_LIST "allowed_${folder}")
-      continue()
-    endif()
     # What the file reaches only through other headers; a header it also includes itself is judged above.
     # A module's own internal/ headers, reached through its public ones, count as that module's.
     set(told "${direct}")

@@ -5,6 +5,7 @@
 #include "Domain/Song/SongVersion.h"
 #include "Persistence/CatalogueFileError.h"
 #include "Persistence/internal/CatalogueSchema.h"
+#include "common/TestFiles.h"
 
 #include <gtest/gtest.h>
 
@@ -19,6 +20,7 @@
 
 using namespace zoduze;
 using CatalogueTest::column;
+using zoduze::testing::writeFile;
 
 namespace {
 
@@ -37,13 +39,6 @@ const QStringList migrationNames{"studio-v1",
                                  "studio-v11-lyric-parts",
                                  "studio-v12-saves-held-by-row",
                                  "studio-v13-resolved-conflicts"};
-
-void writeFile(const QString& path, const QByteArray& bytes)
-{
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write(bytes);
-}
 
 // Looks into a catalogue file through a connection of its own.
 SQLite::Database inspect(const QString& path)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "common/TestFiles.h"
+
 #include <QByteArray>
 #include <QDir>
 #include <QFile>
@@ -39,14 +41,6 @@ struct RaisedPackageError {
     static RaisedPackageError fileInventoryMismatch() { return {"fileInventoryMismatch", {}}; }
     static RaisedPackageError checksumMismatch(const QString& path) { return {"checksumMismatch", path}; }
 };
-
-inline void writeFile(const QString& path, const QByteArray& bytes)
-{
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly)) << path.toStdString();
-    ASSERT_EQ(file.write(bytes), bytes.size());
-}
 
 inline QByteArray readFile(const QString& path)
 {

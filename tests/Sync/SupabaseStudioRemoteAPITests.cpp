@@ -8,6 +8,7 @@
 #include "Sync/SupabaseStudioCollaborationService.h"
 #include "common/BackendStandIn/BackendStandIn.h"
 #include "common/InMemoryStudioRepository.h"
+#include "common/TestFiles.h"
 
 #include <gtest/gtest.h>
 
@@ -137,12 +138,7 @@ protected:
 
     QString writeFile(const QString& relativePath, const QByteArray& bytes = "audio")
     {
-        const QString path = audioRoot.filePath(relativePath);
-        QDir().mkpath(QFileInfo(path).path());
-        QFile file(path);
-        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(bytes);
-        return path;
+        return zoduze::testing::writeFile(audioRoot.filePath(relativePath), bytes);
     }
 
     SongTake takeNamed(const QString& fileName, const QString& relativePath) const

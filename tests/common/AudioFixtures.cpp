@@ -128,14 +128,6 @@ void writeAudioFile(const QString& path, const AudioFormat& format, int sampleRa
     check(av_write_trailer(e.output), "trailer");
 }
 
-QString writeFile(const QString& path, const QByteArray& bytes)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
-        throw std::runtime_error("cannot write " + path.toStdString());
-    return path;
-}
-
 QByteArray contents(const QString& path)
 {
     QFile file(path);

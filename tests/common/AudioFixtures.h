@@ -1,5 +1,7 @@
 #pragma once
 
+#include "common/TestFiles.h"
+
 #include <QByteArray>
 #include <QString>
 
@@ -29,8 +31,6 @@ SampleFunction sine(double frequency, int sampleRate);
 void writeAudioFile(const QString& path, const AudioFormat& format, int sampleRate, int channels, int64_t frames,
                     const SampleFunction& sample);
 
-// Writes `bytes` into a new file at `path` and returns the path; a failure fails the test.
-QString writeFile(const QString& path, const QByteArray& bytes);
 // The whole file, or nothing when it cannot be read.
 QByteArray contents(const QString& path);
 // SHA-256 of `bytes` as lower-case hexadecimal, worked out apart from the code under test.

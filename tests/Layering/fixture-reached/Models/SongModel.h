@@ -1,4 +1,3 @@
 #pragma once
-#include "Audio/Player.h"
 #include "Domain/Song.h"
 #include "Models/internal/Queue.h"

@@ -1,2 +1,2 @@
 #include "Audio/Player.h"
-#include "Models/Values.h"
+#include "Models/PlayerModel.h"

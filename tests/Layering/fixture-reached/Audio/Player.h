@@ -1,2 +1,0 @@
-#pragma once
-// A device controller that views may drive.
