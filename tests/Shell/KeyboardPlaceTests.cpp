@@ -16,6 +16,7 @@
 #include "Views/Workspace/SongWorkspaceView.h"
 #include "common/MemoryNavigationStore.h"
 #include "common/ModelIdle.h"
+#include "common/PageChecks.h"
 #include "common/Screenshot.h"
 #include "common/StudioTestFixture.h"
 
@@ -544,8 +545,9 @@ TEST_F(KeyboardPlaceTest, AWindowAsSmallAsALaptopAtLargeScaleShowsEveryControlTh
     EXPECT_TRUE(waitForIdle(*shell.workspaceModel()));
 }
 
-// A laptop's screen at a large scale: 1366 x 768 at 150 % (910 x 512) and 1920 x 1080 at 200 % (960 x 540). The
-// suite runs on such screens by CTest entries of its own (tests/CMakeLists.txt); on a larger screen it is skipped.
+// A laptop's screen at a large scale: 1366 x 768 at 150 % (910 x 512) and 1920 x 1080 at 200 % (960 x 540), and
+// small screens at 200 %: 1024 x 600 (512 x 300) and 1366 x 768 (683 x 384). The suite runs on such screens by
+// CTest entries of their own (tests/CMakeLists.txt); on a larger screen it is skipped.
 class SmallScreenTest : public KeyboardPlaceTest {
 protected:
     void SetUp() override
@@ -556,13 +558,22 @@ protected:
             GTEST_SKIP() << "needs a screen of at most 960 x 540, which its own CTest entries give it";
     }
 
-    // The window asks for no more than the screen has, and is no larger than it.
-    void expectFits(const QWidget& window) const
+    // The window asks for no more than the screen has, and is no larger than it; every text it shows has room
+    // and stands clear of the others.
+    void expectFits(QWidget& window) const
     {
         EXPECT_LE(window.minimumSize().width(), available.width());
         EXPECT_LE(window.minimumSize().height(), available.height());
         EXPECT_LE(window.frameGeometry().width(), available.width());
         EXPECT_LE(window.frameGeometry().height(), available.height());
+        const QStringList unread = textNotLaidOut(&window);
+        EXPECT_TRUE(unread.isEmpty()) << unread.join(u'\n').toStdString();
+    }
+
+    // The screenshot's name, with the screen it was taken on: each screen's entry writes its own.
+    QString shotName(const QString& name) const
+    {
+        return QStringLiteral("small-screen-%1x%2-%3").arg(available.width()).arg(available.height()).arg(name);
     }
 
     QSize available;
@@ -579,7 +590,7 @@ TEST_F(SmallScreenTest, TheWindowsFitAndEveryControlTheKeyboardReachesInTheLibra
         expectFits(primary);
         const QStringList hidden = stopsNotShown(primary, 200);
         EXPECT_TRUE(hidden.isEmpty()) << hidden.join(u", ").toStdString();
-        saveScreenshot(&primary, QStringLiteral("small-screen-library"));
+        saveScreenshot(&primary, shotName(QStringLiteral("library")));
     }
     ASSERT_NE(enterSong(song), nullptr);
     auto* songWindow = qobject_cast<SongWindowRoot*>(
@@ -600,7 +611,9 @@ TEST_F(SmallScreenTest, TheWindowsFitAndEveryControlTheKeyboardReachesInTheLibra
             QCoreApplication::processEvents();
             const QStringList hidden = stopsNotShown(*window, 200);
             EXPECT_TRUE(hidden.isEmpty()) << hidden.join(u", ").toStdString();
-            saveScreenshot(window, QStringLiteral("small-screen-%1-%2").arg(window->objectName(), rawValue(mode)));
+            SCOPED_TRACE("after Tab walk");
+            expectFits(*window);
+            saveScreenshot(window, shotName(window->objectName() + u'-' + rawValue(mode)));
         }
         workspace->model().setMode(WorkspaceMode::write);
     }
@@ -630,7 +643,7 @@ TEST_F(SmallScreenTest, EverySheetFitsTheScreenAndShowsEveryControlTheKeyboardRe
         if (first) first(sheet);
         const QStringList hidden = stopsNotShown(*sheet, 80);
         EXPECT_TRUE(hidden.isEmpty()) << hidden.join(u", ").toStdString();
-        saveScreenshot(sheet, QStringLiteral("small-screen-") + name);
+        saveScreenshot(sheet, shotName(name));
         return sheet;
     };
     {

@@ -12,6 +12,7 @@
 #include "Views/Accounts/LocalProfileDraft.h"
 #include "Views/Accounts/LocalProfilePreview.h"
 #include "Views/Common/FilePanel.h"
+#include "Views/Common/PickerNames.h"
 #include "Views/Common/StudioLabels.h"
 #include "Views/Common/ViewBinding.h"
 
@@ -130,7 +131,7 @@ QWidget* LocalProfileIdentityEditor::profileFields()
     m_creditName->setAccessibleName(QStringLiteral("Credit name"));
     m_role = new QComboBox(fields);
     m_role->setObjectName(QStringLiteral("profile-primary-role"));
-    m_role->setAccessibleName(QStringLiteral("Primary role"));
+    namePicker(*m_role, QStringLiteral("Primary role"));
     for (const WriterPrimaryRole role : allCases<WriterPrimaryRole>())
         m_role->addItem(displayName(role), QVariant::fromValue(int(role)));
     connect(m_role, &QComboBox::activated, this,

@@ -28,6 +28,12 @@ QString countedWord(qsizetype count, const QString& singular, const QString& plu
     return count == 1 ? singular : plural;
 }
 
+QString actionText(const QString& writersText)
+{
+    QString text = writersText;
+    return text.replace(u'&', QStringLiteral("&&"));
+}
+
 namespace {
 
 // A symbol drawn from the design system's drawings, fainter while disabled.
@@ -136,6 +142,7 @@ StudioSheet::StudioSheet(const QString& title, const QString& objectName, QWidge
     palette.setColor(QPalette::Window, backdrop.isValid() ? backdrop : StudioPalette::scoreBlack());
     setPalette(palette);
     DialogPlacement::follow();
+    KeyboardUse::follow();
 }
 
 StudioSheet::Frame StudioSheet::makeFrame(const Heading& heading, int inset, int spacing)

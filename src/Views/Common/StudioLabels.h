@@ -25,6 +25,10 @@ QString countOf(qsizetype count, const QString& singular, const QString& plural)
 // What `count` things are called, without the number: "section" for one, "sections" otherwise.
 QString countedWord(qsizetype count, const QString& singular, const QString& plural);
 
+// A writer's text (a title, a take's or a tag's name) as the text of a menu item, a button or an action, which
+// read "&" as the mark of a shortcut letter: every "&" is doubled, so it shows as typed and makes no shortcut.
+QString actionText(const QString& writersText);
+
 // Sets the text colour of a label or control for the enabled states; disabled, it keeps the window's faint text.
 void setTextColour(QWidget* widget, const QColor& colour);
 

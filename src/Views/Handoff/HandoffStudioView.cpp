@@ -11,6 +11,7 @@
 #include "Models/StudioContentTypes.h"
 #include "Views/Common/AdaptiveGridLayout.h"
 #include "Views/Common/FilePanel.h"
+#include "Views/Common/PickerNames.h"
 #include "Views/Common/StudioLabels.h"
 #include "Views/Common/ViewOperation.h"
 #include "Views/Handoff/internal/HandoffControls.h"
@@ -119,7 +120,7 @@ QComboBox* makePicker(const QString& objectName, const QString& accessibleName, 
 {
     auto* picker = new QComboBox(parent);
     picker->setObjectName(objectName);
-    picker->setAccessibleName(accessibleName);
+    namePicker(*picker, accessibleName);
     picker->setSizeAdjustPolicy(QComboBox::AdjustToContents);
     picker->setMinimumWidth(pickerMinimumWidth);
     StudioFocusRing::attach(picker, StudioRadius::chip);

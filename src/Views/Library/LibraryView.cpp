@@ -9,6 +9,7 @@
 #include "Models/StudioContentTypes.h"
 #include "Navigation/AppNavigationModel.h"
 #include "Views/Common/FilePanel.h"
+#include "Views/Common/FocusRegions.h"
 #include "Views/Common/ProjectDestination.h"
 #include "Views/Common/RecyclingList.h"
 #include "Views/Common/ShellPresentation.h"
@@ -170,6 +171,7 @@ LibraryView::LibraryView(StudioAppModel& appModel, AppNavigationModel& navigatio
     , m_route(navigation.activeLibraryRoute())
 {
     setObjectName(QStringLiteral("library"));
+    KeyboardUse::follow();
     QPalette backdrop = palette();
     backdrop.setColor(QPalette::Window, StudioPalette::scoreBlack());
     setPalette(backdrop);

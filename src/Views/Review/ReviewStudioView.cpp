@@ -12,6 +12,7 @@
 #include "Models/StudioContentTypes.h"
 #include "Views/Common/FilePanel.h"
 #include "Views/Common/Hairline.h"
+#include "Views/Common/PickerNames.h"
 #include "Views/Common/StudioLabels.h"
 #include "Views/Common/ViewOperation.h"
 #include "Views/Common/internal/ModePage.h"
@@ -571,7 +572,7 @@ void ReviewStudioView::fillLinkForm(QWidget* content)
         auto* label = makeText(title, StudioTypography::body(), StudioPalette::manuscriptIvory(), content);
         auto* picker = new QComboBox(content);
         picker->setObjectName(objectName);
-        picker->setAccessibleName(title);
+        namePicker(*picker, title);
         label->setBuddy(picker);
         StudioFocusRing::attach(picker, StudioRadius::chip);
         auto* line = new QHBoxLayout;

@@ -8,6 +8,7 @@
 #include "DesignSystem/StudioTypography.h"
 #include "Models/Workspace/SongWorkspaceModel.h"
 #include "Views/Common/Hairline.h"
+#include "Views/Common/PickerNames.h"
 #include "Views/Common/ViewOperation.h"
 #include "Views/Workspace/internal/MonospacedDigits.h"
 
@@ -314,7 +315,7 @@ QHBoxLayout* ProfessionalSessionSummarySheet::makeHandoffRow(QWidget* body)
     auto* handoffLabel = new QLabel(QStringLiteral("Intended handoff"), body);
     m_handoff = new QComboBox(body);
     m_handoff->setObjectName(QStringLiteral("session-summary-handoff"));
-    m_handoff->setAccessibleName(QStringLiteral("Intended handoff"));
+    namePicker(*m_handoff, QStringLiteral("Intended handoff"));
     m_handoff->setToolTip(QStringLiteral("This records intent only; it does not export or send anything"));
     handoffLabel->setBuddy(m_handoff);
     for (SessionHandoffIntent intent : {SessionHandoffIntent::undecided, SessionHandoffIntent::sessionLyricSheet,
