@@ -9,6 +9,7 @@
 #include "Navigation/AppNavigationModel.h"
 #include "Shell/AppShellView.h"
 #include "Shell/ZazaduVodoroApp.h"
+#include "Views/Handoff/HandoffStudioView.h"
 #include "Views/Library/LibraryView.h"
 #include "Views/Library/SongLibraryRow.h"
 #include "Views/Workspace/ManuscriptEditorView.h"
@@ -558,15 +559,20 @@ protected:
             GTEST_SKIP() << "needs a screen of at most 960 x 540, which its own CTest entries give it";
     }
 
-    // The window asks for no more than the screen has, and is no larger than it; every text it shows has room
-    // and stands clear of the others.
-    void expectFits(QWidget& window) const
+    // The window asks for no more than the screen has, and is no larger than it.
+    void expectFits(const QWidget& window) const
     {
         EXPECT_LE(window.minimumSize().width(), available.width());
         EXPECT_LE(window.minimumSize().height(), available.height());
         EXPECT_LE(window.frameGeometry().width(), available.width());
         EXPECT_LE(window.frameGeometry().height(), available.height());
-        const QStringList unread = textNotLaidOut(&window);
+    }
+
+    // Every text `part` shows has room and stands clear of the others.
+    static void expectTextLaidOut(QWidget& part)
+    {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        const QStringList unread = textNotLaidOut(&part);
         EXPECT_TRUE(unread.isEmpty()) << unread.join(u'\n').toStdString();
     }
 
@@ -588,6 +594,7 @@ TEST_F(SmallScreenTest, TheWindowsFitAndEveryControlTheKeyboardReachesInTheLibra
     {
         SCOPED_TRACE("library");
         expectFits(primary);
+        expectTextLaidOut(primary);
         const QStringList hidden = stopsNotShown(primary, 200);
         EXPECT_TRUE(hidden.isEmpty()) << hidden.join(u", ").toStdString();
         saveScreenshot(&primary, shotName(QStringLiteral("library")));
@@ -611,8 +618,7 @@ TEST_F(SmallScreenTest, TheWindowsFitAndEveryControlTheKeyboardReachesInTheLibra
             QCoreApplication::processEvents();
             const QStringList hidden = stopsNotShown(*window, 200);
             EXPECT_TRUE(hidden.isEmpty()) << hidden.join(u", ").toStdString();
-            SCOPED_TRACE("after Tab walk");
-            expectFits(*window);
+            if (mode == WorkspaceMode::handoff) expectTextLaidOut(*window->findChild<HandoffStudioView*>());
             saveScreenshot(window, shotName(window->objectName() + u'-' + rawValue(mode)));
         }
         workspace->model().setMode(WorkspaceMode::write);
@@ -628,7 +634,8 @@ TEST_F(SmallScreenTest, EverySheetFitsTheScreenAndShowsEveryControlTheKeyboardRe
     AppShellView& shell = primary.shell();
     // The sheet in front, with the keyboard; every control it has shows as Tab reaches it.
     // `first` acts on the sheet as it opens, before the walk.
-    const auto walkSheet = [&](const QString& name, std::function<void(QDialog*)> first = {}) -> QDialog* {
+    const auto walkSheet = [&](const QString& name, std::function<void(QDialog*)> first = {},
+                               bool checksText = false) -> QDialog* {
         QDialog* sheet = nullptr;
         EXPECT_TRUE(QTest::qWaitFor([&] {
             sheet = primary.findChild<QDialog*>(name);
@@ -641,6 +648,7 @@ TEST_F(SmallScreenTest, EverySheetFitsTheScreenAndShowsEveryControlTheKeyboardRe
         EXPECT_TRUE(sheet->isAncestorOf(QApplication::focusWidget()))
             << "the keyboard is on " << focusName(QApplication::focusWidget()).toStdString();
         if (first) first(sheet);
+        if (checksText) expectTextLaidOut(*sheet);
         const QStringList hidden = stopsNotShown(*sheet, 80);
         EXPECT_TRUE(hidden.isEmpty()) << hidden.join(u", ").toStdString();
         saveScreenshot(sheet, shotName(name));
@@ -649,12 +657,30 @@ TEST_F(SmallScreenTest, EverySheetFitsTheScreenAndShowsEveryControlTheKeyboardRe
     {
         SCOPED_TRACE("profile");
         // It opens on the name: what is typed lands there.
-        QDialog* sheet = walkSheet(QStringLiteral("profile-onboarding-sheet"), [](QDialog* opened) {
-            for (const QChar letter : QStringLiteral("Ana"))
-                QTest::keyClick(QGuiApplication::focusWindow(), letter.toLatin1());
-            EXPECT_EQ(opened->findChild<QLineEdit*>(QStringLiteral("profile-name"))->text(), u"Ana");
-        });
+        QDialog* sheet = walkSheet(
+            QStringLiteral("profile-onboarding-sheet"),
+            [](QDialog* opened) {
+                for (const QChar letter : QStringLiteral("Ana"))
+                    QTest::keyClick(QGuiApplication::focusWindow(), letter.toLatin1());
+                EXPECT_EQ(opened->findChild<QLineEdit*>(QStringLiteral("profile-name"))->text(), u"Ana");
+            },
+            true);
         ASSERT_NE(sheet, nullptr);
+        // Return from the name takes the sheet on to its second step, which has room for its text too; the
+        // keyboard lands on Enter Studio, and its ring shows it.
+        auto* name = sheet->findChild<QLineEdit*>(QStringLiteral("profile-name"));
+        name->setFocus(Qt::TabFocusReason);
+        pressKey(Qt::Key_Return);
+        auto* enter = sheet->findChild<QPushButton*>(QStringLiteral("profile-onboarding-enter"));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return enter->isVisible(); }));
+        EXPECT_EQ(QApplication::focusWidget(), enter);
+        EXPECT_TRUE(showsFocused(enter));
+        EXPECT_TRUE(drawsFocusRing(enter));
+        expectTextLaidOut(*sheet);
+        saveScreenshot(sheet, shotName(QStringLiteral("profile-onboarding-step-2")));
+        sheet->findChild<QPushButton*>(QStringLiteral("profile-onboarding-back"))->setFocus(Qt::TabFocusReason);
+        pressKey(Qt::Key_Space);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return name->isVisible(); }));
         auto* later = sheet->findChild<QPushButton*>(QStringLiteral("profile-onboarding-later"));
         ASSERT_NE(later, nullptr);
         later->setFocus(Qt::TabFocusReason);

@@ -30,6 +30,10 @@ public:
     LibraryRefinementPopover* popover() const { return m_popover; }
     QToolButton* refineButton() const { return m_refine; }
 
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     void refreshRefine();
 
@@ -38,6 +42,7 @@ private:
     QLabel* m_title;        // objectName "library-title"
     QLabel* m_count;        // objectName "library-count"
     QToolButton* m_refine;  // objectName "library-refine"
+    QLabel* m_updated = nullptr;
     QPointer<LibraryRefinementPopover> m_popover;
 };
 

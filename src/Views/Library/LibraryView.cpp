@@ -253,6 +253,9 @@ void LibraryView::makeSongsPage()
                                    StudioInsets::sheet);
     pageLayout->setSpacing(StudioSpacing::field);
     pageLayout->addWidget(m_header);
+    // The list and the guide scroll: in a low window they give up their room before the heading does, which
+    // would otherwise be pressed under them.
+    m_songsStack->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Ignored);
     pageLayout->addWidget(m_songsStack, 1);
 }
 
