@@ -17,10 +17,12 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QList>
+#include <QPlainTextEdit>
 #include <QRadioButton>
 #include <QScrollBar>
 #include <QStringList>
 #include <QTest>
+#include <QTextEdit>
 #include <QWidget>
 
 #include <gtest/gtest.h>
@@ -273,8 +275,8 @@ inline QRect visiblePart(const QWidget* widget, const QWidget* window, const QWi
 // Checks what `window` shows of its texts and controls as a person reads them: every shown label, button,
 // field and picker has room for its text (a wrapping label for all its lines; a one-line label or a button
 // for its width; an ellipsis passes when the whole text is the tip or the accessible name), no widget that
-// holds one cuts it off (a scrolling area's content may run past its viewport), and no two of them overlap.
-// Returns what a person could not read, one line each.
+// holds one cuts it off (a scrolling area's content may run past its viewport), no two of them overlap, and every
+// scrolling area shows some of its content. Returns what a person could not read, one line each.
 inline QStringList textNotLaidOut(QWidget* window)
 {
     QStringList problems = cutLabels(window);
@@ -305,6 +307,16 @@ inline QStringList textNotLaidOut(QWidget* window)
         const QWidget* cutBy = nullptr;
         visiblePart(widget, window, &cutBy);
         if (cutBy) problems.append(describe(widget) + QStringLiteral(" cut by ") + describe(cutBy));
+    }
+    // A list or a page that scrolls shows some of what it holds: one pressed to a sliver under a heading shows
+    // nothing. (A text field scrolls its own text at the height it was given.)
+    constexpr int leastScrolledHeight = 48;
+    for (QAbstractScrollArea* area : window->findChildren<QAbstractScrollArea*>()) {
+        if (!area->isVisible() || qobject_cast<QTextEdit*>(area) || qobject_cast<QPlainTextEdit*>(area)) continue;
+        const int seen = area->viewport()->height();
+        const int content = seen + area->verticalScrollBar()->maximum();
+        if (seen < std::min(content, leastScrolledHeight))
+            problems.append(describe(area) + QStringLiteral(" shows %1 px of %2").arg(seen).arg(content));
     }
     for (qsizetype first = 0; first < shown.size(); ++first) {
         const QRect a = visiblePart(shown[first], window);

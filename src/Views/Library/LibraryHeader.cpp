@@ -127,6 +127,14 @@ LibraryHeader::LibraryHeader(StudioAppModel& appModel, AppNavigationModel& navig
     });
 }
 
+QSize LibraryHeader::minimumSizeHint() const
+{
+    QSize least = QWidget::minimumSizeHint();
+    if (!m_updated->isHidden())
+        least.rwidth() -= headerDateColumnWidth + StudioSpacing::row + 2 * std::max(0, layout()->spacing());
+    return least;
+}
+
 void LibraryHeader::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);

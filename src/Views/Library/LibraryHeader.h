@@ -30,6 +30,9 @@ public:
     LibraryRefinementPopover* popover() const { return m_popover; }
     QToolButton* refineButton() const { return m_refine; }
 
+    // Without the dates' column heading, which steps aside where the header is narrow.
+    QSize minimumSizeHint() const override;
+
 protected:
     void resizeEvent(QResizeEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
