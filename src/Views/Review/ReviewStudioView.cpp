@@ -13,6 +13,7 @@
 #include "Views/Common/FilePanel.h"
 #include "Views/Common/Hairline.h"
 #include "Views/Common/PickerNames.h"
+#include "Views/Common/StackWhenNarrow.h"
 #include "Views/Common/StudioLabels.h"
 #include "Views/Common/ViewOperation.h"
 #include "Views/Common/internal/ModePage.h"
@@ -45,6 +46,8 @@ namespace {
 // above and below a note of the create panel.
 constexpr int createPanelWidth = 340;
 constexpr int feedbackEmptyHeight = 270;
+// The least width at which the feedback reads beside the create panel.
+constexpr int feedbackNarrowestWidth = 160;
 constexpr int createNotePadding = 20;
 
 struct ExpiryChoice {
@@ -344,6 +347,9 @@ ReviewStudioView::ReviewStudioView(SongWorkspaceModel& model, QWidget* parent)
     panels->addWidget(m_createPanel, 0, Qt::AlignTop);
     panels->addWidget(makeFeedbackPanel(column), 1, Qt::AlignTop);
     blocks->addLayout(panels);
+    // On a narrow page the feedback stands under the create panel: beside it, it would push past the page's edge.
+    stackWhenNarrow(*panels, *this,
+                    2 * StudioInsets::page + createPanelWidth + panels->spacing() + feedbackNarrowestWidth);
     makeLinksPanel(column);
     blocks->addWidget(m_linksPanel);
 
