@@ -10,6 +10,8 @@
 #include <QVariant>
 #include <QWidget>
 
+#include <algorithm>
+
 namespace zoduze::StudioWindowFit {
 
 namespace {
@@ -81,7 +83,14 @@ bool fitDialog(QDialog& dialog)
     if (room.width() >= QWIDGETSIZE_MAX) return false;
     // What the dialog asks for: its own minimum, and what its layout needs.
     QSize needed = dialog.minimumSize();
-    if (const QLayout* layout = dialog.layout()) needed = needed.expandedTo(layout->totalMinimumSize());
+    if (const QLayout* layout = dialog.layout()) {
+        needed = needed.expandedTo(layout->totalMinimumSize());
+        // Text that wraps takes more lines, and so more height, in a dialog narrowed or lowered to the screen.
+        const bool shrinks = dialog.width() > room.width() || dialog.height() > room.height();
+        if (shrinks && layout->hasHeightForWidth())
+            needed.setHeight(
+                std::max(needed.height(), layout->minimumHeightForWidth(std::min(dialog.width(), room.width()))));
+    }
     dialog.setMinimumSize(dialog.minimumSize().boundedTo(room));
     dialog.setMaximumSize(dialog.maximumSize().boundedTo(room));
     const QSize size = dialog.size().boundedTo(room);

@@ -92,7 +92,9 @@ AppShellView::~AppShellView()
 
 void AppShellView::releaseWorkspaceModel()
 {
-    // The song view refers to the workspace model this view holds: it goes first.
+    // The song view refers to the workspace model this view holds: it goes first. Nothing asks it anything
+    // while it is taken apart (a toolbar control it disables on its way out hands the keyboard on).
+    m_workspace = nullptr;
     delete m_current;
     m_current = nullptr;
     // Letting go of the last hold on a song's model waits for its save to end, and events run meanwhile: that
@@ -149,6 +151,7 @@ void AppShellView::refreshContent()
     // Leaving a song puts the keyboard on its card in the library that comes, wherever it was: in the page, on the
     // toolbar (whose song controls go with the song) or nowhere.
     const bool keyboardLeft = m_content == Content::song;
+    m_workspace = nullptr;
     delete m_current;
     m_content = content;
     m_current = makeContent(content);

@@ -22,6 +22,7 @@
 #include "Views/Workspace/SongWorkspaceView.h"
 
 #include <QActionGroup>
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QKeySequence>
 #include <QLabel>
@@ -32,6 +33,8 @@
 #include <QToolButton>
 #include <QWidgetAction>
 
+#include <algorithm>
+
 namespace zoduze {
 
 namespace {
@@ -40,6 +43,10 @@ QIcon toolbarIcon(const QString& symbol)
 {
     return StudioSymbols::icon(symbol, StudioPalette::manuscriptIvory());
 }
+
+constexpr int pickerWidth = 560;
+// The least of the song's name a narrow toolbar shows: a letter or two and the ellipsis.
+constexpr int smallestTitleWidth = 32;
 
 int routeIndex(ProjectRoute route)
 {
@@ -57,6 +64,7 @@ ShellToolbar::ShellToolbar(AppShellView& shell, QToolBar& toolbar)
     m_toolbar.setIconSize(QSize(StudioSymbolSize::medium, StudioSymbolSize::medium));
     m_toolbar.setFloatable(false);
     m_toolbar.setContextMenuPolicy(Qt::PreventContextMenu);
+    m_toolbar.installEventFilter(this);
     // The buttons a narrow window has no room for wait behind the toolbar's overflow button, which Qt makes
     // without a keyboard stop: it is one, so Tab and Space reach them too.
     if (auto* overflow = m_toolbar.findChild<QToolButton*>(QStringLiteral("qt_toolbar_ext_button"))) {
@@ -79,6 +87,42 @@ ShellToolbar::ShellToolbar(AppShellView& shell, QToolBar& toolbar)
     bind(&navigation,
          {&AppNavigationModel::projectSidebarVisibleChanged, &AppNavigationModel::projectInspectorVisibleChanged}, this,
          [this] { refreshSongControls(); });
+}
+
+bool ShellToolbar::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == &m_toolbar && event->type() == QEvent::Resize) fitPicker();
+    return QObject::eventFilter(watched, event);
+}
+
+void ShellToolbar::fitPicker()
+{
+    if (!m_picker) return;
+    // Before the window shows, the toolbar has no width of its own yet.
+    const bool titles = !m_toolbar.isVisible() || m_toolbar.width() >= StudioWindowSize::minimumWidth;
+    if (m_picker->showsTitles() != titles || m_picker->minimumWidth() == 0) {
+        m_picker->setShowsTitles(titles);
+        m_picker->setFixedWidth(titles ? pickerWidth : m_picker->sizeHint().width());
+    }
+    if (!m_songName) return;
+    // On a narrow toolbar the song's name gives way too, down to a few letters, so that the picker keeps its
+    // place between it and the overflow button.
+    int titleWidth = SongNameLabel::maximumTitleWidth;
+    if (!titles) {
+        QLabel* title = m_songName->titleLabel();
+        const int spacing = std::max(0, m_toolbar.layout()->spacing());
+        const QMargins margins = m_toolbar.contentsMargins() + m_toolbar.layout()->contentsMargins();
+        int others = m_picker->minimumWidth() + m_songName->sizeHint().width() - title->maximumWidth() + margins.left()
+            + margins.right() + 6 * spacing;
+        for (const char* name : {"back-to-library", "qt_toolbar_ext_button"})
+            if (const auto* button = m_toolbar.findChild<QToolButton*>(QString::fromLatin1(name)))
+                others += button->sizeHint().width();
+        titleWidth = std::clamp(m_toolbar.width() - others, smallestTitleWidth, SongNameLabel::maximumTitleWidth);
+    }
+    if (m_songName->titleLabel()->maximumWidth() != titleWidth) {
+        m_songName->titleLabel()->setFixedWidth(titleWidth);
+        m_songName->setTitle(m_songName->title());
+    }
 }
 
 ShellToolbar::~ShellToolbar()
@@ -279,11 +323,11 @@ void ShellToolbar::buildProject()
     m_picker = new StudioSegmentedControl;
     m_picker->setObjectName(QStringLiteral("song-workspace-picker"));
     m_picker->setAccessibleName(QStringLiteral("Song workspace"));
-    m_picker->setFixedWidth(560);
     for (const ProjectRoute route : allCases<ProjectRoute>()) {
         m_picker->addSegment(rawValue(route), ProjectRouteTexts::title(route), ProjectRouteTexts::symbol(route),
                              ProjectRouteTexts::helpText(route));
     }
+    fitPicker();
     connect(m_picker, &StudioSegmentedControl::segmentChosen, this, [this](int index) {
         m_shell.projectRouteBinding().set(ProjectRoute(index));
         refreshPicker();

@@ -38,6 +38,9 @@ public:
     // The shown song's focus mode, switched inside the rail animation.
     void toggleFocusMode();
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     enum class Form { none, library, project };
 
@@ -59,6 +62,9 @@ private:
     // In place: what follows the navigation model and the song's model.
     void refreshSort();
     void refreshPicker();
+    // The picker's titles where the toolbar is as wide as the smallest window; its symbols alone on a narrower
+    // one, so that it stays in the toolbar rather than behind the overflow button.
+    void fitPicker();
     void refreshSongControls();
     // Runs a rail change inside the rail animation of the song's view, when it shows.
     void changeRails(const std::function<void()>& change);

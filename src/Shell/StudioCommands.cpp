@@ -5,6 +5,7 @@
 #include "Views/Common/CommandRegistry.h"
 #include "Views/Common/EditingFocus.h"
 #include "Views/Common/StudioCommandTable.h"
+#include "Views/Common/StudioLabels.h"
 
 #include <QAbstractSpinBox>
 #include <QAction>
@@ -194,7 +195,7 @@ QMenu* makeWindowMenu(QWidget& window)
     QObject::connect(menu, &QMenu::aboutToShow, menu, [menu, divider, listed] {
         for (QAction* action : listed->actions()) delete action;
         for (QWidget* shown : listedWindows()) {
-            auto* action = new QAction(shown->windowTitle(), listed);
+            auto* action = new QAction(actionText(shown->windowTitle()), listed);
             action->setObjectName(QStringLiteral("command-window-entry"));
             action->setCheckable(true);
             action->setChecked(shown->isActiveWindow());

@@ -11,6 +11,7 @@
 #include "Shell/StudioSettingsView.h"
 #include "Views/Common/CommandRegistry.h"
 #include "Views/Common/DialogPlacement.h"
+#include "Views/Common/FocusRegions.h"
 #include "Views/Common/StudioBrandLogo.h"
 #include "Views/Common/StudioCommandTable.h"
 #include "Views/Common/TypedText.h"
@@ -98,6 +99,8 @@ ZazaduVodoroApp::ZazaduVodoroApp(StudioAppModel& appModel, QVariantMap bundleVal
     if (!store) store = UserDefaultsNavigationStateStore::primaryWindow();
     // Every dialog fits its screen and takes the keyboard, from the first alert or file panel on.
     DialogPlacement::follow();
+    // The keyboard shows and presses alike on every page and sheet, whichever way it got where it is.
+    KeyboardUse::follow();
     // Every window shows the application's icon; the desktop entry names the same one.
     QApplication::setWindowIcon(StudioBrandLogo::applicationIcon());
     QGuiApplication::setDesktopFileName(QStringLiteral("com.zoduze.studio"));

@@ -14,8 +14,10 @@
 #include "Views/Workspace/ManuscriptEditorView.h"
 #include "Views/Workspace/SongWindowRoot.h"
 #include "Views/Workspace/SongWorkspaceView.h"
+#include "common/CardChecks.h"
 #include "common/MemoryNavigationStore.h"
 #include "common/ModelIdle.h"
+#include "common/PageChecks.h"
 #include "common/Screenshot.h"
 #include "common/StudioTestFixture.h"
 
@@ -28,6 +30,7 @@
 #include <QMenuBar>
 #include <QPushButton>
 #include <QScreen>
+#include <QScrollArea>
 #include <QScrollBar>
 #include <QTest>
 #include <QTextEdit>
@@ -544,8 +547,9 @@ TEST_F(KeyboardPlaceTest, AWindowAsSmallAsALaptopAtLargeScaleShowsEveryControlTh
     EXPECT_TRUE(waitForIdle(*shell.workspaceModel()));
 }
 
-// A laptop's screen at a large scale: 1366 x 768 at 150 % (910 x 512) and 1920 x 1080 at 200 % (960 x 540). The
-// suite runs on such screens by CTest entries of its own (tests/CMakeLists.txt); on a larger screen it is skipped.
+// A laptop's screen at a large scale: 1366 x 768 at 150 % (910 x 512) and 1920 x 1080 at 200 % (960 x 540), and
+// small screens at 200 %: 1024 x 600 (512 x 300) and 1366 x 768 (683 x 384). The suite runs on such screens by
+// CTest entries of their own (tests/CMakeLists.txt); on a larger screen it is skipped.
 class SmallScreenTest : public KeyboardPlaceTest {
 protected:
     void SetUp() override
@@ -565,21 +569,44 @@ protected:
         EXPECT_LE(window.frameGeometry().height(), available.height());
     }
 
+    // Every text `part` shows has room and stands clear of the others.
+    static void expectTextLaidOut(QWidget& part)
+    {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        const QStringList unread = textNotLaidOut(&part) + cardTitlesNotReadable(&part);
+        EXPECT_TRUE(unread.isEmpty()) << unread.join(u'\n').toStdString();
+        // What scrolls does so downwards only: no line runs out sideways.
+        for (const QScrollArea* area : part.findChildren<QScrollArea*>()) {
+            if (!area->isVisible()) continue;
+            EXPECT_EQ(area->horizontalScrollBar()->maximum(), 0)
+                << area->objectName().toStdString() << " in " << part.objectName().toStdString() << " scrolls sideways";
+        }
+    }
+
+    // The screenshot's name, with the screen it was taken on: each screen's entry writes its own.
+    QString shotName(const QString& name) const
+    {
+        return QStringLiteral("small-screen-%1x%2-%3").arg(available.width()).arg(available.height()).arg(name);
+    }
+
     QSize available;
 };
 
 TEST_F(SmallScreenTest, TheWindowsFitAndEveryControlTheKeyboardReachesInTheLibraryAndEachModeShows)
 {
     const SongRecord song = addVersesAndAnotherSong(6);
+    // Newest, at the top of the list: its card has room for only part of its title.
+    fixture.addSong(QStringLiteral("The Lantern Keeper Walks the Long Way Home Along the Harbour Wall"));
     PrimaryWindow& primary = makeApp();
     AppShellView& shell = primary.shell();
     ASSERT_TRUE(waitForIdle(fixture.loadedAppModel()));
     {
         SCOPED_TRACE("library");
         expectFits(primary);
+        expectTextLaidOut(primary);
         const QStringList hidden = stopsNotShown(primary, 200);
         EXPECT_TRUE(hidden.isEmpty()) << hidden.join(u", ").toStdString();
-        saveScreenshot(&primary, QStringLiteral("small-screen-library"));
+        saveScreenshot(&primary, shotName(QStringLiteral("library")));
     }
     ASSERT_NE(enterSong(song), nullptr);
     auto* songWindow = qobject_cast<SongWindowRoot*>(
@@ -600,7 +627,8 @@ TEST_F(SmallScreenTest, TheWindowsFitAndEveryControlTheKeyboardReachesInTheLibra
             QCoreApplication::processEvents();
             const QStringList hidden = stopsNotShown(*window, 200);
             EXPECT_TRUE(hidden.isEmpty()) << hidden.join(u", ").toStdString();
-            saveScreenshot(window, QStringLiteral("small-screen-%1-%2").arg(window->objectName(), rawValue(mode)));
+            expectTextLaidOut(*window);
+            saveScreenshot(window, shotName(window->objectName() + u'-' + rawValue(mode)));
         }
         workspace->model().setMode(WorkspaceMode::write);
     }
@@ -615,11 +643,14 @@ TEST_F(SmallScreenTest, EverySheetFitsTheScreenAndShowsEveryControlTheKeyboardRe
     AppShellView& shell = primary.shell();
     // The sheet in front, with the keyboard; every control it has shows as Tab reaches it.
     // `first` acts on the sheet as it opens, before the walk.
-    const auto walkSheet = [&](const QString& name, std::function<void(QDialog*)> first = {}) -> QDialog* {
+    const auto walkSheet = [&](QWidget& window, const QString& name,
+                               std::function<void(QDialog*)> first = {}) -> QDialog* {
         QDialog* sheet = nullptr;
         EXPECT_TRUE(QTest::qWaitFor([&] {
-            sheet = primary.findChild<QDialog*>(name);
-            return sheet && sheet->isVisible() && QApplication::activeWindow() == sheet;
+            sheet = nullptr;
+            for (QDialog* shown : window.findChildren<QDialog*>(name))
+                if (shown->isVisible()) sheet = shown;
+            return sheet && QApplication::activeWindow() == sheet;
         })) << name.toStdString()
             << " is not in front";
         if (!sheet) return nullptr;
@@ -628,20 +659,36 @@ TEST_F(SmallScreenTest, EverySheetFitsTheScreenAndShowsEveryControlTheKeyboardRe
         EXPECT_TRUE(sheet->isAncestorOf(QApplication::focusWidget()))
             << "the keyboard is on " << focusName(QApplication::focusWidget()).toStdString();
         if (first) first(sheet);
+        expectTextLaidOut(*sheet);
         const QStringList hidden = stopsNotShown(*sheet, 80);
         EXPECT_TRUE(hidden.isEmpty()) << hidden.join(u", ").toStdString();
-        saveScreenshot(sheet, QStringLiteral("small-screen-") + name);
+        saveScreenshot(sheet, shotName(name));
         return sheet;
     };
     {
         SCOPED_TRACE("profile");
         // It opens on the name: what is typed lands there.
-        QDialog* sheet = walkSheet(QStringLiteral("profile-onboarding-sheet"), [](QDialog* opened) {
+        QDialog* sheet = walkSheet(primary, QStringLiteral("profile-onboarding-sheet"), [](QDialog* opened) {
             for (const QChar letter : QStringLiteral("Ana"))
                 QTest::keyClick(QGuiApplication::focusWindow(), letter.toLatin1());
             EXPECT_EQ(opened->findChild<QLineEdit*>(QStringLiteral("profile-name"))->text(), u"Ana");
         });
         ASSERT_NE(sheet, nullptr);
+        // Return from the name takes the sheet on to its second step, which has room for its text too; the
+        // keyboard lands on Enter Studio, and its ring shows it.
+        auto* name = sheet->findChild<QLineEdit*>(QStringLiteral("profile-name"));
+        name->setFocus(Qt::TabFocusReason);
+        pressKey(Qt::Key_Return);
+        auto* enter = sheet->findChild<QPushButton*>(QStringLiteral("profile-onboarding-enter"));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return enter->isVisible(); }));
+        EXPECT_EQ(QApplication::focusWidget(), enter);
+        EXPECT_TRUE(showsFocused(enter));
+        EXPECT_TRUE(drawsFocusRing(enter));
+        expectTextLaidOut(*sheet);
+        saveScreenshot(sheet, shotName(QStringLiteral("profile-onboarding-step-2")));
+        sheet->findChild<QPushButton*>(QStringLiteral("profile-onboarding-back"))->setFocus(Qt::TabFocusReason);
+        pressKey(Qt::Key_Space);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return name->isVisible(); }));
         auto* later = sheet->findChild<QPushButton*>(QStringLiteral("profile-onboarding-later"));
         ASSERT_NE(later, nullptr);
         later->setFocus(Qt::TabFocusReason);
@@ -649,18 +696,92 @@ TEST_F(SmallScreenTest, EverySheetFitsTheScreenAndShowsEveryControlTheKeyboardRe
         pressKey(Qt::Key_Space);
         ASSERT_TRUE(QTest::qWaitFor([&] { return !sheet->isVisible(); }));
     }
-    {
-        SCOPED_TRACE("sign-in");
-        shell.setSigningIn(true);
-        walkSheet(QStringLiteral("authentication-sheet"));
-        shell.setSigningIn(false);
-    }
-    {
-        SCOPED_TRACE("quick capture");
+    // Every other sheet of the primary window, each raised by its state and then cleared.
+    const SongRecord song = addVersesAndAnotherSong(2);
+    const IdeaRecordV1 idea = fixture.addIdea(QStringLiteral("Tide line"), QStringLiteral("Low tide\nHigh water"));
+    StudioAppModel& model = fixture.loadedAppModel();
+    // Sheets with rows of their own: a staged file and an interrupted recording, both with long names.
+    const std::optional<ArchiveIntakeSession> archive = fixture.run(
+        model.stageArchiveIntake({StudioTestFixture::placeFile(
+            fixture.home.filePath(QStringLiteral("Archive/the harbour wall lyric from the old notebook.txt")),
+            "harbour lights at dawn")}));
+    ASSERT_TRUE(archive);
+    struct Sheet {
+        const char* name;
+        std::function<void()> raise;
+        std::function<void()> clear;
+    };
+    const Sheet primarySheets[] = {
+        {"authentication-sheet", [&] { shell.setSigningIn(true); }, [&] { shell.setSigningIn(false); }},
+        {"beta-feedback-sheet", [&] { shell.setShowsBetaFeedback(true); }, [&] { shell.setShowsBetaFeedback(false); }},
+        {"quick-capture-sheet",
+         [&] {
+             // By its key, as a person opens it.
+             QTest::keyClick(primary.windowHandle(), Qt::Key_R, Qt::ControlModifier | Qt::ShiftModifier);
+         },
+         [&] { shell.setCaptureRequest(std::nullopt); }},
+        {"idea-conversion-sheet",
+         [&] {
+             shell.setConversionRequest(IdeaConversionRequest{Text::newUuid(), idea});
+         },
+         [&] { shell.setConversionRequest(std::nullopt); }},
+        {"idea-attachment-sheet",
+         [&] {
+             shell.setAttachmentRequest(IdeaAttachmentRequest{Text::newUuid(), idea});
+         },
+         [&] { shell.setAttachmentRequest(std::nullopt); }},
+        {"archive-intake-review-sheet", [&] { shell.setArchiveIntakeSession(archive); },
+         [&] { shell.setArchiveIntakeSession(std::nullopt); }},
+        {"recording-recovery-sheet",
+         [&] {
+             // Found as the model looks again, as when a recording stops unexpectedly.
+             StudioTestFixture::placeFile(TestAccess::audioStore(model)->rootPath()
+                                              + QStringLiteral("/Incoming/Voice Sketch 2020-01-01 10.00.00.m4a"),
+                                          "audio");
+             model.refreshRecoveryCandidates();
+         },
+         [&] { shell.setShowsRecordingRecovery(false); }},
+        {"collaboration-sheet",
+         [&] {
+             shell.setWorkspaceModel(fixture.workspaceModel(song.id));
+             shell.setShowsCollaborators(true);
+         },
+         [&] { shell.setShowsCollaborators(false); }},
+    };
+    for (const Sheet& row : primarySheets) {
+        SCOPED_TRACE(row.name);
         primary.activateWindow();
         ASSERT_TRUE(QTest::qWaitForWindowActive(&primary));
-        QTest::keyClick(primary.windowHandle(), Qt::Key_R, Qt::ControlModifier | Qt::ShiftModifier);
-        walkSheet(QStringLiteral("quick-capture-sheet"));
+        row.raise();
+        walkSheet(primary, QString::fromLatin1(row.name));
+        row.clear();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::activeModalWidget() == nullptr; }));
+    }
+
+    // The song window's own sheets.
+    auto* songWindow = qobject_cast<SongWindowRoot*>(
+        app->openSongWindow(ProjectWindowRequest{QUuid::createUuid(), song.id}));
+    ASSERT_NE(songWindow, nullptr);
+    auto* workspace = songWindow->findChild<SongWorkspaceView*>();
+    ASSERT_NE(workspace, nullptr);
+    ASSERT_TRUE(waitForIdle(workspace->model()));
+    fixture.run(workspace->model().beginProfessionalSession());
+    const Sheet songSheets[] = {
+        {"song-search-sheet", [&] { workspace->setShowsSongSearch(true); },
+         [&] { workspace->setShowsSongSearch(false); }},
+        {"collaboration-sheet", [&] { workspace->setShowsCollaborators(true); },
+         [&] { workspace->setShowsCollaborators(false); }},
+        {"session-summary-sheet", [&] { workspace->setShowsSessionSummary(true); },
+         [&] { workspace->setShowsSessionSummary(false); }},
+    };
+    for (const Sheet& row : songSheets) {
+        SCOPED_TRACE(row.name);
+        songWindow->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(songWindow));
+        row.raise();
+        walkSheet(*songWindow, QString::fromLatin1(row.name));
+        row.clear();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::activeModalWidget() == nullptr; }));
     }
 }
 

@@ -21,6 +21,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
+#include <QKeySequence>
 #include <QLineEdit>
 #include <QMainWindow>
 #include <QMenu>
@@ -358,6 +359,29 @@ TEST_F(StudioCommandsAppTest, EverySongWindowHasTheMenusAndProjectLibraryBringsB
     ASSERT_TRUE(QTest::qWaitForWindowActive(songWindow));
     command(*songWindow, "command-project-library")->trigger();
     EXPECT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == &app->primaryWindow(); }));
+}
+
+TEST_F(StudioCommandsAppTest, TheWindowListShowsAnAmpersandOfATitleAsTypedAndMakesNoShortcutOfIt)
+{
+    const QString title = QStringLiteral("Rock & Roll && More");
+    const SongRecord song = fixture.addSong(title);
+    makeApp();
+    QMainWindow* songWindow = app->openSongWindow(ProjectWindowRequest{QUuid::createUuid(), song.id});
+    songWindow->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(songWindow));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return songWindow->windowTitle() == title; }));
+    QMenu* windows = songWindow->findChild<QMenu*>(QStringLiteral("menu-window"));
+    emit windows->aboutToShow();
+    QAction* entry = nullptr;
+    for (QAction* action : windows->actions())
+        if (action->objectName() == u"command-window-entry" && action->isChecked()) entry = action;
+    ASSERT_NE(entry, nullptr);
+    // A menu shows "&&" as one "&" and takes a lone "&" for the mark of the next letter.
+    EXPECT_EQ(QString(entry->text()).replace(QStringLiteral("&&"), QStringLiteral("&")), title);
+    EXPECT_TRUE(QKeySequence::mnemonic(entry->text()).isEmpty()) << entry->text().toStdString();
+    windows->popup(songWindow->mapToGlobal(QPoint(40, 30)));
+    saveScreenshot(windows, "window-menu");
+    windows->hide();
 }
 
 TEST_F(StudioCommandsAppTest, AModeChosenInASongWindowSwitchesItsSongOnceAndThePrimaryWindowFollowsTheSong)

@@ -3,17 +3,26 @@
 // Checks a page's keyboard and colour rules from its widgets: Tab walks that record what they reached and
 // whether the focus shows on each, and the contrast of text colours on their backdrop.
 
+#include "DesignSystem/StudioFocusRing.h"
+
+#include <QAbstractButton>
 #include <QAbstractScrollArea>
+#include <QAbstractSpinBox>
 #include <QAccessible>
 #include <QApplication>
 #include <QColor>
+#include <QComboBox>
 #include <QHash>
 #include <QImage>
 #include <QLabel>
+#include <QLineEdit>
 #include <QList>
+#include <QPlainTextEdit>
 #include <QRadioButton>
+#include <QScrollBar>
 #include <QStringList>
 #include <QTest>
+#include <QTextEdit>
 #include <QWidget>
 
 #include <gtest/gtest.h>
@@ -57,6 +66,24 @@ inline bool showsFocus(QWidget* focused)
     const QImage withoutFocus = focused->grab().toImage();
     focused->setFocus(Qt::TabFocusReason);
     return withFocus != withoutFocus;
+}
+
+// Whether `control` draws the studio's focus ring inside its own edge, as buttons do: the ring's ivory in the
+// band along its top edge, over the middle of it.
+inline bool drawsFocusRing(QWidget* control)
+{
+    QApplication::processEvents();
+    const QImage image = control->grab().toImage();
+    const qreal scale = image.devicePixelRatio();
+    const QColor ring = StudioFocusRing::outer();
+    const int x = image.width() / 2;
+    for (int y = 0; y < int(4 * scale) && y < image.height(); ++y) {
+        const QColor pixel = image.pixelColor(x, y);
+        if (std::abs(pixel.red() - ring.red()) <= 8 && std::abs(pixel.green() - ring.green()) <= 8
+            && std::abs(pixel.blue() - ring.blue()) <= 8)
+            return true;
+    }
+    return false;
 }
 
 // What a Tab walk found: the widgets that took the focus, in order, and the names of those that looked the
@@ -181,6 +208,126 @@ inline QStringList cutLabels(QWidget* root)
         if (widest > room + 1) cut.append(label->objectName() + QStringLiteral(": ") + text);
     }
     return cut;
+}
+
+// What assistive technology calls each control of `page` that the keyboard reaches (shown, enabled, taking
+// Tab), and the names given to no control or to more than one: a reader must tell every control of a page
+// from the others by its name alone. Each problem is one line: the name, and the controls it names.
+inline QStringList namesNotTellingControlsApart(QWidget* page)
+{
+    QHash<QString, QStringList> named;
+    for (QWidget* widget : page->findChildren<QWidget*>()) {
+        if (!widget->isVisible() || !widget->isEnabled() || !(widget->focusPolicy() & Qt::TabFocus)) continue;
+        if (widget->focusProxy()) continue;
+        QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(widget);
+        const QString name = accessible ? accessible->text(QAccessible::Name) : QString();
+        named[name].append(QString::fromLatin1(widget->metaObject()->className()) + u' ' + widget->objectName());
+    }
+    QStringList problems;
+    for (auto it = named.cbegin(); it != named.cend(); ++it)
+        if (it.key().isEmpty() || it.value().size() > 1)
+            problems.append(QStringLiteral("\u201C%1\u201D: %2").arg(it.key(), it.value().join(QStringLiteral(", "))));
+    problems.sort();
+    return problems;
+}
+
+// Whether `widget` is one a person reads or types in: a label with text or a picture, a button, a field or a
+// picker. Their boxes are what the layout checks compare.
+inline bool showsText(const QWidget* widget)
+{
+    if (auto* label = qobject_cast<const QLabel*>(widget)) return !label->text().isEmpty() || !label->pixmap().isNull();
+    if (auto* button = qobject_cast<const QAbstractButton*>(widget))
+        return !button->text().isEmpty() || !button->icon().isNull();
+    return qobject_cast<const QLineEdit*>(widget) || qobject_cast<const QComboBox*>(widget)
+        || qobject_cast<const QAbstractSpinBox*>(widget);
+}
+
+// A short description of `widget` for a failure message: its class, name and text.
+inline QString describe(const QWidget* widget)
+{
+    QString text;
+    if (auto* label = qobject_cast<const QLabel*>(widget)) text = label->text();
+    else if (auto* button = qobject_cast<const QAbstractButton*>(widget)) text = button->text();
+    return QStringLiteral("%1 %2 \u201C%3\u201D")
+        .arg(QString::fromLatin1(widget->metaObject()->className()), widget->objectName(), text.left(40));
+}
+
+// The part of `widget` a person sees, in `window`'s coordinates: its rectangle cut by each widget that holds
+// it. `cutBy` names the first of them that cuts it short, and is null when none does; a scrolling area's
+// viewport cuts only sideways, since its content is meant to run past it downwards.
+inline QRect visiblePart(const QWidget* widget, const QWidget* window, const QWidget** cutBy = nullptr)
+{
+    QRect shown(widget->mapTo(window, QPoint()), widget->size());
+    if (cutBy) *cutBy = nullptr;
+    for (const QWidget* holder = widget->parentWidget(); holder; holder = holder->parentWidget()) {
+        const QRect room(holder->mapTo(window, QPoint()), holder->size());
+        const auto* area = qobject_cast<const QAbstractScrollArea*>(holder->parentWidget());
+        const bool viewport = area && area->viewport() == holder;
+        const bool cut = viewport ? shown.left() < room.left() || shown.right() > room.right()
+                                  : shown != (shown & room);
+        if (cutBy && !*cutBy && cut && !shown.isEmpty()) *cutBy = holder;
+        shown &= room;
+        if (holder == window) break;
+    }
+    return shown;
+}
+
+// Checks what `window` shows of its texts and controls as a person reads them: every shown label, button,
+// field and picker has room for its text (a wrapping label for all its lines; a one-line label or a button
+// for its width; an ellipsis passes when the whole text is the tip or the accessible name), no widget that
+// holds one cuts it off (a scrolling area's content may run past its viewport), no two of them overlap, and every
+// scrolling area shows some of its content. Returns what a person could not read, one line each.
+inline QStringList textNotLaidOut(QWidget* window)
+{
+    QStringList problems = cutLabels(window);
+    QList<QWidget*> shown;
+    for (QWidget* widget : window->findChildren<QWidget*>()) {
+        if (!widget->isVisible() || !showsText(widget) || widget->width() <= 0 || widget->height() <= 0) continue;
+        // A scroll bar's arrows and a picker's own parts are the control's, not the page's.
+        if (qobject_cast<QScrollBar*>(widget->parentWidget())) continue;
+        bool inControl = false;
+        for (QWidget* holder = widget->parentWidget(); holder && holder != window; holder = holder->parentWidget())
+            inControl = inControl || qobject_cast<QComboBox*>(holder) || qobject_cast<QAbstractSpinBox*>(holder);
+        if (inControl) continue;
+        shown.append(widget);
+    }
+    for (QWidget* widget : std::as_const(shown)) {
+        if (auto* label = qobject_cast<QLabel*>(widget); label && label->wordWrap()) {
+            const int needed = label->heightForWidth(label->width());
+            if (needed > label->height() + 1)
+                problems.append(describe(label)
+                                + QStringLiteral(" wraps to %1 px in %2").arg(needed).arg(label->height()));
+        }
+        if (auto* button = qobject_cast<QAbstractButton*>(widget); button && !button->text().isEmpty()) {
+            const QSize needed = button->sizeHint();
+            if (needed.width() > button->width() + 1)
+                problems.append(describe(button)
+                                + QStringLiteral(" needs %1 px, has %2").arg(needed.width()).arg(button->width()));
+        }
+        const QWidget* cutBy = nullptr;
+        visiblePart(widget, window, &cutBy);
+        if (cutBy) problems.append(describe(widget) + QStringLiteral(" cut by ") + describe(cutBy));
+    }
+    // A list or a page that scrolls shows some of what it holds: one pressed to a sliver under a heading shows
+    // nothing. (A text field scrolls its own text at the height it was given.)
+    constexpr int leastScrolledHeight = 48;
+    for (QAbstractScrollArea* area : window->findChildren<QAbstractScrollArea*>()) {
+        if (!area->isVisible() || qobject_cast<QTextEdit*>(area) || qobject_cast<QPlainTextEdit*>(area)) continue;
+        const int seen = area->viewport()->height();
+        const int content = seen + area->verticalScrollBar()->maximum();
+        if (seen < std::min(content, leastScrolledHeight))
+            problems.append(describe(area) + QStringLiteral(" shows %1 px of %2").arg(seen).arg(content));
+    }
+    for (qsizetype first = 0; first < shown.size(); ++first) {
+        const QRect a = visiblePart(shown[first], window);
+        for (qsizetype second = first + 1; second < shown.size(); ++second) {
+            if (shown[first]->isAncestorOf(shown[second]) || shown[second]->isAncestorOf(shown[first])) continue;
+            const QRect b = visiblePart(shown[second], window);
+            if (a.intersects(b))
+                problems.append(describe(shown[first]) + QStringLiteral(" overlaps ") + describe(shown[second]));
+        }
+    }
+    return problems;
 }
 
 }  // namespace zoduze::testing

@@ -4,6 +4,7 @@
 #include "Models/AppModel/StudioAppModel.h"
 #include "Models/AppModel/internal/ContextAwait.h"
 #include "Models/AppModel/internal/StudioAppModelPrivate.h"
+#include "Models/Workspace/SongWorkspaceModel.h"
 #include "Models/internal/ErrorText.h"
 #include "Persistence/LocalStudioRepository.h"
 #include "Persistence/LocalWriterProfileStore.h"
@@ -141,6 +142,11 @@ QCoro::Task<bool> StudioAppModel::saveLocalProfile(LocalWriterProfileV1 profile,
     // A cloud session keeps the name its account gave it.
     if (!d->m_session || d->m_session->isLocalDevelopment)
         assign(d->m_session, localSession(stored.profile.displayName), &StudioAppModel::sessionChanged);
+    // A song opened before the first profile existed (the file a first start was given) credits the placeholder
+    // writer until now: the writer just named takes its place.
+    for (const std::shared_ptr<SongWorkspaceModel>& workspace : d->m_workspaceModels.liveSessions())
+        if (!workspace->localProfileID() && workspace->localCreditName() == localWriterName)
+            workspace->takeFirstProfile(stored.profile.id, localWriterCreditName(), localWriterRole());
     co_return true;
 }
 

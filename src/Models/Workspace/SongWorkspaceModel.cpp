@@ -165,6 +165,15 @@ const QString& SongWorkspaceModel::localCreditRole() const
     return d->m_localCreditRole;
 }
 
+void SongWorkspaceModel::takeFirstProfile(QUuid profileID, const QString& creditName, const QString& creditRole)
+{
+    if (d->m_localProfileID) return;
+    d->m_localProfileID = profileID;
+    d->m_localCreditName = creditName;
+    d->m_localCreditRole = creditRole;
+    emit localWriterChanged();
+}
+
 const std::shared_ptr<StudioSyncEngine>& SongWorkspaceModel::syncEngine() const
 {
     return d->m_syncEngine;

@@ -131,12 +131,17 @@ public:
     // Stops this workspace's chord and pulse player.
     void stopSketchPlayback();
 
-    // Constant.
+    // Constant, but for the writer's identity of a workspace made before the writer had a profile (see
+    // `takeFirstProfile`).
     QUuid songID() const;
     const std::optional<StudioSession>& session() const;
     const std::optional<QUuid>& localProfileID() const;
     const QString& localCreditName() const;
     const QString& localCreditRole() const;
+    // A workspace made while the writer had no profile credits the placeholder writer; the profile set up later
+    // takes its place here, so the credits offer the name just typed. A workspace that has a profile's identity
+    // keeps it: a later change of the profile does not reach it. `localWriterChanged` announces the change.
+    void takeFirstProfile(QUuid profileID, const QString& creditName, const QString& creditRole);
     const std::optional<StudioCloudConfiguration>& cloudConfiguration() const;
 
     // True until a song is loaded; then unless the writer is only a viewer of it.
@@ -226,6 +231,7 @@ public:
 
 signals:
     void songChanged();
+    void localWriterChanged();
     void modeChanged();
     void activeSectionIDChanged();
     void focusedLineIDChanged();

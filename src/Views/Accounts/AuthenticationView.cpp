@@ -13,6 +13,7 @@
 #include "Views/Common/ViewBinding.h"
 #include "Views/Common/ViewOperation.h"
 
+#include <QBoxLayout>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -29,6 +30,8 @@ namespace {
 constexpr int glowDiameter = 620;
 constexpr int glowBlur = 80;
 constexpr int minimumPasswordLength = 8;
+constexpr int sheetWidth = 940;
+constexpr int sheetHeight = 650;
 // The sheet's room around the brand pane and the form, and the gap between them.
 constexpr int sheetInset = 64;
 constexpr int paneGap = 70;
@@ -92,13 +95,26 @@ AuthenticationView::AuthenticationView(StudioAppModel& appModel, QWidget* parent
     , m_glow(renderGlow())
 {
     setAccessibleName(QStringLiteral("Cloud Account"));
-    setMinimumSize(940, 650);
+    setMinimumSize(sheetWidth, sheetHeight);
 
-    auto* row = new QHBoxLayout(this);
-    row->setContentsMargins(sheetInset, sheetInset, sheetInset, sheetInset);
-    row->setSpacing(paneGap);
-    row->addWidget(makeBrandPane(), 1, Qt::AlignVCenter);
-    row->addWidget(makeFormPanel(), 0, Qt::AlignVCenter);
+    // On a screen narrower than the sheet the brand stands over the form, and the sheet scrolls downwards.
+    const bool narrow = hasLessRoomThan(QSize(sheetWidth, sheetHeight));
+    auto* row = new QBoxLayout(narrow ? QBoxLayout::TopToBottom : QBoxLayout::LeftToRight, this);
+    const int inset = narrow ? StudioInsets::wideSheet : sheetInset;
+    row->setContentsMargins(inset, inset, inset, inset);
+    row->setSpacing(narrow ? StudioSpacing::page : paneGap);
+    if (narrow) {
+        row->addWidget(makeBrandPane(narrow));
+        // Centred in a row of its own, which tells the column its height at its own width.
+        auto* centred = new QHBoxLayout;
+        centred->addStretch(1);
+        centred->addWidget(makeFormPanel());
+        centred->addStretch(1);
+        row->addLayout(centred);
+    } else {
+        row->addWidget(makeBrandPane(narrow), 1, Qt::AlignVCenter);
+        row->addWidget(makeFormPanel(), 0, Qt::AlignVCenter);
+    }
 
     connect(m_email, &QLineEdit::textChanged, this, &AuthenticationView::refresh);
     connect(m_password, &QLineEdit::textChanged, this, &AuthenticationView::refresh);
@@ -107,7 +123,7 @@ AuthenticationView::AuthenticationView(StudioAppModel& appModel, QWidget* parent
     m_email->setFocus();
 }
 
-QWidget* AuthenticationView::makeBrandPane()
+QWidget* AuthenticationView::makeBrandPane(bool narrow)
 {
     auto* pane = new QWidget(this);
     auto* column = new QVBoxLayout(pane);
@@ -128,6 +144,7 @@ QWidget* AuthenticationView::makeBrandPane()
                               StudioPalette::manuscriptIvory(), pane, QStringLiteral("authentication-headline"));
     // Our own fixed text: the line height of the two lines is set in markup.
     headline->setTextFormat(Qt::RichText);
+    headline->setWordWrap(narrow);
     column->addWidget(headline);
 
     auto* paragraph = makeText(QStringLiteral("Write without latency. Keep every take and decision. Invite the people "

@@ -28,7 +28,7 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
-    QWidget* makeBrandPane();
+    QWidget* makeBrandPane(bool narrow);
     QWidget* makeFormPanel();
     void refresh();
     void submit();

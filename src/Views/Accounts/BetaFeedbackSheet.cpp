@@ -18,6 +18,7 @@
 #include <QButtonGroup>
 #include <QClipboard>
 #include <QDesktopServices>
+#include <QGridLayout>
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -145,24 +146,29 @@ BetaFeedbackSheet::BetaFeedbackSheet(StudioAppModel& appModel, QWidget* parent)
     frame.header->addWidget(done, 0, Qt::AlignTop);
     QVBoxLayout* column = frame.column;
 
-    column->addLayout(makeTopicPicker());
+    // On a screen narrower than the sheet the topics stand two by two and the buttons in two rows.
+    const bool narrow = hasLessRoomThan(QSize(feedbackSheetWidth, feedbackSheetHeight));
+    column->addLayout(makeTopicPicker(narrow));
     column->addLayout(makeNotesEditor(), 1);
     column->addWidget(makePrivacyNote());
     makeStatusLine();
     column->addWidget(m_statusLine);
-    column->addLayout(makeButtons());
+    column->addLayout(makeButtons(narrow));
 
     refresh();
     m_notes->setFocus();
 }
 
 // "What is this about?" over one radio button for each topic.
-QVBoxLayout* BetaFeedbackSheet::makeTopicPicker()
+QVBoxLayout* BetaFeedbackSheet::makeTopicPicker(bool narrow)
 {
     auto* pickerBlock = new QVBoxLayout;
     pickerBlock->setSpacing(StudioSpacing::symbolText);
-    auto* picker = new QHBoxLayout;
-    picker->setSpacing(StudioSpacing::controls);
+    auto* picker = new QGridLayout;
+    picker->setHorizontalSpacing(StudioSpacing::controls);
+    picker->setVerticalSpacing(StudioSpacing::symbolText);
+    const int perRow = narrow ? 2 : int(std::size(allBetaFeedbackTopics));
+    int placed = 0;
     auto* pickerLabel = makeLine(QStringLiteral("What is this about?"), StudioTypography::body(),
                                  StudioPalette::manuscriptIvory(), this);
     pickerBlock->addWidget(pickerLabel);
@@ -174,7 +180,8 @@ QVBoxLayout* BetaFeedbackSheet::makeTopicPicker()
         radio->setAccessibleDescription(pickerLabel->text());
         radio->setFont(StudioTypography::body());
         m_topics->addButton(radio, int(topic));
-        picker->addWidget(radio);
+        picker->addWidget(radio, placed / perRow, placed % perRow);
+        ++placed;
     }
     m_topics->button(int(m_topic))->setChecked(true);
     connect(m_topics, &QButtonGroup::idToggled, this, [this](int id, bool checked) {
@@ -247,25 +254,27 @@ void BetaFeedbackSheet::makeStatusLine()
     m_statusLine->hide();
 }
 
-QHBoxLayout* BetaFeedbackSheet::makeButtons()
+QBoxLayout* BetaFeedbackSheet::makeButtons(bool narrow)
 {
-    auto* buttons = new QHBoxLayout;
+    auto* buttons = new QBoxLayout(narrow ? QBoxLayout::TopToBottom : QBoxLayout::LeftToRight);
     auto* save = new QPushButton(QStringLiteral("Save Diagnostics\u2026"), this);
     save->setObjectName(QStringLiteral("beta-feedback-save"));
     StudioSecondaryButtonStyle::apply(save);
     connect(save, &QPushButton::clicked, this, &BetaFeedbackSheet::saveDiagnostics);
-    buttons->addWidget(save);
-    buttons->addStretch();
+    buttons->addWidget(save, 0, Qt::AlignLeft);
+    auto* sending = new QHBoxLayout;
+    buttons->addLayout(sending, 1);
+    sending->addStretch();
     m_copyButton = new QPushButton(QStringLiteral("Copy Feedback"), this);
     m_copyButton->setObjectName(QStringLiteral("beta-feedback-copy"));
     StudioSecondaryButtonStyle::apply(m_copyButton);
     connect(m_copyButton, &QPushButton::clicked, this, &BetaFeedbackSheet::copyFeedback);
-    buttons->addWidget(m_copyButton);
+    sending->addWidget(m_copyButton);
     m_emailButton = new QPushButton(QStringLiteral("Email Feedback"), this);
     m_emailButton->setObjectName(QStringLiteral("beta-feedback-email"));
     StudioPrimaryButtonStyle::apply(m_emailButton);
     connect(m_emailButton, &QPushButton::clicked, this, &BetaFeedbackSheet::emailFeedback);
-    buttons->addWidget(m_emailButton);
+    sending->addWidget(m_emailButton);
     return buttons;
 }
 

@@ -7,6 +7,7 @@
 #include <optional>
 
 class QButtonGroup;
+class QBoxLayout;
 class QHBoxLayout;
 class QLabel;
 class QPlainTextEdit;
@@ -65,11 +66,11 @@ public:
 
 private:
     // The sheet's parts under its heading, in the order they stand.
-    QVBoxLayout* makeTopicPicker();
+    QVBoxLayout* makeTopicPicker(bool narrow);
     QVBoxLayout* makeNotesEditor();
     QWidget* makePrivacyNote();
     void makeStatusLine();
-    QHBoxLayout* makeButtons();
+    QBoxLayout* makeButtons(bool narrow);
     void setStatus(QString message, bool isError);
     void refresh();
 

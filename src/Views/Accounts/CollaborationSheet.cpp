@@ -10,6 +10,7 @@
 #include "Domain/Coding/Text.h"
 #include "Models/Workspace/SongWorkspaceModel.h"
 #include "Views/Common/Hairline.h"
+#include "Views/Common/PickerNames.h"
 #include "Views/Common/StudioLabels.h"
 #include "Views/Common/ViewBinding.h"
 #include "Views/Common/ViewOperation.h"
@@ -244,7 +245,7 @@ QWidget* CollaborationSheet::makeInvitationSection()
     pickerRow->addWidget(roleTitle);
     m_role = new QComboBox(picker);
     m_role->setObjectName(QStringLiteral("collaboration-role"));
-    m_role->setAccessibleName(QStringLiteral("Role"));
+    namePicker(*m_role, QStringLiteral("Role"));
     m_role->addItem(QStringLiteral("Can edit"), int(SongRole::editor));
     m_role->addItem(QStringLiteral("Can view"), int(SongRole::viewer));
     roleTitle->setBuddy(m_role);

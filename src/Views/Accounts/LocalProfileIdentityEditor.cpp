@@ -12,6 +12,7 @@
 #include "Views/Accounts/LocalProfileDraft.h"
 #include "Views/Accounts/LocalProfilePreview.h"
 #include "Views/Common/FilePanel.h"
+#include "Views/Common/PickerNames.h"
 #include "Views/Common/StudioLabels.h"
 #include "Views/Common/ViewBinding.h"
 
@@ -60,13 +61,18 @@ LocalProfileIdentityEditor::LocalProfileIdentityEditor(LocalProfileDraft& draft,
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(StudioInsets::none, StudioInsets::none, StudioInsets::none, StudioInsets::none);
     column->setSpacing(StudioSpacing::block);
-    auto* row = new QHBoxLayout;
-    row->setSpacing(avatarColumnGap);
-    row->addWidget(avatarEditor(), 0, Qt::AlignTop);
-    row->addWidget(profileFields(), 1, Qt::AlignTop);
-    column->addLayout(row);
+    m_row = new QHBoxLayout;
+    m_row->setSpacing(avatarColumnGap);
+    m_row->addWidget(avatarEditor(), 0, Qt::AlignTop | Qt::AlignHCenter);
+    m_row->addWidget(profileFields(), 1, Qt::AlignTop);
+    column->addLayout(m_row);
     if (showsPreview) column->addWidget(new LocalProfilePreview(m_draft, this));
     bind(&m_draft, &LocalProfileDraft::changed, this, [this] { refresh(); });
+}
+
+void LocalProfileIdentityEditor::setStacked(bool stacked)
+{
+    m_row->setDirection(stacked ? QBoxLayout::TopToBottom : QBoxLayout::LeftToRight);
 }
 
 QWidget* LocalProfileIdentityEditor::avatarEditor()
@@ -130,7 +136,7 @@ QWidget* LocalProfileIdentityEditor::profileFields()
     m_creditName->setAccessibleName(QStringLiteral("Credit name"));
     m_role = new QComboBox(fields);
     m_role->setObjectName(QStringLiteral("profile-primary-role"));
-    m_role->setAccessibleName(QStringLiteral("Primary role"));
+    namePicker(*m_role, QStringLiteral("Primary role"));
     for (const WriterPrimaryRole role : allCases<WriterPrimaryRole>())
         m_role->addItem(displayName(role), QVariant::fromValue(int(role)));
     connect(m_role, &QComboBox::activated, this,

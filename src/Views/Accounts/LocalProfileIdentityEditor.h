@@ -4,6 +4,7 @@
 #include <QString>
 #include <QWidget>
 
+class QBoxLayout;
 class QComboBox;
 class QLineEdit;
 class QPushButton;
@@ -21,6 +22,9 @@ class LocalProfileIdentityEditor final : public QWidget {
 public:
     LocalProfileIdentityEditor(LocalProfileDraft& draft, bool showsPreview, QWidget* parent = nullptr);
 
+    // The photo over the fields rather than beside them, for a narrow sheet.
+    void setStacked(bool stacked);
+
     // The picture at `path` as a 512 by 512 PNG that fills the square, cropped evenly. Throws
     // LocalWriterProfileError (unreadable: not an image, or a file over 20 MiB; too large: no PNG, or one
     // over the profile store's limit) or the file layer's error for a file that cannot be read.
@@ -35,6 +39,7 @@ private:
     void refresh();
 
     LocalProfileDraft& m_draft;
+    QBoxLayout* m_row = nullptr;
     QWidget* m_avatarElement = nullptr;
     LocalProfileAvatarView* m_avatar = nullptr;
     QPushButton* m_removePhoto = nullptr;

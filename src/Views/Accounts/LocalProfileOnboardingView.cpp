@@ -5,6 +5,7 @@
 #include "DesignSystem/StudioPalette.h"
 #include "DesignSystem/StudioStyleSheets.h"
 #include "DesignSystem/StudioTypography.h"
+#include "DesignSystem/StudioWindowFit.h"
 #include "Foundation/UserDefaults.h"
 #include "Models/AppModel/StudioAppModel.h"
 #include "Views/Accounts/LocalProfileDraft.h"
@@ -44,6 +45,10 @@ constexpr int statusCardMinimumHeight = 155;
 constexpr int nextPanelWidth = 190;
 constexpr int nextPanelMinimumHeight = 345;
 constexpr int identityEditorMaximumWidth = 570;
+// Below these widths of the screen's room the panels of a step stand one above the other, and the photo over
+// the fields, so that the sheet scrolls only downwards.
+constexpr int besideNextPanelWidth = 1000;
+constexpr int besideEachOtherWidth = 800;
 // The "COMING SOON" capsule's padding around its text.
 constexpr int capsuleSidePadding = 10;
 constexpr int capsuleTopPadding = 6;
@@ -138,6 +143,9 @@ LocalProfileOnboardingView::LocalProfileOnboardingView(StudioAppModel& appModel,
 {
     setAccessibleName(QStringLiteral("Set Up Your Writer Profile"));
     setFixedSize(onboardingWidth, onboardingHeight);
+    // A screen narrower than the sheet (a small laptop at a large scale) gets the same steps in one column: the
+    // rail steps aside (each step names itself over its title) and the panels stand one above the other.
+    m_room = StudioWindowFit::fittedToScreen(size(), *this).width();
     m_draft = new LocalProfileDraft(m_profile, m_avatarPNGData, m_localUserID, this);
 
     auto* outer = new QHBoxLayout(this);
@@ -150,6 +158,7 @@ LocalProfileOnboardingView::LocalProfileOnboardingView(StudioAppModel& appModel,
     row->setSpacing(StudioSpacing::none);
     row->addWidget(progressRail());
     auto* separator = new QWidget(root);
+    separator->setVisible(m_room >= onboardingWidth);
     separator->setFixedWidth(StudioControlHeight::rule);
     separator->setAutoFillBackground(true);
     QPalette line = separator->palette();
@@ -173,6 +182,7 @@ QWidget* LocalProfileOnboardingView::progressRail()
 {
     auto* rail = new QWidget(this);
     rail->setObjectName(QStringLiteral("profile-onboarding-rail"));
+    rail->setVisible(m_room >= onboardingWidth);
     rail->setFixedWidth(railWidth);
     rail->setAutoFillBackground(true);
     QPalette palette = rail->palette();
@@ -240,10 +250,11 @@ QWidget* LocalProfileOnboardingView::identityStep()
                     QStringLiteral("This personalises your Studio and gives Zoduze a deliberate name to use when "
                                    "preparing credits."),
                     step));
-    auto* row = new QHBoxLayout;
+    auto* row = new QBoxLayout(m_room >= besideNextPanelWidth ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom);
     row->setSpacing(StudioSpacing::block);
     auto* editor = new LocalProfileIdentityEditor(*m_draft, true, step);
     editor->setMaximumWidth(identityEditorMaximumWidth);
+    editor->setStacked(m_room < besideEachOtherWidth);
     row->addWidget(editor, 1, Qt::AlignTop);
     row->addWidget(identityNextPanel(), 0, Qt::AlignTop);
     row->addStretch(0);
@@ -313,7 +324,7 @@ QWidget* LocalProfileOnboardingView::localAndCloudStep()
                     QStringLiteral("Your profile and songs work on this computer without an account. Future "
                                    "cloud services will remain optional."),
                     step));
-    auto* cards = new QHBoxLayout;
+    auto* cards = new QBoxLayout(m_room >= besideEachOtherWidth ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom);
     cards->setSpacing(StudioSpacing::block);
     cards->addWidget(
         statusCard(StudioPalette::signalMoss(), QStringLiteral("Local profile now"), QStringLiteral("desktopcomputer"),

@@ -39,6 +39,8 @@ private:
     void refresh();
 
     LocalProfileDraft* m_draft = nullptr;
+    // How much of the sheet's designed width the screen has room for (see the constructor).
+    int m_room = 0;
     int m_step = 1;
     bool m_isSaving = false;
     QStackedWidget* m_steps = nullptr;

@@ -13,6 +13,7 @@
 #include "Views/Common/ViewBinding.h"
 #include "Views/Common/ViewOperation.h"
 
+#include <QBoxLayout>
 #include <QCloseEvent>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -184,16 +185,20 @@ IdeaAttachmentSheet::IdeaAttachmentSheet(StudioAppModel& appModel, IdeaRecordV1 
     m_chooser->addWidget(placeholder);
     column->addWidget(m_chooser, 1);
 
-    auto* footer = new QHBoxLayout;
+    // On a screen narrower than the sheet the note stands over the buttons.
+    const bool narrow = hasLessRoomThan(QSize(attachmentSheetWidth, attachmentSheetHeight));
+    auto* footer = new QBoxLayout(narrow ? QBoxLayout::TopToBottom : QBoxLayout::LeftToRight);
     footer->addWidget(makeLine(IdeaAttachmentText::footer(m_idea.audioAssets.size()), StudioTypography::caption(),
                                StudioPalette::manuscriptMuted(), this, QStringLiteral("idea-attachment-footer")));
-    footer->addStretch(1);
+    auto* buttons = new QHBoxLayout;
+    footer->addLayout(buttons, 1);
+    buttons->addStretch(1);
     m_cancel = secondaryButton(QStringLiteral("Cancel"), QStringLiteral("idea-attachment-cancel"), this);
     connect(m_cancel, &QPushButton::clicked, this, [this] { QDialog::reject(); });
-    footer->addWidget(m_cancel);
+    buttons->addWidget(m_cancel);
     m_attach = primaryButton(QStringLiteral("Attach to Song"), QStringLiteral("idea-attachment-attach"), this);
     connect(m_attach, &QPushButton::clicked, this, &IdeaAttachmentSheet::attach);
-    footer->addWidget(m_attach);
+    buttons->addWidget(m_attach);
     column->addLayout(footer);
 
     bind(&m_appModel,

@@ -10,6 +10,7 @@
 #include "Views/Common/StudioLabels.h"
 
 #include <QApplication>
+#include <QBoxLayout>
 #include <QCheckBox>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -77,33 +78,36 @@ IdeaConversionSheet::IdeaConversionSheet(IdeaRecordV1 idea, bool canOpenExisting
                  m_idea.audioAssets.isEmpty() ? conversionSheetHeight : conversionSheetWithAudioHeight);
     for (const IdeaAudioAsset& asset : std::as_const(m_idea.audioAssets)) m_selectedAudioIDs.insert(asset.id);
 
+    // On a screen narrower than the sheet the title wraps and a row's words stand over its button.
+    const bool narrow = hasLessRoomThan(size());
     const Frame frame = makeFrame(
         {.title = m_idea.convertedSongID ? QStringLiteral("Create another Song")
                                          : QStringLiteral("Turn this Idea into a Song"),
          .subtitle = QStringLiteral("The Idea remains in your Inbox and links back to the Song you create."),
+         .titleWraps = narrow,
          .titleName = QStringLiteral("idea-conversion-heading")});
     QPushButton* cancel = secondaryButton(QStringLiteral("Cancel"), QStringLiteral("idea-conversion-cancel"), this);
     connect(cancel, &QPushButton::clicked, this, [this] { QDialog::reject(); });
     frame.header->addWidget(cancel, 0, Qt::AlignTop);
     QVBoxLayout* column = frame.column;
 
-    if (m_idea.convertedSongID) column->addWidget(makeConvertedBanner());
+    if (m_idea.convertedSongID) column->addWidget(makeConvertedBanner(narrow));
     column->addWidget(makeDetailsPanel());
     if (!m_idea.audioAssets.isEmpty()) column->addWidget(makeAudioPanel());
     column->addStretch(1);
-    column->addLayout(makeFooter());
+    column->addLayout(makeFooter(narrow));
     m_title->setFocus(Qt::OtherFocusReason);
     m_title->selectAll();
     refresh();
 }
 
 // Over the details of an Idea that already links to a Song: a way to that Song where it can be opened.
-QWidget* IdeaConversionSheet::makeConvertedBanner()
+QWidget* IdeaConversionSheet::makeConvertedBanner(bool narrow)
 {
     auto* banner = new FilledBox(StudioPalette::withAlpha(StudioPalette::signalAmber(), 0.08), StudioRadius::card,
                                  this);
     banner->setObjectName(QStringLiteral("idea-conversion-banner"));
-    auto* row = new QHBoxLayout(banner);
+    auto* row = new QBoxLayout(narrow ? QBoxLayout::TopToBottom : QBoxLayout::LeftToRight, banner);
     row->setContentsMargins(StudioInsets::card, StudioInsets::card, StudioInsets::card, StudioInsets::card);
     row->addWidget(makeSymbolWithLine(QStringLiteral("link.circle"),
                                       QStringLiteral("This Idea already links to a Song."), StudioTypography::body(),
@@ -117,7 +121,7 @@ QWidget* IdeaConversionSheet::makeConvertedBanner()
             QDialog::reject();
             if (onOpen) QTimer::singleShot(0, qApp, onOpen);
         });
-        row->addWidget(open);
+        row->addWidget(open, 0, Qt::AlignRight);
     }
     return banner;
 }
@@ -203,9 +207,9 @@ QWidget* IdeaConversionSheet::makeAudioPanel()
     return audio;
 }
 
-QHBoxLayout* IdeaConversionSheet::makeFooter()
+QBoxLayout* IdeaConversionSheet::makeFooter(bool narrow)
 {
-    auto* footer = new QHBoxLayout;
+    auto* footer = new QBoxLayout(narrow ? QBoxLayout::TopToBottom : QBoxLayout::LeftToRight);
     footer->addWidget(makeSymbolWithLine(QStringLiteral("checkmark.shield"),
                                          QStringLiteral("Original Idea files are preserved."),
                                          StudioTypography::callout(), StudioPalette::signalMoss(), this));
@@ -215,7 +219,7 @@ QHBoxLayout* IdeaConversionSheet::makeFooter()
     connect(m_create, &QPushButton::clicked, this, [this] { createSong(); });
     // Return anywhere but on another button creates the song; the sheet opens on its title, ready to change.
     m_create->setDefault(true);
-    footer->addWidget(m_create);
+    footer->addWidget(m_create, 0, Qt::AlignRight);
     return footer;
 }
 

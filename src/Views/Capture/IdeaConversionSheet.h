@@ -10,6 +10,7 @@
 #include <functional>
 #include <optional>
 
+class QBoxLayout;
 class QHBoxLayout;
 class QLineEdit;
 class QLabel;
@@ -46,10 +47,10 @@ public:
 
 private:
     // The sheet's parts under its heading, in the order they stand.
-    QWidget* makeConvertedBanner();
+    QWidget* makeConvertedBanner(bool narrow);
     QWidget* makeDetailsPanel();
     QWidget* makeAudioPanel();
-    QHBoxLayout* makeFooter();
+    QBoxLayout* makeFooter(bool narrow);
     void refresh();
     void createSong();
 

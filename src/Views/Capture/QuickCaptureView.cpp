@@ -7,6 +7,7 @@
 #include "DesignSystem/StudioShapes.h"
 #include "DesignSystem/StudioSymbols.h"
 #include "DesignSystem/StudioTypography.h"
+#include "DesignSystem/StudioWindowFit.h"
 #include "Domain/Coding/Text.h"
 #include "Domain/Song/SongDocumentLogic.h"
 #include "Foundation/StudioError.h"
@@ -22,6 +23,7 @@
 #include "Views/Common/ViewOperation.h"
 
 #include <QApplication>
+#include <QBoxLayout>
 #include <QCloseEvent>
 #include <QElapsedTimer>
 #include <QFileInfo>
@@ -162,7 +164,9 @@ QuickCaptureView::QuickCaptureView(StudioAppModel& appModel, std::optional<IdeaR
     , m_onShowIdeas(std::move(onShowIdeas))
 {
     setWindowModality(Qt::WindowModal);
-    setMinimumSize(captureMinimumWidth, captureMinimumHeight);
+    // No larger than the screen leaves it: on a small screen the form scrolls between the header and the
+    // footer, which stay in view.
+    setMinimumSize(StudioWindowFit::fittedToScreen(QSize(captureMinimumWidth, captureMinimumHeight), *this));
     resize(captureWidth, captureHeight);
 
     auto clock = std::make_shared<QElapsedTimer>();
@@ -421,7 +425,11 @@ QWidget* QuickCaptureView::buildFooter(QWidget* page)
 QWidget* QuickCaptureView::buildFieldRow()
 {
     auto* fields = new QWidget(m_editor);
-    auto* row = new QHBoxLayout(fields);
+    // On a screen narrower than the sheet the groups stand one above another.
+    auto* row = new QBoxLayout(hasLessRoomThan(QSize(captureMinimumWidth, captureMinimumHeight))
+                                   ? QBoxLayout::TopToBottom
+                                   : QBoxLayout::LeftToRight,
+                               fields);
     row->setContentsMargins(StudioInsets::none, StudioInsets::none, StudioInsets::none, StudioInsets::none);
     row->setSpacing(StudioSpacing::card);
 

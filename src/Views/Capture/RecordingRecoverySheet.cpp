@@ -74,7 +74,8 @@ class RecoveryRow final : public QWidget {
 public:
     using Act = std::function<void(const PendingRecording& recording, bool recover)>;
 
-    RecoveryRow(Act act, QWidget* parent)
+    // A `narrow` row puts its buttons under its texts.
+    RecoveryRow(Act act, bool narrow, QWidget* parent)
         : QWidget(parent)
         , m_act(std::move(act))
         , m_panel(new StudioPanel(StudioInsets::panel, this))
@@ -86,9 +87,17 @@ public:
         m_panel->setObjectName(QStringLiteral("recording-recovery-row"));
         m_row = new QHBoxLayout;
         m_row->setSpacing(StudioSpacing::group);
+        auto* top = m_row;
+        if (narrow) {
+            top = new QHBoxLayout;
+            top->setSpacing(StudioSpacing::group);
+            m_panel->contentLayout()->setSpacing(StudioSpacing::group);
+            m_panel->contentLayout()->addLayout(top);
+            m_row->addStretch(1);
+        }
         m_panel->contentLayout()->addLayout(m_row);
-        m_row->addWidget(makeSymbol(QStringLiteral("waveform.badge.exclamationmark"), StudioSymbolSize::large,
-                                    StudioPalette::signalAmber(), m_panel));
+        top->addWidget(makeSymbol(QStringLiteral("waveform.badge.exclamationmark"), StudioSymbolSize::large,
+                                  StudioPalette::signalAmber(), m_panel));
         auto* texts = new QVBoxLayout;
         texts->setSpacing(StudioSpacing::caption);
         m_name = new ElidedLabel(QString(), StudioTypography::headline(), StudioPalette::manuscriptIvory(), m_panel);
@@ -99,7 +108,7 @@ public:
         texts->addWidget(m_source);
         m_date = makeLine(QString(), StudioTypography::figure(), StudioPalette::manuscriptMuted(), m_panel);
         texts->addWidget(m_date);
-        m_row->addLayout(texts, 1);
+        top->addLayout(texts, 1);
         m_save = secondaryButton(QStringLiteral("Save as New Idea"), QStringLiteral("recording-recovery-save-idea"),
                                  m_panel);
         connect(m_save, &QPushButton::clicked, this, [this] { m_act(m_recording, false); });
@@ -156,6 +165,8 @@ RecordingRecoverySheet::RecordingRecoverySheet(StudioAppModel& appModel, QWidget
 {
     setWindowModality(Qt::WindowModal);
     setFixedSize(recoverySheetWidth, recoverySheetHeight);
+    // On a screen narrower than the sheet each row's buttons stand under its texts, and the note wraps.
+    const bool narrow = hasLessRoomThan(QSize(recoverySheetWidth, recoverySheetHeight));
 
     const Frame frame = makeFrame(
         {.title = QStringLiteral("Recover recordings"),
@@ -166,9 +177,9 @@ RecordingRecoverySheet::RecordingRecoverySheet(StudioAppModel& appModel, QWidget
     QVBoxLayout* column = frame.column;
 
     m_list = new RecyclingList(
-        [this](QWidget* parent) {
+        [this, narrow](QWidget* parent) {
             auto* row = new RecoveryRow(
-                [this](const PendingRecording& recording, bool recover) { run(recording, recover); }, parent);
+                [this](const PendingRecording& recording, bool recover) { run(recording, recover); }, narrow, parent);
             row->setActionsEnabled(!m_workingID);
             return row;
         },
@@ -180,13 +191,16 @@ RecordingRecoverySheet::RecordingRecoverySheet(StudioAppModel& appModel, QWidget
         this);
     m_list->setObjectName(QStringLiteral("recording-recovery-list"));
     m_list->setAccessibleName(QStringLiteral("Interrupted recordings"));
-    m_list->setRowMetrics(recoveryRowHeight, recoveryRowGap);
+    m_list->setRowMetrics(recoveryRowHeight + (narrow ? StudioControlHeight::regular + StudioSpacing::group : 0),
+                          recoveryRowGap);
     column->addWidget(m_list, 1);
 
-    column->addWidget(makeSymbolWithLine(QStringLiteral("checkmark.shield"),
-                                         QStringLiteral("A recording is removed from Incoming only after its "
-                                                        "destination package commits."),
-                                         StudioTypography::callout(), StudioPalette::signalMoss(), this));
+    const QString note = QStringLiteral("A recording is removed from Incoming only after its destination package "
+                                        "commits.");
+    column->addWidget(narrow ? makeSymbolWithText(QStringLiteral("checkmark.shield"), note, StudioTypography::callout(),
+                                                  StudioPalette::signalMoss(), this)
+                             : makeSymbolWithLine(QStringLiteral("checkmark.shield"), note, StudioTypography::callout(),
+                                                  StudioPalette::signalMoss(), this));
 
     // Availability follows the songs with a project file and the ideas: the rows in view are bound again.
     bind(&m_appModel, {&StudioAppModel::projectFileSongIDsChanged, &StudioAppModel::ideasChanged}, this,

@@ -1,9 +1,14 @@
 #include "Views/Common/FocusRegions.h"
 
+#include <QAbstractButton>
 #include <QApplication>
+#include <QCheckBox>
 #include <QContextMenuEvent>
+#include <QDialog>
+#include <QFocusEvent>
 #include <QKeyEvent>
 #include <QPointer>
+#include <QRadioButton>
 #include <QScrollArea>
 #include <QWidget>
 #include <QWindow>
@@ -138,6 +143,51 @@ void follow()
 }
 
 }  // namespace zoduze::LateKeys
+
+namespace zoduze::KeyboardUse {
+
+namespace {
+
+class KeyboardFollower final : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::FocusIn) {
+            // Qt marks a window as keyboard-driven (and the styles then draw the ring) only when Tab or a
+            // shortcut moved the focus; a control reached by Return, a step or an opening dialog holds the
+            // keyboard just as much. A click does not say where the keyboard is, so it leaves the mark alone.
+            const auto reason = static_cast<QFocusEvent*>(event)->reason();
+            if (auto* widget = qobject_cast<QWidget*>(watched); widget && reason != Qt::MouseFocusReason)
+                widget->window()->setAttribute(Qt::WA_KeyboardFocusChange);
+            return false;
+        }
+        if (event->type() != QEvent::KeyPress) return false;
+        auto* key = static_cast<QKeyEvent*>(event);
+        if ((key->key() != Qt::Key_Return && key->key() != Qt::Key_Enter) || (key->modifiers() & ~Qt::KeypadModifier)
+            || key->isAutoRepeat())
+            return false;
+        auto* button = qobject_cast<QAbstractButton*>(watched);
+        if (!button || !button->hasFocus() || !button->isEnabled() || qobject_cast<QCheckBox*>(button)
+            || qobject_cast<QRadioButton*>(button) || qobject_cast<QDialog*>(button->window()))
+            return false;
+        button->click();
+        return true;
+    }
+};
+
+}  // namespace
+
+void follow()
+{
+    static QPointer<QApplication> followed;
+    if (QApplication* application = applicationNotYetFollowed(followed))
+        application->installEventFilter(new KeyboardFollower(application));
+}
+
+}  // namespace zoduze::KeyboardUse
 
 namespace zoduze::ContextMenuKeys {
 

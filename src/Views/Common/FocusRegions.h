@@ -41,6 +41,17 @@ void follow();
 
 }  // namespace zoduze::LateKeys
 
+namespace zoduze::KeyboardUse {
+
+// From the first call on, the keyboard is seen and used alike on every page, sheet and dialog:
+// - a control that takes the keyboard by any route but a click (Tab, Return moving a sheet on a step, a dialog
+//   opening, the program handing it on) shows its focus ring, as it does when Tab reached it;
+// - Return and Enter press the focused button of a page as they press a sheet's (a check box or a radio button
+//   is turned by Space; in a dialog the dialog's own rule of its default button stands).
+void follow();
+
+}  // namespace zoduze::KeyboardUse
+
 namespace zoduze::ContextMenuKeys {
 
 // Whether `event` is one of the keys that open the focused control's context menu: the Menu key or Shift+F10.

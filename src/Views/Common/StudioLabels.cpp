@@ -4,6 +4,7 @@
 #include "DesignSystem/StudioMeasures.h"
 #include "DesignSystem/StudioPalette.h"
 #include "DesignSystem/StudioSymbols.h"
+#include "DesignSystem/StudioWindowFit.h"
 #include "Views/Common/DialogPlacement.h"
 #include "Views/Common/FocusRegions.h"
 
@@ -14,6 +15,7 @@
 #include <QPainter>
 #include <QPointer>
 #include <QScrollArea>
+#include <QStyle>
 #include <QVBoxLayout>
 
 namespace zoduze {
@@ -26,6 +28,12 @@ QString countOf(qsizetype count, const QString& singular, const QString& plural)
 QString countedWord(qsizetype count, const QString& singular, const QString& plural)
 {
     return count == 1 ? singular : plural;
+}
+
+QString actionText(const QString& writersText)
+{
+    QString text = writersText;
+    return text.replace(u'&', QStringLiteral("&&"));
 }
 
 namespace {
@@ -120,7 +128,9 @@ QVBoxLayout* makeHeading(const Heading& heading, QWidget* parent)
     column->setSpacing(heading.spacing);
     if (!heading.eyebrow.isEmpty()) column->addWidget(makeEyebrow(heading.eyebrow, parent));
     column->addWidget(
-        makeLine(heading.title, heading.titleFont, StudioPalette::manuscriptIvory(), parent, heading.titleName));
+        heading.titleWraps
+            ? makeText(heading.title, heading.titleFont, StudioPalette::manuscriptIvory(), parent, heading.titleName)
+            : makeLine(heading.title, heading.titleFont, StudioPalette::manuscriptIvory(), parent, heading.titleName));
     column->addWidget(makeText(heading.subtitle, heading.subtitleFont, StudioPalette::manuscriptMuted(), parent,
                                heading.subtitleName));
     return column;
@@ -136,6 +146,7 @@ StudioSheet::StudioSheet(const QString& title, const QString& objectName, QWidge
     palette.setColor(QPalette::Window, backdrop.isValid() ? backdrop : StudioPalette::scoreBlack());
     setPalette(palette);
     DialogPlacement::follow();
+    KeyboardUse::follow();
 }
 
 StudioSheet::Frame StudioSheet::makeFrame(const Heading& heading, int inset, int spacing)
@@ -147,6 +158,14 @@ StudioSheet::Frame StudioSheet::makeFrame(const Heading& heading, int inset, int
     header->addLayout(makeHeading(heading, this), 1);
     column->addLayout(header);
     return {column, header};
+}
+
+bool StudioSheet::hasLessRoomThan(QSize size) const
+{
+    const QSize room = StudioWindowFit::fittedToScreen(size, *this);
+    // Where the sheet is lower than it would be, its content scrolls and the scroll bar takes from its width.
+    const int scrollBar = room.height() < size.height() ? style()->pixelMetric(QStyle::PM_ScrollBarExtent) : 0;
+    return room.width() < size.width() + scrollBar;
 }
 
 void StudioSheet::scrollContent()

@@ -6,6 +6,7 @@
 #include <QColor>
 #include <QDialog>
 #include <QFont>
+#include <QSize>
 #include <QString>
 
 class QHBoxLayout;
@@ -24,6 +25,10 @@ namespace zoduze {
 QString countOf(qsizetype count, const QString& singular, const QString& plural);
 // What `count` things are called, without the number: "section" for one, "sections" otherwise.
 QString countedWord(qsizetype count, const QString& singular, const QString& plural);
+
+// A writer's text (a title, a take's or a tag's name) as the text of a menu item, a button or an action, which
+// read "&" as the mark of a shortcut letter: every "&" is doubled, so it shows as typed and makes no shortcut.
+QString actionText(const QString& writersText);
 
 // Sets the text colour of a label or control for the enabled states; disabled, it keeps the window's faint text.
 void setTextColour(QWidget* widget, const QColor& colour);
@@ -54,13 +59,15 @@ struct Heading {
     QFont titleFont = StudioTypography::title();
     QFont subtitleFont = StudioTypography::body();
     int spacing = StudioSpacing::caption;
+    // Whether the title wraps: on a narrow sheet a long one would push past its edge.
+    bool titleWraps = false;
     // The labels' object names, for those a test or a binding finds.
     QString titleName = {};
     QString subtitleName = {};
 };
 
-// The heading's labels in a column, `heading.spacing` apart: the title on one line in ivory, the sentence
-// wrapping in the muted colour.
+// The heading's labels in a column, `heading.spacing` apart: the title in ivory, on one line unless it wraps, the
+// sentence wrapping in the muted colour.
 QVBoxLayout* makeHeading(const Heading& heading, QWidget* parent);
 
 // A sheet of the application: a dialog on score black (or `backdrop`), titled and named, that a view fills. Like
@@ -80,6 +87,11 @@ public:
         QHBoxLayout* header;
     };
     Frame makeFrame(const Heading& heading, int inset = StudioInsets::wideSheet, int spacing = StudioSpacing::block);
+
+    // Whether the free area of the screen the sheet opens on is narrower than `size`, or than its width and a
+    // scroll bar where the area is also lower: a sheet designed at that size then lays its parts out for a
+    // narrow screen (a small laptop at a large scale), so that its content scrolls only downwards.
+    bool hasLessRoomThan(QSize size) const;
 
     // Puts the sheet's content in a scrolling area that fills it, once: the content keeps its layout and
     // scrolls where the sheet is smaller than it.

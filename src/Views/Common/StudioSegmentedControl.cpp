@@ -125,7 +125,7 @@ QToolButton* StudioSegmentedControl::addSegment(const QString& key, const QStrin
     if (!objectName().isEmpty()) button->setObjectName(objectName() + u'-' + key);
     button->setCheckable(true);
     button->setAutoRaise(false);
-    button->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    button->setToolButtonStyle(m_showsTitles ? Qt::ToolButtonTextBesideIcon : Qt::ToolButtonIconOnly);
     button->setText(title);
     button->setToolTip(toolTip);
     button->setAccessibleName(title);
@@ -156,6 +156,14 @@ void StudioSegmentedControl::setCurrentIndex(int index)
         m_group->setExclusive(true);
     }
     refreshIcons();
+}
+
+void StudioSegmentedControl::setShowsTitles(bool shows)
+{
+    if (shows == m_showsTitles) return;
+    m_showsTitles = shows;
+    for (QToolButton* segment : std::as_const(m_segments))
+        segment->setToolButtonStyle(shows ? Qt::ToolButtonTextBesideIcon : Qt::ToolButtonIconOnly);
 }
 
 void StudioSegmentedControl::keyPressEvent(QKeyEvent* event)

@@ -26,6 +26,10 @@ public:
     // -1 when nothing is selected.
     int currentIndex() const;
     void setCurrentIndex(int index);
+    // Whether the segments show their titles beside their symbols; where the row is narrow they show their
+    // symbols alone, each title staying its segment's accessible name.
+    bool showsTitles() const { return m_showsTitles; }
+    void setShowsTitles(bool shows);
 
 signals:
     // A person chose the segment; the selection shown is the owner's to set.
@@ -45,6 +49,7 @@ private:
     QList<QToolButton*> m_segments;
     QList<QString> m_symbols;
     int m_current = -1;
+    bool m_showsTitles = true;
 };
 
 }  // namespace zoduze

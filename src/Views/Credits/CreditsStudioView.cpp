@@ -262,6 +262,15 @@ CreditsStudioView::CreditsStudioView(SongWorkspaceModel& model, QWidget* parent)
          });
     bind(&m_model, {&SongWorkspaceModel::membersChanged, &SongWorkspaceModel::songChanged}, this,
          [this] { refresh(); });
+    // The writer named after the song was opened: what the form offered for them, untouched, follows.
+    connect(&m_model, &SongWorkspaceModel::localWriterChanged, this, [this] {
+        if (!m_offeredName || m_name->text() != *m_offeredName) return;
+        const bool roleUntouched = m_role->text() == m_offeredRole;
+        m_name->setText(m_model.localCreditName());
+        if (roleUntouched) m_role->setText(m_model.localCreditRole());
+        m_offeredName = m_model.localCreditName();
+        m_offeredRole = m_model.localCreditRole();
+    });
     bind(&m_model, &SongWorkspaceModel::isLoadingChanged, this, [this] {
         if (m_model.isLoading() || !std::exchange(m_draftWaitsForLoad, false)) return;
         restoreDraft();
@@ -561,6 +570,8 @@ void CreditsStudioView::prefillLocalContributor()
         if (contributor.linkedUserID == m_model.localProfileID()) return;
     m_name->setText(m_model.localCreditName());
     m_role->setText(m_model.localCreditRole());
+    m_offeredName = m_model.localCreditName();
+    m_offeredRole = m_model.localCreditRole();
 }
 
 std::optional<QUuid> CreditsStudioView::linkedUserID(const QString& email) const

@@ -106,7 +106,10 @@ private:
     QLabel* m_responsesDetail = nullptr;
     QWidget* m_progress = nullptr;  // "credits-progress"
 
-    QLineEdit* m_name = nullptr;     // "credits-name"
+    QLineEdit* m_name = nullptr;  // "credits-name"
+    // The writer's own name and role as the form offered them, while it still does.
+    std::optional<QString> m_offeredName;
+    QString m_offeredRole;
     QLineEdit* m_email = nullptr;    // "credits-email"
     QLineEdit* m_role = nullptr;     // "credits-role"
     QLineEdit* m_society = nullptr;  // "credits-society"

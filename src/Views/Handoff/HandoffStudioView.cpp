@@ -11,6 +11,8 @@
 #include "Models/StudioContentTypes.h"
 #include "Views/Common/AdaptiveGridLayout.h"
 #include "Views/Common/FilePanel.h"
+#include "Views/Common/PickerNames.h"
+#include "Views/Common/StackWhenNarrow.h"
 #include "Views/Common/StudioLabels.h"
 #include "Views/Common/ViewOperation.h"
 #include "Views/Handoff/internal/HandoffControls.h"
@@ -49,6 +51,8 @@ constexpr int intentCardHeight = 112;
 constexpr int exportCardWidth = 245;
 constexpr int exportCardHeight = 104;
 constexpr int pickerMinimumWidth = 260;
+// The least width at which the originals and privacy panels read side by side.
+constexpr int panelNarrowestWidth = 300;
 // Where the panels start from remembers the last folder chosen for a hand-off.
 const char* const panelAction = "Handoff export";
 
@@ -119,7 +123,7 @@ QComboBox* makePicker(const QString& objectName, const QString& accessibleName, 
 {
     auto* picker = new QComboBox(parent);
     picker->setObjectName(objectName);
-    picker->setAccessibleName(accessibleName);
+    namePicker(*picker, accessibleName);
     picker->setSizeAdjustPolicy(QComboBox::AdjustToContents);
     picker->setMinimumWidth(pickerMinimumWidth);
     StudioFocusRing::attach(picker, StudioRadius::chip);
@@ -243,6 +247,8 @@ HandoffStudioView::HandoffStudioView(SongWorkspaceModel& model, QWidget* parent)
     panels->addWidget(makeOriginalsPanel(column), 1, Qt::AlignTop);
     panels->addWidget(makePrivacyPanel(column), 1, Qt::AlignTop);
     blocks->addLayout(panels);
+    // On a narrow page the two panels stand one above the other: side by side they would run past its edge.
+    stackWhenNarrow(*panels, *this, 2 * StudioInsets::page + 2 * panelNarrowestWidth + panels->spacing());
     blocks->addWidget(makeStatus(column));
     blocks->addStretch(1);
     setWidget(page);

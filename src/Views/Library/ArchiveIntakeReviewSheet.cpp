@@ -4,12 +4,14 @@
 #include "DesignSystem/StudioMeasures.h"
 #include "DesignSystem/StudioPalette.h"
 #include "DesignSystem/StudioTypography.h"
+#include "DesignSystem/StudioWindowFit.h"
 #include "Models/AppModel/StudioAppModel.h"
 #include "Views/Common/FieldStyleSheet.h"
 #include "Views/Common/Hairline.h"
 #include "Views/Common/ViewOperation.h"
 #include "Views/Common/internal/ModePage.h"
 
+#include <QBoxLayout>
 #include <QCheckBox>
 #include <QFrame>
 #include <QHBoxLayout>
@@ -113,8 +115,10 @@ ArchiveIntakeReviewSheet::ArchiveIntakeReviewSheet(StudioAppModel& appModel, Arc
     , m_onComplete(std::move(onComplete))
 {
     setWindowModality(Qt::WindowModal);
-    setMinimumSize(smallestIntakeSheet);
+    // On a screen with less room the sheet takes what there is, and its rows stand one above another.
+    setMinimumSize(StudioWindowFit::fittedToScreen(smallestIntakeSheet, *this));
     resize(openingIntakeSheet);
+    const bool narrow = hasLessRoomThan(smallestIntakeSheet);
     // The fields stand on the sheet's black too.
     QPalette palette = this->palette();
     palette.setColor(QPalette::Base, StudioPalette::scoreBlack());
@@ -135,7 +139,8 @@ ArchiveIntakeReviewSheet::ArchiveIntakeReviewSheet(StudioAppModel& appModel, Arc
              "Studio copied these items into a private staging area. Originals remain untouched. "
              "Titles and dates are inferred and stay marked for your confirmation."),
          .subtitleFont = StudioTypography::callout(),
-         .spacing = StudioSpacing::row},
+         .spacing = StudioSpacing::row,
+         .titleWraps = narrow},
         this);
     header->setContentsMargins(StudioInsets::sheet, StudioInsets::sheet, StudioInsets::sheet, StudioInsets::sheet);
     column->addLayout(header);
@@ -147,8 +152,8 @@ ArchiveIntakeReviewSheet::ArchiveIntakeReviewSheet(StudioAppModel& appModel, Arc
     footer->setContentsMargins(StudioInsets::popover, StudioInsets::popover, StudioInsets::popover,
                                StudioInsets::popover);
     footer->setSpacing(StudioSpacing::group);
-    footer->addLayout(makeGrouping());
-    footer->addLayout(makeActions());
+    footer->addLayout(makeGrouping(narrow));
+    footer->addLayout(makeActions(narrow));
     column->addLayout(footer);
 
     refresh();
@@ -183,9 +188,9 @@ QScrollArea* ArchiveIntakeReviewSheet::makeQueue()
 }
 
 // Whether the selected items become one Idea, and its title when they do.
-QHBoxLayout* ArchiveIntakeReviewSheet::makeGrouping()
+QBoxLayout* ArchiveIntakeReviewSheet::makeGrouping(bool narrow)
 {
-    auto* grouping = new QHBoxLayout;
+    auto* grouping = new QBoxLayout(narrow ? QBoxLayout::TopToBottom : QBoxLayout::LeftToRight);
     grouping->setSpacing(StudioSpacing::field);
     m_groups = new QCheckBox(QStringLiteral("Group selected items into one Idea"), this);
     m_groups->setObjectName(QStringLiteral("archive-intake-group"));
@@ -194,37 +199,43 @@ QHBoxLayout* ArchiveIntakeReviewSheet::makeGrouping()
     m_groupTitle->setObjectName(QStringLiteral("archive-intake-group-title"));
     m_groupTitle->setPlaceholderText(QStringLiteral("Song or Idea title"));
     m_groupTitle->setAccessibleName(QStringLiteral("Grouped Idea title"));
-    m_groupTitle->setFixedWidth(groupTitleWidth);
+    // Under the tick on a narrow sheet, as wide as the row.
+    if (!narrow) m_groupTitle->setFixedWidth(groupTitleWidth);
     m_groupTitle->setMinimumHeight(StudioControlHeight::compact);
     // Hidden, not cleared: turning grouping on again shows the same title.
     m_groupTitle->setVisible(false);
     grouping->addWidget(m_groupTitle);
-    grouping->addStretch(1);
+    if (!narrow) grouping->addStretch(1);
     connect(m_groups, &QCheckBox::toggled, this, [this](bool on) { m_groupTitle->setVisible(on); });
     return grouping;
 }
 
 // The count of selected items beside Cancel and Import.
-QHBoxLayout* ArchiveIntakeReviewSheet::makeActions()
+QBoxLayout* ArchiveIntakeReviewSheet::makeActions(bool narrow)
 {
-    auto* actions = new QHBoxLayout;
+    auto* actions = new QBoxLayout(narrow ? QBoxLayout::TopToBottom : QBoxLayout::LeftToRight);
     actions->setSpacing(StudioSpacing::field);
     m_count = makeLine(QString(), StudioTypography::caption(), StudioPalette::manuscriptMuted(), this,
                        QStringLiteral("archive-intake-count"));
+    // Over the buttons on a narrow sheet, wrapping where it must.
+    m_count->setWordWrap(narrow);
     actions->addWidget(m_count);
-    actions->addStretch(1);
+    auto* buttons = new QHBoxLayout;
+    buttons->setSpacing(StudioSpacing::field);
+    actions->addLayout(buttons, 1);
+    buttons->addStretch(1);
     m_cancel = new QPushButton(QStringLiteral("Cancel"), this);
     m_cancel->setObjectName(QStringLiteral("archive-intake-cancel"));
     StudioSecondaryButtonStyle::apply(m_cancel);
     m_cancel->setAutoDefault(false);
     connect(m_cancel, &QPushButton::clicked, this, [this] { cancel(); });
-    actions->addWidget(m_cancel);
+    buttons->addWidget(m_cancel);
     m_import = new QPushButton(this);
     m_import->setObjectName(QStringLiteral("archive-intake-import"));
     StudioPrimaryButtonStyle::apply(m_import);
     m_import->setAutoDefault(false);
     connect(m_import, &QPushButton::clicked, this, [this] { importSelected(); });
-    actions->addWidget(m_import);
+    buttons->addWidget(m_import);
     return actions;
 }
 

@@ -14,6 +14,7 @@
 
 class QCheckBox;
 class QDateTime;
+class QBoxLayout;
 class QHBoxLayout;
 class QLabel;
 class QLineEdit;
@@ -62,8 +63,8 @@ public:
 private:
     // The sheet's parts under its heading: the queue of staged items, then the footer's two rows.
     QScrollArea* makeQueue();
-    QHBoxLayout* makeGrouping();
-    QHBoxLayout* makeActions();
+    QBoxLayout* makeGrouping(bool narrow);
+    QBoxLayout* makeActions(bool narrow);
     QWidget* candidateRow(const ArchiveIntakeCandidate& candidate, QWidget* parent);
     void refresh();
     // Sets `flag`, the import's or the discard's, while that work runs.

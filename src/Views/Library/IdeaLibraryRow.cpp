@@ -104,7 +104,7 @@ void IdeaLibraryRow::paintEvent(QPaintEvent*)
     const QFontMetrics titleMetrics(StudioTypography::title3());
     const QFontMetrics factsMetrics(factsFont());
     qreal y = column.center().y() - (titleMetrics.height() + lineSpacing + factsMetrics.height()) / 2.0;
-    paintTitle(painter, QRectF(column.left(), y, column.width(), titleMetrics.height()), m_idea.displayTitle());
+    setShownTitle(paintTitle(painter, QRectF(column.left(), y, column.width(), titleMetrics.height()), title()));
     y += titleMetrics.height() + lineSpacing;
 
     painter.setFont(factsFont());

@@ -29,6 +29,7 @@ public:
     const QStringList& chips() const { return m_chips; }
     QString dateText() const;
     QRect cardRect() const override;
+    QString title() const override { return m_idea.displayTitle(); }
 
 protected:
     void paintEvent(QPaintEvent* event) override;

@@ -16,6 +16,13 @@ void LibraryCard::setSelected(bool selected)
     selectionChanged();
 }
 
+void LibraryCard::setShownTitle(const QString& shown)
+{
+    m_shownTitle = shown;
+    const QString tip = shown == title() ? QString() : title();
+    if (toolTip() != tip) setToolTip(tip);
+}
+
 void LibraryCard::enterEvent(QEnterEvent* event)
 {
     m_isHovered = true;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QRect>
+#include <QString>
 #include <QWidget>
 
 namespace zoduze {
@@ -17,6 +18,10 @@ public:
     bool isHovered() const { return m_isHovered; }
     // The card inside the row.
     virtual QRect cardRect() const = 0;
+    // The title in full, and as the card last drew it: cut short with an ellipsis where the card is too narrow
+    // for it, and the whole title is then the card's tooltip (its accessible name says it in full anyway).
+    virtual QString title() const = 0;
+    const QString& shownTitle() const { return m_shownTitle; }
 
 signals:
     void clicked();
@@ -28,6 +33,8 @@ protected:
 
     // After the selection changed and the card was asked to repaint.
     virtual void selectionChanged() {}
+    // Takes note of the title as it was drawn.
+    void setShownTitle(const QString& shown);
 
     void enterEvent(QEnterEvent* event) override;
     void leaveEvent(QEvent* event) override;
@@ -41,6 +48,7 @@ protected:
 private:
     bool m_isSelected = false;
     bool m_isHovered = false;
+    QString m_shownTitle;
 };
 
 }  // namespace zoduze

@@ -116,21 +116,24 @@ QRectF paint(QPainter& painter, const QWidget& row, const QRectF& card, const So
     const QColor& bronze = StudioPalette::patinaBronze();
     const QColor& muted = StudioPalette::manuscriptMuted();
 
-    // The tile.
+    // The tile, on a card wide enough for it and the text beside it: a narrow one gives the title its room.
+    const bool showsTile = card.width() >= 2 * cardHorizontalPadding + tileSize + partSpacing + narrowestText;
     const QRectF tile(card.left() + cardHorizontalPadding, card.center().y() - tileSize / 2.0, tileSize, tileSize);
-    const QPainterPath tileShape = StudioShapes::continuousRoundedRect(tile.adjusted(0.5, 0.5, -0.5, -0.5),
-                                                                       StudioRadius::control);
-    painter.fillPath(tileShape, StudioPalette::withAlpha(StudioPalette::scoreBlack(), 0.62));
-    painter.strokePath(tileShape, QPen(StudioPalette::withAlpha(bronze, 0.26), 1));
-    const QSize symbol(StudioSymbolSize::large, StudioSymbolSize::large);
-    painter.drawPixmap(QPointF(tile.center().x() - symbol.width() / 2.0, tile.center().y() - symbol.height() / 2.0),
-                       StudioSymbols::pixmap(tileSymbol, symbol, bronze, row.devicePixelRatioF()));
+    if (showsTile) {
+        const QPainterPath tileShape = StudioShapes::continuousRoundedRect(tile.adjusted(0.5, 0.5, -0.5, -0.5),
+                                                                           StudioRadius::control);
+        painter.fillPath(tileShape, StudioPalette::withAlpha(StudioPalette::scoreBlack(), 0.62));
+        painter.strokePath(tileShape, QPen(StudioPalette::withAlpha(bronze, 0.26), 1));
+        const QSize symbol(StudioSymbolSize::large, StudioSymbolSize::large);
+        painter.drawPixmap(QPointF(tile.center().x() - symbol.width() / 2.0, tile.center().y() - symbol.height() / 2.0),
+                           StudioSymbols::pixmap(tileSymbol, symbol, bronze, row.devicePixelRatioF()));
+    }
 
     // From the right: the date, then the chips, then what is left for the text.
     const QFont caption = StudioTypography::caption();
     const QFontMetrics captionMetrics(caption);
     const qreal right = card.right() - cardHorizontalPadding;
-    const qreal textLeft = tile.right() + partSpacing;
+    const qreal textLeft = showsTile ? tile.right() + partSpacing : card.left() + cardHorizontalPadding;
     // A narrow card gives the text the room the date's box does not need.
     const qreal dateBoxWidth = right - dateWidth - partSpacing - textLeft >= narrowestText
         ? dateWidth
@@ -172,15 +175,16 @@ QRectF paint(QPainter& painter, const QWidget& row, const QRectF& card, const So
     return QRectF(textLeft, card.top(), std::max<qreal>(0, textRight - textLeft), card.height());
 }
 
-void paintTitle(QPainter& painter, const QRectF& line, const QString& title)
+QString paintTitle(QPainter& painter, const QRectF& line, const QString& title)
 {
     const QFont font = StudioTypography::title3();
     const QFontMetrics metrics(font);
     painter.setFont(font);
     painter.setPen(StudioPalette::manuscriptIvory());
+    const QString shown = metrics.elidedText(title, Qt::ElideRight, int(line.width()));
     painter.drawText(QRectF(line.left(), line.top(), line.width(), metrics.height()),
-                     Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
-                     metrics.elidedText(title, Qt::ElideRight, int(line.width())));
+                     Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, shown);
+    return shown;
 }
 
 void paintFact(QPainter& painter, const QRectF& line, qreal& x, const QString& text, const QColor& colour)

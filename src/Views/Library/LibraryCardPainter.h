@@ -31,8 +31,8 @@ QFont factsFont();
 QRectF paint(QPainter& painter, const QWidget& row, const QRectF& card, const SongLibraryRow::Look& look,
              const QString& tileSymbol, const QString& date, const QStringList& chips);
 
-// The title in one line at the top of `line`, elided to its width, in ivory.
-void paintTitle(QPainter& painter, const QRectF& line, const QString& title);
+// The title in one line at the top of `line`, elided to its width, in ivory. Returns the text drawn.
+QString paintTitle(QPainter& painter, const QRectF& line, const QString& title);
 
 // One item of a fact line at `x` on `line`, elided to what is left of it, in `colour`; moves `x` past it and
 // the space after it. Nothing is drawn once the line is full.

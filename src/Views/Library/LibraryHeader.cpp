@@ -25,6 +25,8 @@ namespace {
 // The refine button, its symbol, and the column over the cards' dates.
 constexpr int refineButtonSize = 32;
 constexpr int headerDateColumnWidth = 150;
+// The header's least width that shows the dates' column heading beside the title.
+constexpr int narrowestWithDates = 2 * headerDateColumnWidth + refineButtonSize + StudioSpacing::row;
 
 // A one-line title that ends in an ellipsis where the column is too narrow for it, the whole title in its
 // tip and its accessible name.
@@ -73,12 +75,17 @@ LibraryHeader::LibraryHeader(StudioAppModel& appModel, AppNavigationModel& navig
 {
     setObjectName(QStringLiteral("library-header"));
     QLabel* eyebrow = makeEyebrow(QStringLiteral("SONG LIBRARY"), this);
+    // A narrow library wraps the small lines rather than cutting them.
+    eyebrow->setWordWrap(true);
 
     m_title->setObjectName(QStringLiteral("library-title"));
     m_title->setFont(StudioTypography::largeTitle());
     setTextColour(m_title, StudioPalette::manuscriptIvory());
 
     m_count->setObjectName(QStringLiteral("library-count"));
+    m_count->setTextFormat(Qt::PlainText);
+    m_count->setWordWrap(true);
+    m_count->installEventFilter(this);
     m_count->setFont(StudioTypography::callout());
     setTextColour(m_count, StudioPalette::manuscriptMuted());
 
@@ -92,7 +99,8 @@ LibraryHeader::LibraryHeader(StudioAppModel& appModel, AppNavigationModel& navig
     StudioFocusRing::attach(m_refine, StudioRadius::chip);
     connect(m_refine, &QToolButton::clicked, this, [this] { setShowsLibraryFilters(!showsLibraryFilters()); });
 
-    QLabel* updated = makeEyebrow(QStringLiteral("UPDATED"), this);
+    m_updated = makeEyebrow(QStringLiteral("UPDATED"), this);
+    QLabel* updated = m_updated;
     updated->setFixedWidth(headerDateColumnWidth);
     updated->setAlignment(Qt::AlignRight | Qt::AlignBottom);
 
@@ -117,6 +125,30 @@ LibraryHeader::LibraryHeader(StudioAppModel& appModel, AppNavigationModel& navig
         // The panel shows the query as it now is; what is typed in it stays.
         if (m_popover) m_popover->setQuery(m_appModel.query());
     });
+}
+
+QSize LibraryHeader::minimumSizeHint() const
+{
+    QSize least = QWidget::minimumSizeHint();
+    if (!m_updated->isHidden())
+        least.rwidth() -= headerDateColumnWidth + StudioSpacing::row + 2 * std::max(0, layout()->spacing());
+    return least;
+}
+
+void LibraryHeader::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    // The dates' column heading gives its room to the title where the library is too narrow for both.
+    m_updated->setVisible(width() >= narrowestWithDates);
+}
+
+bool LibraryHeader::eventFilter(QObject* watched, QEvent* event)
+{
+    // The count wraps on a narrow library, and is given the lines it wraps to even in a low window: the list
+    // below gives up the room.
+    if (watched == m_count && event->type() == QEvent::Resize)
+        m_count->setMinimumHeight(m_count->heightForWidth(std::max(1, m_count->width())));
+    return QWidget::eventFilter(watched, event);
 }
 
 QString LibraryHeader::countLine(qsizetype count)

@@ -30,6 +30,13 @@ public:
     LibraryRefinementPopover* popover() const { return m_popover; }
     QToolButton* refineButton() const { return m_refine; }
 
+    // Without the dates' column heading, which steps aside where the header is narrow.
+    QSize minimumSizeHint() const override;
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     void refreshRefine();
 
@@ -38,6 +45,7 @@ private:
     QLabel* m_title;        // objectName "library-title"
     QLabel* m_count;        // objectName "library-count"
     QToolButton* m_refine;  // objectName "library-refine"
+    QLabel* m_updated = nullptr;
     QPointer<LibraryRefinementPopover> m_popover;
 };
 

@@ -5,6 +5,7 @@
 #include "DesignSystem/StudioMeasures.h"
 #include "DesignSystem/StudioPalette.h"
 #include "Views/Common/FieldStyleSheet.h"
+#include "Views/Common/PickerNames.h"
 #include "Views/Common/StudioLabels.h"
 
 #include <QApplication>
@@ -104,7 +105,7 @@ LibraryRefinementPopover::LibraryRefinementPopover(SongLibraryQuery query, OnCha
     auto* contextTitle = new QLabel(QStringLiteral("Writing context"), this);
     contextTitle->setBuddy(m_context);
     m_context->setObjectName(QStringLiteral("refine-context"));
-    m_context->setAccessibleName(QStringLiteral("Writing context"));
+    namePicker(*m_context, QStringLiteral("Writing context"));
     for (SongLibraryResurfacing resurfacing : allResurfacings)
         m_context->addItem(displayName(resurfacing), rawValue(resurfacing));
     StudioFocusRing::attach(m_context, StudioRadius::chip);

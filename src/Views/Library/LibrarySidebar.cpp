@@ -122,14 +122,17 @@ LibrarySidebar::LibrarySidebar(StudioAppModel& appModel, AppNavigationModel& nav
     QWidget* newSong = makeNewSongButton(std::move(onCreateSong));
     QScrollArea* sections = makeSections();
     m_footer = new internal::AccountFooter(appModel, std::move(openSettings), this);
+    // The brand and New Song head the scrolling column: in a window too low for the whole column they scroll
+    // with it rather than being pressed over each other, and the writer's footer stays in view below.
+    auto* column = static_cast<QVBoxLayout*>(sections->widget()->layout());
+    column->insertWidget(0, brand);
+    column->insertWidget(1, newSong);
+    column->insertWidget(2, makeHairline(sections->widget()));
 
     auto* layout = new QVBoxLayout(this);
     // The right edge keeps the room of the hairline the column draws there.
     layout->setContentsMargins(StudioInsets::none, StudioInsets::none, StudioSpacing::hairline, StudioInsets::none);
     layout->setSpacing(StudioSpacing::none);
-    layout->addWidget(brand);
-    layout->addWidget(newSong);
-    layout->addWidget(makeHairline(this));
     layout->addWidget(sections, 1);
     layout->addWidget(m_footer);
 
@@ -194,8 +197,14 @@ QScrollArea* LibrarySidebar::makeSections()
     scroll->setAutoFillBackground(false);
     scroll->viewport()->setAutoFillBackground(false);
     scroll->setFocusPolicy(Qt::NoFocus);
-    auto* sections = new QWidget;
+    auto* column = new QWidget;
+    column->setAutoFillBackground(false);
+    auto* columnLayout = new QVBoxLayout(column);
+    columnLayout->setContentsMargins(StudioInsets::none, StudioInsets::none, StudioInsets::none, StudioInsets::none);
+    columnLayout->setSpacing(StudioSpacing::none);
+    auto* sections = new QWidget(column);
     sections->setAutoFillBackground(false);
+    columnLayout->addWidget(sections, 1);
     auto* sectionsLayout = new QVBoxLayout(sections);
     sectionsLayout->setContentsMargins(StudioInsets::field, StudioInsets::popover, StudioInsets::field,
                                        StudioInsets::popover);
@@ -213,8 +222,7 @@ QScrollArea* LibrarySidebar::makeSections()
     makeTagSection(sections);
     sectionsLayout->addWidget(m_tagSection);
     sectionsLayout->addStretch(1);
-    scroll->setWidget(sections);
-    sections->setAutoFillBackground(false);
+    scroll->setWidget(column);
     return scroll;
 }
 

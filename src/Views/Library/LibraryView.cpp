@@ -9,6 +9,7 @@
 #include "Models/StudioContentTypes.h"
 #include "Navigation/AppNavigationModel.h"
 #include "Views/Common/FilePanel.h"
+#include "Views/Common/FocusRegions.h"
 #include "Views/Common/ProjectDestination.h"
 #include "Views/Common/RecyclingList.h"
 #include "Views/Common/ShellPresentation.h"
@@ -33,6 +34,7 @@
 #include <QPainter>
 #include <QPixmap>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QSet>
 #include <QStackedWidget>
 #include <QTimer>
@@ -87,6 +89,34 @@ protected:
 
 private:
     QPixmap m_backdrop;
+};
+
+// Keeps the page's side margins narrow where the page is: the cards there need every bit of width for their
+// titles.
+class PageMargins final : public QObject {
+public:
+    PageMargins(QLayout& layout, QWidget& page)
+        : QObject(&page)
+        , m_layout(layout)
+    {
+        page.installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Resize) {
+            const int side = static_cast<QWidget*>(watched)->width() >= narrowPageWidth ? StudioInsets::wideSheet
+                                                                                        : StudioInsets::field;
+            const QMargins margins = m_layout.contentsMargins();
+            if (margins.left() != side) m_layout.setContentsMargins(side, margins.top(), side, margins.bottom());
+        }
+        return false;
+    }
+
+private:
+    static constexpr int narrowPageWidth = 480;
+    QLayout& m_layout;
 };
 
 // A confirmation over the library, its text plain whatever the record's title holds.
@@ -170,6 +200,7 @@ LibraryView::LibraryView(StudioAppModel& appModel, AppNavigationModel& navigatio
     , m_route(navigation.activeLibraryRoute())
 {
     setObjectName(QStringLiteral("library"));
+    KeyboardUse::follow();
     QPalette backdrop = palette();
     backdrop.setColor(QPalette::Window, StudioPalette::scoreBlack());
     setPalette(backdrop);
@@ -246,12 +277,37 @@ void LibraryView::makeSongsPage()
     m_songsStack->addWidget(m_songList);
     m_songsStack->addWidget(m_guide);
     // The heading stays over every content: the route's title and count tell why the list is what it is.
-    auto* pageLayout = new QVBoxLayout(m_songsPage);
+    auto* column = new QWidget;
+    column->setObjectName(QStringLiteral("library-songs-column"));
+    auto* pageLayout = new QVBoxLayout(column);
     pageLayout->setContentsMargins(StudioInsets::wideSheet, StudioInsets::sheet, StudioInsets::wideSheet,
                                    StudioInsets::sheet);
     pageLayout->setSpacing(StudioSpacing::field);
     pageLayout->addWidget(m_header);
+    // The list and the guide scroll: in a low window they give up their room before the heading does, which
+    // would otherwise be pressed under them, down to the height of a card. They take the heading's width.
+    m_songsStack->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Ignored);
+    m_songsStack->setMinimumHeight(listPaddingV + SongLibraryRow::rowHeight());
     pageLayout->addWidget(m_songsStack, 1);
+
+    // A window too low for the heading and a card goes on down: the page scrolls as a whole, the heading going
+    // up out of view, and the list keeps its card in view.
+    auto* scroll = new QScrollArea(m_songsPage);
+    scroll->setObjectName(QStringLiteral("library-songs-scroll"));
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setFocusPolicy(Qt::NoFocus);
+    scroll->setWidgetResizable(true);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // The canvas's wash shows through.
+    scroll->setAutoFillBackground(false);
+    scroll->viewport()->setAutoFillBackground(false);
+    scroll->setWidget(column);
+    column->setAutoFillBackground(false);
+    auto* page = new QVBoxLayout(m_songsPage);
+    page->setContentsMargins(StudioInsets::none, StudioInsets::none, StudioInsets::none, StudioInsets::none);
+    page->addWidget(scroll);
+    new PageMargins(*pageLayout, *column);
+    FocusInView::follow();
 }
 
 void LibraryView::makeIdeasPage()

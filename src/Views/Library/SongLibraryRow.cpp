@@ -143,6 +143,11 @@ QRect SongLibraryRow::cardRect() const
     return rect().adjusted(shadowSide, 0, -shadowSide, -shadowBelow);
 }
 
+QString SongLibraryRow::title() const
+{
+    return SongTitle::shown(m_song.title);
+}
+
 QString SongLibraryRow::dateText() const
 {
     return SongCardText::relativeDate(m_song.updatedAt, QDateTime::currentDateTimeUtc());
@@ -203,8 +208,7 @@ void SongLibraryRow::draw(QPainter& painter, const QString& date)
     const int nextHeight = std::max(captionMetrics.height(), StudioSymbolSize::small);
     const qreal columnHeight = titleMetrics.height() + lineSpacing + factsMetrics.height() + lineSpacing + nextHeight;
     qreal y = column.center().y() - columnHeight / 2;
-    paintTitle(painter, QRectF(column.left(), y, column.width(), titleMetrics.height()),
-               SongTitle::shown(m_song.title));
+    setShownTitle(paintTitle(painter, QRectF(column.left(), y, column.width(), titleMetrics.height()), title()));
     y += titleMetrics.height() + lineSpacing;
 
     painter.setFont(factsFont());

@@ -45,6 +45,7 @@ public:
     // The look the card draws now.
     Look currentLook() const;
     QRect cardRect() const override;
+    QString title() const override;
 
     // What the card shows, worked out when the song was set.
     const SongCardText::Facts& facts() const { return m_facts; }

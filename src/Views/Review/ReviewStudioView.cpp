@@ -12,6 +12,8 @@
 #include "Models/StudioContentTypes.h"
 #include "Views/Common/FilePanel.h"
 #include "Views/Common/Hairline.h"
+#include "Views/Common/PickerNames.h"
+#include "Views/Common/StackWhenNarrow.h"
 #include "Views/Common/StudioLabels.h"
 #include "Views/Common/ViewOperation.h"
 #include "Views/Common/internal/ModePage.h"
@@ -44,6 +46,8 @@ namespace {
 // above and below a note of the create panel.
 constexpr int createPanelWidth = 340;
 constexpr int feedbackEmptyHeight = 270;
+// The least width at which the feedback reads beside the create panel.
+constexpr int feedbackNarrowestWidth = 160;
 constexpr int createNotePadding = 20;
 
 struct ExpiryChoice {
@@ -343,6 +347,9 @@ ReviewStudioView::ReviewStudioView(SongWorkspaceModel& model, QWidget* parent)
     panels->addWidget(m_createPanel, 0, Qt::AlignTop);
     panels->addWidget(makeFeedbackPanel(column), 1, Qt::AlignTop);
     blocks->addLayout(panels);
+    // On a narrow page the feedback stands under the create panel: beside it, it would push past the page's edge.
+    stackWhenNarrow(*panels, *this,
+                    2 * StudioInsets::page + createPanelWidth + panels->spacing() + feedbackNarrowestWidth);
     makeLinksPanel(column);
     blocks->addWidget(m_linksPanel);
 
@@ -571,7 +578,7 @@ void ReviewStudioView::fillLinkForm(QWidget* content)
         auto* label = makeText(title, StudioTypography::body(), StudioPalette::manuscriptIvory(), content);
         auto* picker = new QComboBox(content);
         picker->setObjectName(objectName);
-        picker->setAccessibleName(title);
+        namePicker(*picker, title);
         label->setBuddy(picker);
         StudioFocusRing::attach(picker, StudioRadius::chip);
         auto* line = new QHBoxLayout;

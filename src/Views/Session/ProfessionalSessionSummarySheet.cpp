@@ -8,9 +8,11 @@
 #include "DesignSystem/StudioTypography.h"
 #include "Models/Workspace/SongWorkspaceModel.h"
 #include "Views/Common/Hairline.h"
+#include "Views/Common/PickerNames.h"
 #include "Views/Common/ViewOperation.h"
 #include "Views/Workspace/internal/MonospacedDigits.h"
 
+#include <QBoxLayout>
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
@@ -133,11 +135,13 @@ ProfessionalSessionSummarySheet::ProfessionalSessionSummarySheet(SongWorkspaceMo
 {
     setWindowModality(Qt::WindowModal);
     setFixedSize(summarySheetSize);
+    // On a screen narrower than the sheet the title wraps and the footer's note stands over its button.
+    const bool narrow = hasLessRoomThan(summarySheetSize);
 
     auto* root = new QVBoxLayout(this);
     root->setContentsMargins(StudioInsets::none, StudioInsets::none, StudioInsets::none, StudioInsets::none);
     root->setSpacing(StudioSpacing::none);
-    root->addLayout(makeHeader());
+    root->addLayout(makeHeader(narrow));
     root->addWidget(makeHairline(this));
 
     auto* scroll = new QScrollArea(this);
@@ -162,7 +166,7 @@ ProfessionalSessionSummarySheet::ProfessionalSessionSummarySheet(SongWorkspaceMo
     scroll->setWidget(body);
     root->addWidget(scroll, 1);
     root->addWidget(makeHairline(this));
-    root->addLayout(makeFooter());
+    root->addLayout(makeFooter(narrow));
 
     bindList(&m_model, &SongWorkspaceModel::takesChanged, this, m_takeList, [this] { return m_model.takes(); });
     bind(&m_model, &SongWorkspaceModel::takesChanged, this, [this] { refreshTakes(); });
@@ -175,7 +179,7 @@ ProfessionalSessionSummarySheet::ProfessionalSessionSummarySheet(SongWorkspaceMo
     bind(&m_model, &SongWorkspaceModel::recordingChanged, this, [this] { refresh(); });
 }
 
-QHBoxLayout* ProfessionalSessionSummarySheet::makeHeader()
+QHBoxLayout* ProfessionalSessionSummarySheet::makeHeader(bool narrow)
 {
     auto* header = new QHBoxLayout;
     header->setContentsMargins(StudioInsets::sheet, StudioInsets::sheet, StudioInsets::sheet, StudioInsets::sheet);
@@ -183,7 +187,8 @@ QHBoxLayout* ProfessionalSessionSummarySheet::makeHeader()
                                    .title = QStringLiteral("Preserve this writing session"),
                                    .subtitle = QStringLiteral(
                                        "A factual record of changes and selections. Nothing is scored or generated."),
-                                   .titleFont = StudioTypography::manuscript(summaryTitleSize, QFont::Medium)},
+                                   .titleFont = StudioTypography::manuscript(summaryTitleSize, QFont::Medium),
+                                   .titleWraps = narrow},
                                   this),
                       1);
     m_keepWriting = new QPushButton(QStringLiteral("Keep Writing"), this);
@@ -314,7 +319,7 @@ QHBoxLayout* ProfessionalSessionSummarySheet::makeHandoffRow(QWidget* body)
     auto* handoffLabel = new QLabel(QStringLiteral("Intended handoff"), body);
     m_handoff = new QComboBox(body);
     m_handoff->setObjectName(QStringLiteral("session-summary-handoff"));
-    m_handoff->setAccessibleName(QStringLiteral("Intended handoff"));
+    namePicker(*m_handoff, QStringLiteral("Intended handoff"));
     m_handoff->setToolTip(QStringLiteral("This records intent only; it does not export or send anything"));
     handoffLabel->setBuddy(m_handoff);
     for (SessionHandoffIntent intent : {SessionHandoffIntent::undecided, SessionHandoffIntent::sessionLyricSheet,
@@ -332,17 +337,20 @@ QHBoxLayout* ProfessionalSessionSummarySheet::makeHandoffRow(QWidget* body)
     return handoffRow;
 }
 
-QHBoxLayout* ProfessionalSessionSummarySheet::makeFooter()
+QBoxLayout* ProfessionalSessionSummarySheet::makeFooter(bool narrow)
 {
-    auto* footer = new QHBoxLayout;
+    auto* footer = new QBoxLayout(narrow ? QBoxLayout::TopToBottom : QBoxLayout::LeftToRight);
     footer->setContentsMargins(StudioInsets::popover, StudioInsets::popover, StudioInsets::popover,
                                StudioInsets::popover);
-    footer->setSpacing(StudioSpacing::symbolText);
-    footer->addWidget(
+    footer->setSpacing(narrow ? StudioSpacing::controls : StudioSpacing::symbolText);
+    auto* note = new QHBoxLayout;
+    note->setSpacing(StudioSpacing::symbolText);
+    note->addWidget(
         makeSymbol(QStringLiteral("internaldrive"), StudioSymbolSize::small, StudioPalette::manuscriptMuted(), this));
-    footer->addWidget(makeLine(QStringLiteral("The session stays inside the local .vtr project."),
-                               StudioTypography::caption(), StudioPalette::manuscriptMuted(), this));
-    footer->addStretch(1);
+    note->addWidget(makeLine(QStringLiteral("The session stays inside the local .vtr project."),
+                             StudioTypography::caption(), StudioPalette::manuscriptMuted(), this));
+    note->addStretch(1);
+    footer->addLayout(note, 1);
     m_end = new QPushButton(QStringLiteral("End && Preserve Session"), this);
     m_end->setObjectName(QStringLiteral("session-summary-end"));
     m_end->setAccessibleName(QStringLiteral("End & Preserve Session"));
@@ -350,7 +358,7 @@ QHBoxLayout* ProfessionalSessionSummarySheet::makeFooter()
     StudioPrimaryButtonStyle::apply(m_end);
     StudioPrimaryButtonStyle::setTint(m_end, StudioPalette::patinaBronze());
     connect(m_end, &QPushButton::clicked, this, &ProfessionalSessionSummarySheet::endSession);
-    footer->addWidget(m_end);
+    footer->addWidget(m_end, 0, Qt::AlignRight);
     return footer;
 }
 

@@ -12,6 +12,7 @@
 
 class QCheckBox;
 class QComboBox;
+class QBoxLayout;
 class QHBoxLayout;
 class QLabel;
 class QPushButton;
@@ -44,12 +45,12 @@ protected:
 private:
     // The sheet's parts, top to bottom: the heading with "Keep Writing", the panels of the scrolled body, the
     // hand-off choice under them and the footer with "End & Preserve Session".
-    QHBoxLayout* makeHeader();
+    QHBoxLayout* makeHeader(bool narrow);
     QWidget* makeChangesPanel(QWidget* body);
     QWidget* makeTakesPanel(QWidget* body);
     QWidget* makeContributorsPanel(QWidget* body);
     QHBoxLayout* makeHandoffRow(QWidget* body);
-    QHBoxLayout* makeFooter();
+    QBoxLayout* makeFooter(bool narrow);
     void refresh();
     // What follows the take rows once they have followed the takes.
     void refreshTakes();

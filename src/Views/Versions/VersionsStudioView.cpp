@@ -75,9 +75,7 @@ public:
 
     void setTake(const SongTake& take)
     {
-        // Verbatim: a label holding "&" shows it instead of a shortcut.
-        QString shown = take.label;
-        m_box->setText(shown.replace(u'&', QStringLiteral("&&")));
+        m_box->setText(actionText(take.label));
         m_box->setAccessibleName(take.intent ? take.label + QStringLiteral(", ") + displayName(*take.intent)
                                              : take.label);
         m_intent->setVisible(take.intent.has_value());

@@ -50,13 +50,6 @@ void setNameIfChanged(QWidget* widget, const QString& name)
     if (widget->accessibleName() != name) widget->setAccessibleName(name);
 }
 
-// A menu shows "&" as the mark of a shortcut letter; an alternate's text is shown as stored.
-QString menuTitle(const QString& text)
-{
-    QString title = text;
-    return title.replace(u'&', QStringLiteral("&&"));
-}
-
 // The small pencil that marks a line whose syllables or rhyme were set by hand.
 class ManualMark final : public QWidget {
 public:
@@ -268,7 +261,7 @@ void ManuscriptSectionLineRow::editorTextEdited(const QString& text)
 void ManuscriptSectionLineRow::fillAlternatives(QMenu* menu)
 {
     for (const SongLineAlternative& alternative : std::as_const(m_shownAlternatives)) {
-        QAction* action = menu->addAction(menuTitle(alternative.inlineChordText));
+        QAction* action = menu->addAction(actionText(alternative.inlineChordText));
         const QUuid alternativeID = alternative.id;
         connect(action, &QAction::triggered, this, [this, alternativeID] { emit alternativeChosen(alternativeID); });
     }
@@ -305,7 +298,7 @@ QMenu* ManuscriptSectionLineRow::makeContextMenu()
         QMenu* insert = menu->addMenu(QStringLiteral("Insert Chord"));
         insert->setObjectName(QStringLiteral("manuscript-line-insert-chord"));
         for (const QString& chord : chords) {
-            QAction* action = insert->addAction(menuTitle(chord));
+            QAction* action = insert->addAction(actionText(chord));
             connect(action, &QAction::triggered, this, [this, chord] {
                 if (m_session) m_session->insertOrReplaceChord(chord);
             });
@@ -313,7 +306,7 @@ QMenu* ManuscriptSectionLineRow::makeContextMenu()
     }
     if (canEdit && caret && caret->selectedChordToken) {
         QAction* remove = menu->addAction(
-            QStringLiteral("Remove Chord %1").arg(menuTitle(caret->selectedChordToken->symbol)));
+            QStringLiteral("Remove Chord %1").arg(actionText(caret->selectedChordToken->symbol)));
         remove->setObjectName(QStringLiteral("manuscript-line-remove-chord"));
         connect(remove, &QAction::triggered, this, [this] {
             if (m_session) m_session->removeSelectedChord();

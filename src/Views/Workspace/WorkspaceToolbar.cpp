@@ -18,6 +18,7 @@
 #include <QLabel>
 #include <QResizeEvent>
 #include <QToolButton>
+#include <QVBoxLayout>
 
 #include <algorithm>
 #include <functional>
@@ -142,17 +143,23 @@ WorkspaceToolbar::WorkspaceToolbar(SongWorkspaceView& view, QWidget* parent)
     // Ctrl+Shift+F is the Song menu's: the button has no key of its own, so one press toggles once.
     connect(m_focus, &QToolButton::clicked, this, [this] { m_view.toggleFocusMode(); });
 
-    auto* row = new QHBoxLayout(m_content);
+    auto* rows = new QVBoxLayout(m_content);
     // The content's smallest width is its own (see ToolbarContent), not the sum of the items as they are now.
-    row->setSizeConstraint(QLayout::SetNoConstraint);
-    row->setContentsMargins(toolbarRingRoom, toolbarRingRoom, toolbarRingRoom, toolbarRingRoom);
-    row->setSpacing(toolbarSpacing);
-    row->addWidget(m_name);
-    row->addStretch(1);
-    row->addWidget(m_picker);
-    row->addStretch(1);
-    row->addWidget(m_saveState);
-    for (QToolButton* button : {m_startSession, m_find, m_collaborators, m_focus}) row->addWidget(button);
+    rows->setSizeConstraint(QLayout::SetNoConstraint);
+    rows->setContentsMargins(toolbarRingRoom, toolbarRingRoom, toolbarRingRoom, toolbarRingRoom);
+    rows->setSpacing(toolbarSpacing);
+    m_top = new QHBoxLayout;
+    m_top->setSpacing(toolbarSpacing);
+    m_top->addWidget(m_name);
+    m_top->addStretch(1);
+    m_top->addWidget(m_picker);
+    m_top->addStretch(1);
+    m_top->addWidget(m_saveState);
+    for (QToolButton* button : {m_startSession, m_find, m_collaborators, m_focus}) m_top->addWidget(button);
+    rows->addLayout(m_top);
+    // Empty, it takes no room.
+    m_below = new QHBoxLayout;
+    rows->addLayout(m_below);
     m_content->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     addWidget(m_content);
 
@@ -224,17 +231,34 @@ int WorkspaceToolbar::buttonsWidth(Qt::ToolButtonStyle style) const
     return width;
 }
 
+int WorkspaceToolbar::pickerWidthShowing(bool titles) const
+{
+    if (titles) return pickerWidth;
+    // The symbols keep their size whatever the segments show: measured once.
+    if (m_pickerSymbolsWidth < 0) {
+        const bool shown = m_picker->showsTitles();
+        m_picker->setShowsTitles(false);
+        m_pickerSymbolsWidth = m_picker->sizeHint().width();
+        m_picker->setShowsTitles(shown);
+    }
+    return m_pickerSymbolsWidth;
+}
+
 int WorkspaceToolbar::fixedWidth() const
 {
     const QMargins margins = m_content->layout()->contentsMargins();
-    // Everything but the title and the buttons, with the spaces between the items (the stretches included).
-    return margins.left() + margins.right() + pickerWidth + m_saveState->sizeHint().width() + toolbarSpacing * 10
+    // Everything but the title, the switch and the buttons, with the spaces between the items (the stretches
+    // included).
+    return margins.left() + margins.right() + m_saveState->sizeHint().width() + toolbarSpacing * 10
         + (m_name->sizeHint().width() - m_name->titleLabel()->maximumWidth());
 }
 
 int WorkspaceToolbar::narrowestWidth() const
 {
-    return fixedWidth() + smallestTitleWidth + buttonsWidth(Qt::ToolButtonIconOnly);
+    // The switch in a row of its own under the rest, both with their symbols only.
+    const QMargins margins = m_content->layout()->contentsMargins();
+    return std::max(fixedWidth() + smallestTitleWidth + buttonsWidth(Qt::ToolButtonIconOnly),
+                    margins.left() + margins.right() + pickerWidthShowing(false));
 }
 
 void WorkspaceToolbar::fitContent()
@@ -243,10 +267,24 @@ void WorkspaceToolbar::fitContent()
     const int fixed = fixedWidth();
     const int room = m_content->width();
     const int labelled = buttonsWidth(Qt::ToolButtonTextBesideIcon);
-    // Words only where they leave the name at least its smallest width.
-    const bool texts = room - fixed - labelled >= smallestTitleWidth;
-    const int buttonsShown = texts ? labelled : buttonsWidth(Qt::ToolButtonIconOnly);
-    const int titleWidth = std::clamp(room - fixed - buttonsShown, smallestTitleWidth,
+    const int symbols = buttonsWidth(Qt::ToolButtonIconOnly);
+    const int pickerTitles = pickerWidthShowing(true);
+    const int pickerSymbols = pickerWidthShowing(false);
+    // Each gives way in turn where the name would be left less than its smallest width: the buttons' words,
+    // the switch's titles, then the switch's place in the row. A toolbar not shown yet has no width of its own:
+    // the switch keeps its titles and its place until it has.
+    const auto leaves = [&](int others) { return room - fixed - others >= smallestTitleWidth; };
+    const bool shown = m_content->isVisible();
+    const bool texts = leaves(labelled + pickerTitles);
+    const bool titles = texts || !shown || leaves(symbols + pickerTitles);
+    const bool below = !titles && !leaves(symbols + pickerSymbols);
+    const QMargins margins = m_content->layout()->contentsMargins();
+    // In a row of its own the switch shows its titles where that row has room for them.
+    const bool titlesBelow = below && room - margins.left() - margins.right() >= pickerTitles;
+
+    const int buttonsShown = texts ? labelled : symbols;
+    const int pickerShown = below ? 0 : titles ? pickerTitles : pickerSymbols;
+    const int titleWidth = std::clamp(room - fixed - buttonsShown - pickerShown, smallestTitleWidth,
                                       SongNameLabel::maximumTitleWidth);
     if (titleWidth != m_name->titleLabel()->maximumWidth()) {
         m_name->titleLabel()->setFixedWidth(titleWidth);
@@ -259,6 +297,29 @@ void WorkspaceToolbar::fitContent()
             const QString own = button->property("ownToolTip").toString();
             button->setToolTip(own.isEmpty() && !texts ? button->text() : own);
         }
+    }
+    m_picker->setShowsTitles(below ? titlesBelow : titles);
+    if (below) {
+        // Across the window, as tabs over the page.
+        m_picker->setMinimumWidth(titlesBelow ? pickerTitles : pickerSymbols);
+        m_picker->setMaximumWidth(QWIDGETSIZE_MAX);
+    } else {
+        m_picker->setFixedWidth(pickerShown);
+    }
+    placePicker(below);
+}
+
+void WorkspaceToolbar::placePicker(bool below)
+{
+    if (below == m_pickerBelow) return;
+    m_pickerBelow = below;
+    if (below) {
+        m_top->removeWidget(m_picker);
+        m_below->addWidget(m_picker);
+    } else {
+        m_below->removeWidget(m_picker);
+        // Between the stretches that centre it.
+        m_top->insertWidget(2, m_picker);
     }
 }
 

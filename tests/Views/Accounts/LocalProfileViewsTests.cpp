@@ -355,6 +355,9 @@ TEST_F(LocalProfileOnboardingTest, TheKeyboardGoesOnWithTheSteps)
     QTest::keyClick(name, Qt::Key_Return);
     ASSERT_TRUE(button("profile-onboarding-enter")->isVisible());
     EXPECT_EQ(QApplication::focusWidget(), button("profile-onboarding-enter"));
+    // Return took the sheet a step on: the button the keyboard landed on shows it.
+    EXPECT_TRUE(drawsFocusRing(button("profile-onboarding-enter")));
+    saveScreenshot(button("profile-onboarding-enter")->parentWidget(), QStringLiteral("enter-studio-after-return"));
 
     button("profile-onboarding-back")->setFocus();
     QTest::keyClick(button("profile-onboarding-back"), Qt::Key_Space);

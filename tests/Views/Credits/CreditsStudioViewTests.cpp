@@ -329,6 +329,32 @@ TEST_F(CreditsStudioViewTest, LinksOnlyTheLocalWriterOrAKnownEmail)
     EXPECT_EQ(workspace->contributors().back().email, QStringLiteral("Cy@Example.com"));
 }
 
+TEST_F(CreditsStudioViewTest, ASongOpenedBeforeTheFirstProfileOffersTheWriterNamedAfterIt)
+{
+    // A first start with a file: the song opens before the writer has a profile.
+    song = StudioTestFixture::makeSong(QStringLiteral("Harbour Lights"));
+    packagePath = fixture.writeSongPackage(song);
+    fixture.run(fixture.loadedAppModel().refreshLibrary());
+    loaded();
+    showPage();
+    auto* name = at<QLineEdit>(QStringLiteral("credits-name"));
+    auto* role = at<QLineEdit>(QStringLiteral("credits-role"));
+    EXPECT_EQ(name->text(), StudioAppModel::localWriterName);
+
+    saveProfile();
+    EXPECT_EQ(workspace->localProfileID(), profile.id);
+    EXPECT_EQ(name->text(), creditName);
+    EXPECT_EQ(role->text(), workspace->localCreditRole());
+    EXPECT_EQ(page->linkedUserID(QString()), profile.id);
+
+    // Once the workspace has the writer's profile, a later change of it does not reach the workspace.
+    LocalWriterProfileV1 renamed = StudioTestFixture::makeProfile(QStringLiteral("Bo"), QStringLiteral("Bo Writer"));
+    renamed.id = profile.id;
+    EXPECT_TRUE(fixture.run(fixture.loadedAppModel().saveLocalProfile(renamed, std::nullopt)));
+    EXPECT_EQ(workspace->localCreditName(), creditName);
+    EXPECT_EQ(name->text(), creditName);
+}
+
 TEST_F(CreditsStudioViewTest, AViewerSeesTheSplitButMayOnlyDecide)
 {
     openSharedAsViewer();

@@ -542,6 +542,53 @@ TEST_F(HandoffStudioViewTest, AnExportIsReachedAndWrittenByKeyboardAlone)
     saveScreenshot(page.get(), QStringLiteral("exported-by-keyboard"));
 }
 
+TEST_F(HandoffStudioViewTest, ReturnPressesTheFocusedCardAsSpaceDoes)
+{
+    openSong();
+    const SongTake take = addTake(QStringLiteral("Paper Boats"), TakeIntent::keeper);
+    addVersion(QStringLiteral("first draft"), {take.id});
+    showPage();
+    page->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(page.get()));
+
+    card(StudioExportFormat::chordPro)->setFocus(Qt::TabFocusReason);
+    panels.saveTo(destination.filePath(QStringLiteral("cafe-noir.cho")));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    ASSERT_TRUE(waitForIdle(*workspace, 30000));
+    EXPECT_EQ(statusText(), u"Exported cafe-noir.cho");
+    EXPECT_TRUE(QFileInfo::exists(destination.filePath(QStringLiteral("cafe-noir.cho"))));
+
+    const QString folder = destination.filePath(QStringLiteral("review"));
+    ASSERT_TRUE(QDir().mkpath(folder));
+    panels.choose({folder});
+    intent("localReviewPack")->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Enter, Qt::KeypadModifier);
+    ASSERT_TRUE(waitForIdle(*workspace, 30000));
+    EXPECT_TRUE(statusText().startsWith(u"Created local review pack in ")) << statusText().toStdString();
+    EXPECT_EQ(QDir(folder).entryList(QDir::Dirs | QDir::NoDotAndDotDot).size(), 1);
+}
+
+TEST_F(HandoffStudioViewTest, EachControlIsNamedForWhatItIsForAndNoTwoShareAName)
+{
+    openSong();
+    const SongTake take = addTake(QStringLiteral("Paper Boats"), TakeIntent::keeper);
+    // Both pickers then show the same row.
+    const SongVersion version = addVersion(QStringLiteral("first draft"), {take.id});
+    showPage();
+    EXPECT_EQ(at<QComboBox>(QStringLiteral("handoff-review-version"))->currentText(),
+              at<QComboBox>(QStringLiteral("handoff-producer-version"))->currentText());
+    const auto nameOf = [](QWidget* widget) {
+        return QAccessible::queryAccessibleInterface(widget)->text(QAccessible::Name);
+    };
+    EXPECT_EQ(nameOf(at(QStringLiteral("handoff-review-version"))), u"Immutable version");
+    EXPECT_EQ(nameOf(at(QStringLiteral("handoff-producer-version"))), u"Version identity");
+    EXPECT_EQ(
+        QAccessible::queryAccessibleInterface(at(QStringLiteral("handoff-review-version")))->text(QAccessible::Value),
+        QStringLiteral("first draft \u00B7 r%1").arg(version.sourceRevision));
+    EXPECT_EQ(nameOf(takeBox(take)), u"Include take Paper Boats");
+    EXPECT_EQ(namesNotTellingControlsApart(page.get()), QStringList());
+}
+
 TEST_F(HandoffStudioViewTest, TextTakesPaletteColoursThatReadOnTheirBackground)
 {
     openSong();

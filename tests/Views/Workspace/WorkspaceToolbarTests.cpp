@@ -257,6 +257,40 @@ TEST_F(WorkspaceToolbarTest, AtTheSmallestWindowTheButtonsShowTheirSymbolsAndEve
     EXPECT_TRUE(waitForIdle(*window->model()));
 }
 
+// A window narrower than the smallest one (a small laptop at a large scale): after the buttons' words the
+// switch gives way, first its titles, then its place in the row, and takes them back as the window widens. A
+// segment without its title keeps it as its name and at the head of its tooltip.
+TEST_F(WorkspaceToolbarTest, OnANarrowerWindowTheSwitchShowsItsSymbolsThenTakesARowOfItsOwn)
+{
+    SongWindowRoot* window = openLoaded();
+    auto* toolbar = static_cast<WorkspaceToolbar*>(window->workspace()->studioToolbar());
+    auto* picker = toolbarControl<StudioSegmentedControl>(window, "song-workspace-picker");
+    // As small as a small screen lets it be.
+    window->setMinimumSize(1, 1);
+    const struct {
+        int width;
+        bool titles;
+        bool below;
+    } rows[] = {{1400, true, false}, {667, false, false}, {496, false, true}, {1400, true, false}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.width);
+        window->resize(row.width, 600);
+        ASSERT_TRUE(fixture.waitFor([&] { return toolbar->width() == row.width; }));
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        EXPECT_EQ(picker->showsTitles(), row.titles);
+        EXPECT_EQ(toolbar->showsPickerBelow(), row.below);
+        for (int index = 0; index < picker->count(); ++index) {
+            const QString title = WorkspaceModeTexts::title(static_cast<WorkspaceMode>(index));
+            EXPECT_EQ(picker->segment(index)->accessibleName(), title);
+            EXPECT_TRUE(picker->segment(index)->toolTip().startsWith(title));
+        }
+        const QStringList unread = textNotLaidOut(toolbar);
+        EXPECT_TRUE(unread.isEmpty()) << unread.join(u'\n').toStdString();
+        saveScreenshot(toolbar, QStringLiteral("width-%1").arg(row.width));
+    }
+    EXPECT_TRUE(waitForIdle(*window->model()));
+}
+
 TEST_F(WorkspaceToolbarTest, TheBannerCountsConflictDraftsAndResolveOpensVersions)
 {
     SongRecord song = fixture.makeSong(QStringLiteral("Harbour Lights"));

@@ -78,9 +78,9 @@ struct SongWorkspaceModel::Private {
     MusicalSketchPlayer m_musicalSketch;
     const std::shared_ptr<ZoduzeProjectPackageStore> m_projectStore;
     const std::optional<StudioSession> m_session;
-    const std::optional<QUuid> m_localProfileID;
-    const QString m_localCreditName;
-    const QString m_localCreditRole;
+    std::optional<QUuid> m_localProfileID;
+    QString m_localCreditName;
+    QString m_localCreditRole;
     const internal::HeldOptional<StudioCloudConfiguration> m_cloudConfiguration;
     const std::shared_ptr<StudioSyncEngine> m_syncEngine;
 

@@ -6,6 +6,7 @@
 #include "DesignSystem/StudioMeasures.h"
 #include "DesignSystem/StudioPalette.h"
 #include "DesignSystem/StudioSymbols.h"
+#include "Views/Common/FocusRegions.h"
 
 #include <QApplication>
 #include <QFrame>
@@ -22,6 +23,7 @@ ModePage makeModePage(QScrollArea& area, const QString& pageName, int maximumWid
 {
     area.setFocusPolicy(Qt::NoFocus);
     keepFocusInView(area);
+    KeyboardUse::follow();
     area.setFrameShape(QFrame::NoFrame);
     area.setWidgetResizable(true);
     area.setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);

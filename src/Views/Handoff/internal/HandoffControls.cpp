@@ -195,7 +195,8 @@ void TakeCheckBox::setTake(const QString& label, const std::optional<QString>& b
     m_badge->setVisible(badge.has_value());
     setTextColour(m_badge, keeper ? StudioPalette::signalMoss() : StudioPalette::manuscriptMuted());
     m_size->setText(size);
-    setAccessibleName(label);
+    // Named for what ticking it does, not only for the take: the panel's other boxes are ticked to include too.
+    setAccessibleName(QStringLiteral("Include take ") + label);
     setAccessibleDescription(badge ? *badge + QStringLiteral(", ") + size : size);
     updateGeometry();
 }
