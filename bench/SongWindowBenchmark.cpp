@@ -15,7 +15,7 @@
 //                                  that frame. Target: at most 50 ms.
 //   BM_TextEditWindowOpenFloor     the text read from a file into a stock editor made in a new window, shown, to
 //                                  its first painted frame, inside this process.
-//   BM_SongWindowKeyToFrame/lines:N a sentence typed at the end of the first line of the middle section of a song
+//   BM_SongWindowKeyToFrame/lines:N a sentence typed at the end of the first line of the middle verse of a song
 //                                  of N lines (line 1,000 of the 2,000-line song) and taken back with Backspace,
 //                                  key by key, at a writer's pace (eight keys a second, so each pause runs the
 //                                  deferred save; the words, the counts and the line's rhyme change as it goes),
@@ -575,11 +575,11 @@ QWidget* openAtSection(benchmark::State& state, Studio& studio, int section)
     return line;
 }
 
-// The section a key is typed in: the middle one (of ten lines each), whose first line is line 1,000 of the
-// 2,000-line song.
+// The section a key is typed in: the verse in the middle of the song (sections of ten lines, verse and chorus by
+// turns), whose first line is line 1,000 of the 2,000-line song.
 int middleSection(int lines)
 {
-    return lines / 20;
+    return lines / 40 * 2;
 }
 
 // The stock editor's block that holds the first line of section `section`: each section is its label's block
