@@ -88,15 +88,21 @@ FirstFrame openInNewProgram(const SongHome& home, const QString& when = {})
     return launch(QStringLiteral("ZoduzeSongOpenProcess"), arguments, home.path());
 }
 
-// The text of a song of `lines` lines in a file of `folder`, as the stock editor's process reads it; empty when it
-// could not be written.
-QString songTextFile(const QTemporaryDir& folder, int lines)
+// The text of a song of `lines` lines in a file of `folder`, as the stock editor's process reads it, once `home`
+// was made; empty, with the benchmark skipped, when either failed.
+QString songTextFile(benchmark::State& state, const SongHome& home, const QTemporaryDir& folder, int lines)
 {
+    if (!home.failure().isEmpty()) {
+        state.SkipWithError(qPrintable(home.failure()));
+        return {};
+    }
     const QString path = folder.filePath(QStringLiteral("song.txt"));
     QFile file(path);
     if (!file.open(QIODevice::WriteOnly)
-        || file.write(bench::plainTextOf(bench::keyedHarbourDocument(lines)).toUtf8()) <= 0)
+        || file.write(bench::plainTextOf(bench::keyedHarbourDocument(lines)).toUtf8()) <= 0) {
+        state.SkipWithError("no text file");
         return {};
+    }
     return path;
 }
 
@@ -125,16 +131,9 @@ void BM_SongFirstOpen(benchmark::State& state)
 {
     constexpr int lines = 2000;
     SongHome& home = SongHome::shared(lines, 0, 0);
-    if (!home.failure().isEmpty()) {
-        state.SkipWithError(qPrintable(home.failure()));
-        return;
-    }
     QTemporaryDir folder;
-    const QString text = songTextFile(folder, lines);
-    if (text.isEmpty()) {
-        state.SkipWithError("no text file");
-        return;
-    }
+    const QString text = songTextFile(state, home, folder, lines);
+    if (text.isEmpty()) return;
     double ours = 0;
     double floor = 0;
     double longest = 0;
@@ -194,16 +193,9 @@ void BM_SongFirstOpenVersions(benchmark::State& state)
 void BM_SongFirstOpenHomeOfSix(benchmark::State& state)
 {
     SongHome& home = SongHome::sharedSixSongs();
-    if (!home.failure().isEmpty()) {
-        state.SkipWithError(qPrintable(home.failure()));
-        return;
-    }
     QTemporaryDir folder;
-    const QString text = songTextFile(folder, 2000);
-    if (text.isEmpty()) {
-        state.SkipWithError("no text file");
-        return;
-    }
+    const QString text = songTextFile(state, home, folder, 2000);
+    if (text.isEmpty()) return;
     double ours = 0;
     double floor = 0;
     double open = 0;

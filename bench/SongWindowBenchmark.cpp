@@ -589,10 +589,11 @@ int stockBlockOf(int section)
     return section * 11 + 1;
 }
 
-// The typing rows' argument: the song's length in lines.
-void songLengths(benchmark::internal::Benchmark* benchmark)
+// The typing rows: the sentences' keys into songs of 60, 200 and 2,000 lines.
+void typingRows(benchmark::internal::Benchmark* benchmark)
 {
     benchmark->ArgName("lines")->Arg(60)->Arg(200)->Arg(songLines);
+    benchmark->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(typedKeys);
 }
 
 void songWindowKeyToFrame(benchmark::State& state, Pace pace)
@@ -834,6 +835,13 @@ void BM_TextEditWindowPageDownFromTopFloor(benchmark::State& state)
     textEditWindowPageDown(state, 0, downOnly);
 }
 
+// Back to Write on a fresh page and after paging through the song.
+void backToWriteRows(benchmark::internal::Benchmark* benchmark)
+{
+    benchmark->ArgName("paged")->Arg(0)->Arg(1);
+    benchmark->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(20);
+}
+
 void BM_SongWindowBackToWrite(benchmark::State& state)
 {
     const bool paged = state.range(0) != 0;
@@ -910,52 +918,16 @@ void BM_TextEditPageBackFloor(benchmark::State& state)
 
 BENCHMARK(BM_SongWindowOpenFromLibrary)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(8);
 BENCHMARK(BM_TextEditWindowOpenFloor)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(8);
-BENCHMARK(BM_SongWindowKeyToFrame)
-    ->Apply(songLengths)
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime()
-    ->Iterations(typedKeys);
-BENCHMARK(BM_TextEditWindowKeyToFrameFloor)
-    ->Apply(songLengths)
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime()
-    ->Iterations(typedKeys);
-BENCHMARK(BM_SavingTextEditKeyToFrameFloor)
-    ->Apply(songLengths)
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime()
-    ->Iterations(typedKeys);
-BENCHMARK(BM_SongWindowKeyToFrameBursts)
-    ->Apply(songLengths)
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime()
-    ->Iterations(typedKeys);
-BENCHMARK(BM_TextEditWindowKeyToFrameBurstsFloor)
-    ->Apply(songLengths)
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime()
-    ->Iterations(typedKeys);
-BENCHMARK(BM_SavingTextEditKeyToFrameBurstsFloor)
-    ->Apply(songLengths)
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime()
-    ->Iterations(typedKeys);
+BENCHMARK(BM_SongWindowKeyToFrame)->Apply(typingRows);
+BENCHMARK(BM_TextEditWindowKeyToFrameFloor)->Apply(typingRows);
+BENCHMARK(BM_SavingTextEditKeyToFrameFloor)->Apply(typingRows);
+BENCHMARK(BM_SongWindowKeyToFrameBursts)->Apply(typingRows);
+BENCHMARK(BM_TextEditWindowKeyToFrameBurstsFloor)->Apply(typingRows);
+BENCHMARK(BM_SavingTextEditKeyToFrameBurstsFloor)->Apply(typingRows);
 BENCHMARK(BM_SongWindowPageDown)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(80);
 BENCHMARK(BM_TextEditWindowPageDownFloor)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(80);
 // As many steps as the stock editor takes to page through most of the text from its top.
 BENCHMARK(BM_SongWindowPageDownFromTop)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(40);
 BENCHMARK(BM_TextEditWindowPageDownFromTopFloor)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(40);
-BENCHMARK(BM_SongWindowBackToWrite)
-    ->ArgName("paged")
-    ->Arg(0)
-    ->Arg(1)
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime()
-    ->Iterations(20);
-BENCHMARK(BM_TextEditPageBackFloor)
-    ->ArgName("paged")
-    ->Arg(0)
-    ->Arg(1)
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime()
-    ->Iterations(20);
+BENCHMARK(BM_SongWindowBackToWrite)->Apply(backToWriteRows);
+BENCHMARK(BM_TextEditPageBackFloor)->Apply(backToWriteRows);
