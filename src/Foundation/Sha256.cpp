@@ -10,9 +10,20 @@ namespace zoduze {
 namespace {
 
 // libcrypto fails a digest only when it cannot allocate, or when its configuration has taken SHA-256 away.
-void require(int succeeded)
+void requireDigest(int succeeded)
 {
     if (succeeded != 1) throw std::runtime_error("SHA-256 is not available from libcrypto");
+}
+
+// The implementation, looked up once: handed its built-in `EVP_sha256()`, libcrypto looks the implementation up
+// again, under a lock, at the start of every digest, which costs more than hashing a small record.
+const EVP_MD* sha256Algorithm()
+{
+    static const EVP_MD* const fetched = [] {
+        const EVP_MD* found = EVP_MD_fetch(nullptr, "SHA256", nullptr);
+        return found ? found : EVP_sha256();
+    }();
+    return fetched;
 }
 
 }  // namespace
@@ -26,23 +37,33 @@ Sha256Stream::Sha256Stream()
     : m_context(EVP_MD_CTX_new())
 {
     if (!m_context) throw std::bad_alloc();
-    require(EVP_DigestInit_ex(m_context.get(), EVP_sha256(), nullptr));
+    requireDigest(EVP_DigestInit_ex(m_context.get(), sha256Algorithm(), nullptr));
 }
 
 Sha256Stream::~Sha256Stream() = default;
 
+void Sha256Stream::restartIfFinished()
+{
+    if (!m_finished) return;
+    requireDigest(EVP_DigestInit_ex(m_context.get(), sha256Algorithm(), nullptr));
+    m_finished = false;
+}
+
 void Sha256Stream::addData(QByteArrayView bytes)
 {
-    if (!bytes.isEmpty()) require(EVP_DigestUpdate(m_context.get(), bytes.data(), size_t(bytes.size())));
+    if (bytes.isEmpty()) return;
+    restartIfFinished();
+    requireDigest(EVP_DigestUpdate(m_context.get(), bytes.data(), size_t(bytes.size())));
 }
 
 QByteArray Sha256Stream::result()
 {
+    restartIfFinished();
     QByteArray digest(EVP_MAX_MD_SIZE, Qt::Uninitialized);
     unsigned int length = 0;
-    require(EVP_DigestFinal_ex(m_context.get(), reinterpret_cast<unsigned char*>(digest.data()), &length));
+    requireDigest(EVP_DigestFinal_ex(m_context.get(), reinterpret_cast<unsigned char*>(digest.data()), &length));
     digest.truncate(qsizetype(length));
-    require(EVP_DigestInit_ex(m_context.get(), EVP_sha256(), nullptr));
+    m_finished = true;
     return digest;
 }
 

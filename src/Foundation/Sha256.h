@@ -30,10 +30,13 @@ public:
     QString hexResult();
 
 private:
+    void restartIfFinished();
+
     struct FreeContext {
         void operator()(evp_md_ctx_st* context) const;
     };
     std::unique_ptr<evp_md_ctx_st, FreeContext> m_context;
+    bool m_finished = false;  // the last result ended the digest; the next piece starts another
 };
 
 }  // namespace zoduze
