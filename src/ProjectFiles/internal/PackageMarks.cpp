@@ -1,12 +1,12 @@
 #include "ProjectFiles/internal/PackageMarks.h"
 
 #include "Foundation/Files.h"
+#include "Foundation/Sha256.h"
 #include "Foundation/StudioError.h"
 #include "ProjectFiles/ZoduzeProjectManifest.h"
 #include "ProjectFiles/ZoduzeProjectPackageError.h"
 #include "ProjectFiles/internal/PackageFolder.h"
 
-#include <QCryptographicHash>
 #include <QDateTime>
 #include <QFile>
 
@@ -59,7 +59,7 @@ std::optional<QString> recordDigest(const QString& path)
     try {
         const QByteArray record = readRegularFile(joined(path, PackageFolder::checksumsFileName),
                                                   PackageFolder::maximumChecksumsBytes);
-        return QString::fromLatin1(QCryptographicHash::hash(record, QCryptographicHash::Sha256).toHex());
+        return sha256Hex(record);
     } catch (...) {
         return std::nullopt;
     }
