@@ -205,6 +205,12 @@ void BM_SongFirstOpenHomeOfSix(benchmark::State& state)
     double hashed = 0;
     double settledHashed = 0;
     int runs = 0;
+    // A home as a writer comes back to it: the program has started once since its packages were written, and
+    // that start took its stamps again once the moments after the writes had passed.
+    if (openInNewProgram(home).seconds < 0) {
+        state.SkipWithError("the first start failed");
+        return;
+    }
     for (auto _ : state) {
         // The three processes take turns at going first, so that none always meets a cache the other left.
         FirstFrame listed;
