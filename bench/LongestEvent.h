@@ -41,6 +41,10 @@ public:
     }
     // The receiver's class and the event's type, e.g. "QFutureWatcherBase MetaCall".
     static const QString& longestEvent() { return s_longestWhat; }
+    // The longest event that began after the last marked frame ended, and what it was: the work a frame leaves
+    // on the window's thread, which the next key waits behind although the frame is on the screen.
+    static double longestAfterFrameMs() { return s_afterFrameMs; }
+    static const QString& longestAfterFrame() { return s_afterFrameWhat; }
 
     bool notify(QObject* receiver, QEvent* event) override
     {
@@ -52,24 +56,34 @@ public:
         const bool result = QApplication::notify(receiver, event);
         --m_depth;
         const auto end = std::chrono::steady_clock::now();
+        const double ms = std::chrono::duration<double, std::milli>(end - start).count();
         if (s_frameMarked) {
             s_frameMarked = false;
             s_frameEnd = end;
+            s_afterFrameMs = 0;
+            s_afterFrameWhat.clear();
+        } else if (start >= s_frameEnd && ms > s_afterFrameMs) {
+            s_afterFrameMs = ms;
+            s_afterFrameWhat = describe(receiverClass, type);
         }
-        const double ms = std::chrono::duration<double, std::milli>(end - start).count();
         if (s_listed && ms >= qEnvironmentVariableIntValue("ZV_BENCH_EVENTS"))
             std::fprintf(stderr, "event %8.2f ms at %8.2f ms: %s %s\n", ms,
                          std::chrono::duration<double, std::milli>(start - s_resetAt).count(), receiverClass,
                          QMetaEnum::fromType<QEvent::Type>().valueToKey(type));
         if (ms > s_longestMs) {
             s_longestMs = ms;
-            s_longestWhat = QString::fromLatin1(receiverClass) + u' '
-                + QString::fromLatin1(QMetaEnum::fromType<QEvent::Type>().valueToKey(type));
+            s_longestWhat = describe(receiverClass, type);
         }
         return result;
     }
 
 private:
+    static QString describe(const char* receiverClass, QEvent::Type type)
+    {
+        return QString::fromLatin1(receiverClass) + u' '
+            + QString::fromLatin1(QMetaEnum::fromType<QEvent::Type>().valueToKey(type));
+    }
+
     int m_depth = 0;
     static inline double s_longestMs = 0;
     static inline QString s_longestWhat;
@@ -77,6 +91,8 @@ private:
     static inline bool s_listed = false;
     static inline bool s_frameMarked = false;
     static inline std::chrono::steady_clock::time_point s_frameEnd;
+    static inline double s_afterFrameMs = 0;
+    static inline QString s_afterFrameWhat;
 };
 
 }  // namespace zoduze::bench

@@ -25,25 +25,54 @@
 #include <map>
 #include <memory>
 #include <tuple>
+#include <vector>
 
 namespace zoduze::bench {
 
-// A song of `lines` lyric lines with `versions` versions and `takes` takes (26 MB of audio for 50), its package
-// registered in the catalogue of its HOME as opening it from its folder does.
+// Songs in project packages, each registered in the catalogue of their HOME as opening it from its folder does:
+// a song of `lines` lyric lines with `versions` versions and `takes` takes (26 MB of audio for 50) alone, or a
+// writer's home of several songs.
 class SongHome {
 public:
     static constexpr qsizetype bytesFor50Takes = 26 << 20;
 
-    // The home of that song, made on first use, with HOME pointing at it.
+    struct Song {
+        QString title;
+        int lines = 0;
+        int versions = 0;
+        int takes = 0;
+        qsizetype bytesPerTake = bytesFor50Takes / 50;
+    };
+
+    // The home of that song alone, made on first use, with HOME pointing at it.
     static SongHome& shared(int lines, int versions, int takes)
     {
         static std::map<std::tuple<int, int, int>, std::unique_ptr<SongHome>> homes;
         auto& home = homes[{lines, versions, takes}];
-        if (!home) home.reset(new SongHome(lines, versions, takes));
+        if (!home) home.reset(new SongHome({{QStringLiteral("Harbour Lights"), lines, versions, takes}}));
         home->enter();
         return *home;
     }
 
+    // A writer's home of six songs with takes, 35 MB in all: the 2,000-line song (the one `songID` names) with two
+    // takes, a 200-line song with 29 MB of takes, and four shorter songs with a take each. Made on first use, with
+    // HOME pointing at it.
+    static SongHome& sharedSixSongs()
+    {
+        constexpr qsizetype megabyte = 1 << 20;
+        static SongHome home({
+            {QStringLiteral("Harbour Lights"), 2000, 0, 2, megabyte},
+            {QStringLiteral("Salt Road"), 200, 0, 20, 29 * megabyte / 20},
+            {QStringLiteral("Lantern Hill"), 60, 0, 1, megabyte},
+            {QStringLiteral("Northbound"), 120, 0, 1, megabyte},
+            {QStringLiteral("Paper Boats"), 200, 0, 1, megabyte},
+            {QStringLiteral("Tidewater"), 90, 0, 1, megabyte},
+        });
+        home.enter();
+        return home;
+    }
+
+    // The first song's.
     QUuid songID() const { return m_songID; }
     QString path() const { return m_home.path(); }
     const QString& failure() const { return m_failure; }
@@ -68,34 +97,40 @@ public:
     }
 
 private:
-    SongHome(int lines, int versions, int takes)
+    explicit SongHome(const std::vector<Song>& songs)
     {
         enter();
         // A writer who has been here before: the profile's welcome sheet does not stand over the window.
         UserDefaults().setBoolean(StudioAppModel::profileOnboardingSeenKey, true);
-        const QDateTime now = QDateTime::currentDateTimeUtc();
-        const SongRecord song = SongRecord::make(Text::newUuid(), Text::newUuid(), QStringLiteral("Harbour Lights"),
-                                                 SongStatus::writing, {}, SongRole::owner, now, now, now,
-                                                 keyedHarbourDocument(lines), 1);
-        m_songID = song.id;
-        const QString sources = m_home.filePath(QStringLiteral("Sources"));
-        QList<SongTake> takeList;
-        for (int n = 1; n <= takes; ++n) takeList.append(takeWithAudio(song, n, bytesFor50Takes / 50, sources));
-        const QString package = m_home.filePath(QStringLiteral("Projects/Harbour Lights.vtr"));
         QDir().mkpath(m_home.filePath(QStringLiteral("Projects")));
-        ZoduzeProjectPackageStore()
-            .write(
-                ZoduzeProjectV1::make(zoduzeProjectSchemaVersion, song.id, song, versionsOf(song, versions), takeList),
-                sources, package)
-            .waitForFinished();
-        QDir(sources).removeRecursively();  // the package alone carries the originals
-        // The first open takes the package in, as opening it from its folder does.
+        std::vector<std::pair<QUuid, QString>> packages;
+        for (const Song& each : songs) {
+            const QDateTime now = QDateTime::currentDateTimeUtc();
+            const SongRecord song = SongRecord::make(Text::newUuid(), Text::newUuid(), each.title, SongStatus::writing,
+                                                     {}, SongRole::owner, now, now, now,
+                                                     keyedHarbourDocument(each.lines), 1);
+            if (m_songID.isNull()) m_songID = song.id;
+            const QString sources = m_home.filePath(QStringLiteral("Sources"));
+            QList<SongTake> takeList;
+            for (int n = 1; n <= each.takes; ++n) takeList.append(takeWithAudio(song, n, each.bytesPerTake, sources));
+            const QString package = m_home.filePath(QStringLiteral("Projects/%1.vtr").arg(each.title));
+            ZoduzeProjectPackageStore()
+                .write(ZoduzeProjectV1::make(zoduzeProjectSchemaVersion, song.id, song, versionsOf(song, each.versions),
+                                             takeList),
+                       sources, package)
+                .waitForFinished();
+            QDir(sources).removeRecursively();  // the package alone carries the originals
+            packages.emplace_back(song.id, package);
+        }
+        // The first open takes each package in, as opening it from its folder does.
         testing::FakeCaptureDevice::Controls microphone;
         auto model = startedModel(microphone);
-        if (QCoro::waitFor(model->openProject(package)) != song.id)
-            m_failure = model->errorMessage().value_or(QStringLiteral("the first open failed"));
-        const auto workspace = model->makeWorkspaceModel(song.id);
-        QCoro::waitFor(workspace->load());
+        for (const auto& [songID, package] : packages) {
+            if (QCoro::waitFor(model->openProject(package)) != songID)
+                m_failure = model->errorMessage().value_or(QStringLiteral("the first open failed"));
+            const auto workspace = model->makeWorkspaceModel(songID);
+            QCoro::waitFor(workspace->load());
+        }
         // A start does not trust the stamp of a package changed in the last tenth of a second; the next run of
         // the program comes later than that.
         QThread::msleep(250);

@@ -15,18 +15,21 @@
 //                                  that frame. Target: at most 50 ms.
 //   BM_TextEditWindowOpenFloor     the text read from a file into a stock editor made in a new window, shown, to
 //                                  its first painted frame, inside this process.
-//   BM_SongWindowKeyToFrame        a sentence typed at the end of line 1,000 and taken back with Backspace, key by
-//                                  key, at a writer's pace (eight keys a second, so each pause runs the deferred
-//                                  save; the words, the counts and the line's rhyme change as it goes), each from
-//                                  the key to the frame that paints the line. median_ms, p90_ms and worst_ms.
+//   BM_SongWindowKeyToFrame/lines:N a sentence typed at the end of the first line of the middle verse of a song
+//                                  of N lines (line 1,000 of the 2,000-line song) and taken back with Backspace,
+//                                  key by key, at a writer's pace (eight keys a second, so each pause runs the
+//                                  deferred save; the words, the counts and the line's rhyme change as it goes),
+//                                  each from the key to the frame that paints the line. median_ms, p90_ms and
+//                                  worst_ms. A short song costs a key no less than a long one need not: N is 60,
+//                                  200 and 2,000.
 //                                  Target: median at most 2x the floor's, p90 at most 16 ms, worst at most 33 ms.
 //                                  ui_cpu_ms and cpu_ms: the processor time per key with its pause, on the
 //                                  window's thread and on all threads, and package_cpu_ms and catalogue_cpu_ms on
 //                                  the deferred save's two. Target: cpu_ms at most 2x the saving floor's. paints
 //                                  and paint_px: the paint events and the area they repainted per key;
 //                                  longest_event_ms: the longest event on the window's thread while typing.
-//   BM_TextEditWindowKeyToFrameFloor the same keys into the stock editor's line 1,000, at the same pace: the floor
-//                                  of the times and of the processor time of an editor that saves nothing.
+//   BM_TextEditWindowKeyToFrameFloor the same keys into the same line of the stock editor, at the same pace: the
+//                                  floor of the times and of the processor time of an editor that saves nothing.
 //   BM_SavingTextEditKeyToFrameFloor the same, the editor writing its whole text with QSaveFile, flushed to the
 //                                  disk, 75 ms after each change: the floor of the processor time of saving.
 //   BM_SongWindowKeyToFrameBursts  the same, typed in bursts: eight keys 35 ms apart, pauses of 90 to 400 ms, and
@@ -35,9 +38,20 @@
 //                                  to the frame that paints the page. Target: median at most 2x the floor's, p90 at
 //                                  most 16 ms, worst at most 33 ms.
 //   BM_TextEditWindowPageDownFloor the stock editor's page steps over the same text.
-//   BM_SongWindowBackToWrite       the song going back to Write from Takes, from the command to the frame that
-//                                  paints the manuscript. Target: median under 50 ms, worst at most 100 ms.
-//   BM_TextEditPageBackFloor       a stack of a blank page and the stock editor going back to the editor.
+//   BM_SongWindowPageDownFromTop   Page Down from the song's first line, as a writer reads it from the start: every
+//                                  step meets sections the page has not shown yet. The same times; beside them
+//                                  `after_frame_median_ms` and `after_frame_worst_ms`, the longest event on the
+//                                  window's thread after each step's frame and before the next key (what it was is
+//                                  the label), and `sections_made`, the section views the page holds at the end.
+//                                  Target: as above, nothing after a frame over 16 ms, and paint_px within 2x the
+//                                  floor's.
+//   BM_TextEditWindowPageDownFromTopFloor the stock editor's page steps from its first line.
+//   BM_SongWindowBackToWrite/paged:P the song going back to Write from Takes, from the command to the frame that
+//                                  paints the manuscript; with P 1, after Page Down through the whole song, so that
+//                                  the page has made most of its sections (`sections_made`). Target: median under
+//                                  50 ms, worst at most 100 ms, whatever was made before.
+//   BM_TextEditPageBackFloor/paged:P a stack of a blank page and the stock editor going back to the editor, with P
+//                                  1 after paging through it.
 // The song's mode, the keys and the frames all pass through the event loop, so these take the machine's load:
 // read them beside their floors, run in the same process, and with the load average.
 #include "Domain/Coding/Text.h"
@@ -55,6 +69,7 @@
 #include "Views/Workspace/LyricEditingSession.h"
 #include "Views/Workspace/LyricLineTextView.h"
 #include "Views/Workspace/ManuscriptEditorView.h"
+#include "Views/Workspace/ManuscriptSectionView.h"
 #include "Views/Workspace/SongWorkspaceView.h"
 #include "WorkspaceDevices.h"
 #include "XTestKeyboard.h"
@@ -71,6 +86,7 @@
 #include <QMap>
 #include <QProcess>
 #include <QSaveFile>
+#include <QScrollBar>
 #include <QStackedWidget>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -207,7 +223,7 @@ bool isManuscript(const QWidget* widget)
 // a song window. The HOME and what is in it go with it.
 class Studio {
 public:
-    Studio()
+    explicit Studio(int lines = songLines)
     {
         qputenv("HOME", QFile::encodeName(m_home.path()));
         QStandardPaths::setTestModeEnabled(true);
@@ -218,7 +234,7 @@ public:
         const QDateTime now = QDateTime::fromMSecsSinceEpoch(QDateTime::currentMSecsSinceEpoch(), Qt::UTC);
         const SongRecord song = SongRecord::make(Text::newUuid(), Text::newUuid(), QStringLiteral("Harbour Lights"),
                                                  SongStatus::writing, {}, SongRole::owner, now, now, now,
-                                                 bench::keyedHarbourDocument(songLines), 1);
+                                                 bench::keyedHarbourDocument(lines), 1);
         m_songID = song.id;
         QDir().mkpath(m_home.filePath(QStringLiteral("Projects")));
         const QString path = m_home.filePath(QStringLiteral("Projects/Harbour Lights.vtr"));
@@ -531,9 +547,10 @@ bool openSong(Studio& studio)
         && studio.showsSong();
 }
 
-// The song open in the primary window with the caret at the end of line 1,000, reached as a person reaches it:
-// the caret is sent there and the page follows it. The focused line, or null with the benchmark skipped.
-QWidget* openAtLine1000(benchmark::State& state, Studio& studio)
+// The song open in the primary window with the caret at the end of the first line of section `section`, reached
+// as a person reaches it: the caret is sent there and the page follows it. The focused line, or null with the
+// benchmark skipped.
+QWidget* openAtSection(benchmark::State& state, Studio& studio, int section)
 {
     if (!openSong(studio)) {
         state.SkipWithError("the song did not open");
@@ -544,47 +561,68 @@ QWidget* openAtLine1000(benchmark::State& state, Studio& studio)
         state.SkipWithError("the song window shows no song");
         return nullptr;
     }
-    const SongSection section = workspace->model().song()->document.sections().at(songLines / 20);
-    const SongLine& first = section.lines.first();
+    const SongLine first = workspace->model().song()->document.sections().at(section).lines.first();
     if (!workspace->editingSession().focus(first.id, LyricTextSelection{first.inlineChordText().size(), 0})) {
-        state.SkipWithError("the page shows no line 1,000");
+        state.SkipWithError("the page does not show the line");
         return nullptr;
     }
     idle(300);
     QWidget* line = QApplication::focusWidget();
     if (!line || !within(line, isLyricLine)) {
-        state.SkipWithError("line 1,000 has no caret");
+        state.SkipWithError("the line has no caret");
         return nullptr;
     }
     return line;
 }
 
+// The section a key is typed in: the verse in the middle of the song (sections of ten lines, verse and chorus by
+// turns), whose first line is line 1,000 of the 2,000-line song.
+int middleSection(int lines)
+{
+    return lines / 40 * 2;
+}
+
+// The stock editor's block that holds the first line of section `section`: each section is its label's block
+// and its ten lines'.
+int stockBlockOf(int section)
+{
+    return section * 11 + 1;
+}
+
+// The typing rows: the sentences' keys into songs of 60, 200 and 2,000 lines.
+void typingRows(benchmark::internal::Benchmark* benchmark)
+{
+    benchmark->ArgName("lines")->Arg(60)->Arg(200)->Arg(songLines);
+    benchmark->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(typedKeys);
+}
+
 void songWindowKeyToFrame(benchmark::State& state, Pace pace)
 {
-    Studio studio;
-    QWidget* line = openAtLine1000(state, studio);
+    const int lines = int(state.range(0));
+    Studio studio(lines);
+    QWidget* line = openAtSection(state, studio, middleSection(lines));
     if (!line) return;
     typeAtPace(
         state, studio.primary().windowHandle(),
         [line](const QWidget* widget) { return widget == line || line->isAncestorOf(widget); }, pace);
-    state.counters["lines"] = songLines;
+    state.counters["lines"] = lines;
 }
 
-// The stock editor holding the song's text in a window of the song window's size, the caret at the end of the
-// line a key at line 1,000 of the song reaches. `saving`: the editor writes its whole text to a file with
+// The stock editor holding the text of a song of `lines` lines in a window of the song window's size, the caret
+// at the end of the first line of section `section`. `saving`: the editor writes its whole text to a file with
 // QSaveFile, flushed to the disk, 75 ms after the last change, as the song's deferred save is timed.
 class StockEditorWindow {
 public:
-    explicit StockEditorWindow(bool saving)
+    StockEditorWindow(int lines, int section, bool saving)
     {
         m_editor = new QTextEdit(&m_window);
-        m_editor->setPlainText(bench::plainTextOf(bench::keyedHarbourDocument(songLines)));
+        m_editor->setPlainText(bench::plainTextOf(bench::keyedHarbourDocument(lines)));
         m_window.setCentralWidget(m_editor);
         m_window.resize(songWindowSize);
         m_window.show();
         QApplication::setActiveWindow(&m_window);
         m_editor->setFocus();
-        QTextCursor cursor(m_editor->document()->findBlockByNumber(songLines / 2 + songLines / 20));
+        QTextCursor cursor(m_editor->document()->findBlockByNumber(stockBlockOf(section)));
         cursor.movePosition(QTextCursor::EndOfBlock);
         m_editor->setTextCursor(cursor);
         m_editor->ensureCursorVisible();
@@ -618,13 +656,14 @@ private:
 
 void textEditWindowKeyToFrame(benchmark::State& state, Pace pace, bool saving)
 {
-    StockEditorWindow stock(saving);
+    const int lines = int(state.range(0));
+    StockEditorWindow stock(lines, middleSection(lines), saving);
     idle(300);
     QTextEdit* editor = stock.editor();
     typeAtPace(
         state, stock.window(), [editor](const QWidget* widget) { return widget == editor->viewport(); }, pace);
     if (stock.failed()) state.SkipWithError("the stock editor could not save");
-    state.counters["lines"] = songLines;
+    state.counters["lines"] = lines;
 }
 
 void BM_SongWindowKeyToFrame(benchmark::State& state)
@@ -657,11 +696,24 @@ void BM_SavingTextEditKeyToFrameBurstsFloor(benchmark::State& state)
     textEditWindowKeyToFrame(state, Pace::bursts, true);
 }
 
-// Page Down ten times and Page Up ten times, by turns, each key through the X server and timed to the end of
+// Page Down ten times and Page Up ten times, by turns: where the page steps go from line 1,000.
+Qt::Key downAndUp(int step)
+{
+    return (step / 10) % 2 == 0 ? Qt::Key_PageDown : Qt::Key_PageUp;
+}
+
+Qt::Key downOnly(int)
+{
+    return Qt::Key_PageDown;
+}
+
+// Page steps with the keys `keyOf` gives for each step, each key through the X server and timed to the end of
 // the frame that paints inside `page`, at a reader's pace of four steps a second. Beside the times: `paints` and
-// `paint_px` per step, as for a key; with ZV_BENCH_PAINTS=2, the widgets each step repainted until its frame ended
-// and after it (the counts then start again at each).
-void pageThrough(benchmark::State& state, QWindow* window, const std::function<bool(const QWidget*)>& page)
+// `paint_px` per step, as for a key; `after_frame_median_ms` and `after_frame_worst_ms`, the longest event on the
+// window's thread after each step's frame, before the next key; with ZV_BENCH_PAINTS=2, the widgets each step
+// repainted until its frame ended and after it (the counts then start again at each).
+void pageThrough(benchmark::State& state, QWindow* window, const std::function<bool(const QWidget*)>& page,
+                 Qt::Key (*keyOf)(int step))
 {
     bench::XTestKeyboard keyboard;
     keyboard.focus(window);
@@ -669,17 +721,27 @@ void pageThrough(benchmark::State& state, QWindow* window, const std::function<b
     FrameWatch frames;
     testing::PaintCounter paints;
     std::vector<double> times;
+    std::vector<double> afterFrames;
+    double worstAfterFrame = 0;
+    const auto takeAfterFrame = [&] {
+        const double ms = bench::TimedApplication::longestAfterFrameMs();
+        afterFrames.push_back(ms);
+        if (ms < worstAfterFrame) return;
+        worstAfterFrame = ms;
+        state.SetLabel(bench::TimedApplication::longestAfterFrame().toStdString());
+    };
     bench::TimedApplication::resetLongestEvent();
     for (auto _ : state) {
         state.PauseTiming();
         idle(250);
+        if (!times.empty()) takeAfterFrame();
         if (qEnvironmentVariableIntValue("ZV_BENCH_PAINTS") == 2 && !times.empty()) {
-            std::fprintf(stderr, "  after the frame, %d paints, %lld px: %s\n", paints.events(), paints.pixels(),
-                         qPrintable(paints.names().join(u' ')));
+            std::fprintf(stderr, "  after the frame, %d paints, %lld px, longest event %.1f ms: %s\n", paints.events(),
+                         paints.pixels(), afterFrames.back(), qPrintable(paints.names().join(u' ')));
             paints.reset();
         }
         state.ResumeTiming();
-        const Qt::Key key = (times.size() / 10) % 2 == 0 ? Qt::Key_PageDown : Qt::Key_PageUp;
+        const Qt::Key key = keyOf(int(times.size()));
         const SteadyClock::time_point start = SteadyClock::now();
         if (!frames.waitForFrame(
                 page, [&] { keyboard.press(window, key); }, 5000, true)) {
@@ -695,39 +757,106 @@ void pageThrough(benchmark::State& state, QWindow* window, const std::function<b
     }
     idle(250);
     if (!times.empty()) {
+        takeAfterFrame();
         const double steps = double(times.size());
         state.counters["paints"] = double(paints.events()) / steps;
         state.counters["paint_px"] = double(paints.pixels()) / steps;
         if (qEnvironmentVariableIsSet("ZV_BENCH_PAINTS")) printPaints(paints, steps);
+        std::sort(afterFrames.begin(), afterFrames.end());
+        state.counters["after_frame_median_ms"] = afterFrames[afterFrames.size() / 2];
+        state.counters["after_frame_worst_ms"] = afterFrames.back();
     }
     state.counters["longest_event_ms"] = bench::TimedApplication::longestEventMs();
     state.counters["xtest"] = keyboard.throughServer() ? 1 : 0;
     reportTimes(state, std::move(times));
 }
 
-void BM_SongWindowPageDown(benchmark::State& state)
+// How many section views the manuscript in `window` holds: it makes them as the page first comes near them.
+int sectionsMade(const QWidget& window)
+{
+    return int(window.findChildren<ManuscriptSectionView*>().size());
+}
+
+// Page Down through the whole of what `area` scrolls, as a reader goes to the end, until three steps in a row move
+// the page no further (the last line may stand above the page's bottom). False when the end was not reached.
+bool pageToTheEnd(QWindow* window, const QAbstractScrollArea& area)
+{
+    bench::XTestKeyboard keyboard;
+    keyboard.focus(window);
+    idle(200);
+    const QScrollBar& bar = *area.verticalScrollBar();
+    int still = 0;
+    for (int step = 0; step < 2000; ++step) {
+        const int before = bar.value();
+        keyboard.press(window, Qt::Key_PageDown);
+        idle(80);
+        still = bar.value() == before ? still + 1 : 0;
+        if (still == 3) return bar.value() > 0;
+    }
+    return false;
+}
+
+void songWindowPageDown(benchmark::State& state, int section, Qt::Key (*keyOf)(int step))
 {
     Studio studio;
-    if (!openAtLine1000(state, studio)) return;
-    pageThrough(state, studio.primary().windowHandle(), isManuscript);
+    if (!openAtSection(state, studio, section)) return;
+    pageThrough(state, studio.primary().windowHandle(), isManuscript, keyOf);
     state.counters["lines"] = songLines;
+    state.counters["sections_made"] = sectionsMade(studio.primary());
+}
+
+void textEditWindowPageDown(benchmark::State& state, int section, Qt::Key (*keyOf)(int step))
+{
+    StockEditorWindow stock(songLines, section, false);
+    idle(300);
+    QTextEdit* editor = stock.editor();
+    pageThrough(
+        state, stock.window(), [editor](const QWidget* widget) { return widget == editor->viewport(); }, keyOf);
+    state.counters["lines"] = songLines;
+}
+
+void BM_SongWindowPageDown(benchmark::State& state)
+{
+    songWindowPageDown(state, middleSection(songLines), downAndUp);
 }
 
 void BM_TextEditWindowPageDownFloor(benchmark::State& state)
 {
-    StockEditorWindow stock(false);
-    idle(300);
-    QTextEdit* editor = stock.editor();
-    pageThrough(state, stock.window(), [editor](const QWidget* widget) { return widget == editor->viewport(); });
-    state.counters["lines"] = songLines;
+    textEditWindowPageDown(state, middleSection(songLines), downAndUp);
+}
+
+void BM_SongWindowPageDownFromTop(benchmark::State& state)
+{
+    songWindowPageDown(state, 0, downOnly);
+}
+
+void BM_TextEditWindowPageDownFromTopFloor(benchmark::State& state)
+{
+    textEditWindowPageDown(state, 0, downOnly);
+}
+
+// Back to Write on a fresh page and after paging through the song.
+void backToWriteRows(benchmark::internal::Benchmark* benchmark)
+{
+    benchmark->ArgName("paged")->Arg(0)->Arg(1);
+    benchmark->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(20);
 }
 
 void BM_SongWindowBackToWrite(benchmark::State& state)
 {
+    const bool paged = state.range(0) != 0;
     Studio studio;
-    if (!openSong(studio)) {
+    if (paged ? !openAtSection(state, studio, 0) : !openSong(studio)) {
         state.SkipWithError("the song did not open");
         return;
+    }
+    if (paged) {
+        auto* manuscript = studio.primary().findChild<ManuscriptEditorView*>();
+        if (!manuscript || !pageToTheEnd(studio.primary().windowHandle(), *manuscript)) {
+            state.SkipWithError("the page did not reach the song's end");
+            return;
+        }
+        state.counters["sections_made"] = sectionsMade(studio.primary());
     }
     FrameWatch frames;
     std::vector<double> times;
@@ -749,6 +878,7 @@ void BM_SongWindowBackToWrite(benchmark::State& state)
 
 void BM_TextEditPageBackFloor(benchmark::State& state)
 {
+    const bool paged = state.range(0) != 0;
     QMainWindow window;
     auto* pages = new QStackedWidget(&window);
     auto* editor = new QTextEdit(pages);
@@ -759,6 +889,13 @@ void BM_TextEditPageBackFloor(benchmark::State& state)
     window.resize(songWindowSize);
     window.show();
     idle(300);
+    if (paged) {
+        editor->setFocus();
+        if (!pageToTheEnd(window.windowHandle(), *editor)) {
+            state.SkipWithError("the editor did not reach the text's end");
+            return;
+        }
+    }
     FrameWatch frames;
     std::vector<double> times;
     for (auto _ : state) {
@@ -781,13 +918,16 @@ void BM_TextEditPageBackFloor(benchmark::State& state)
 
 BENCHMARK(BM_SongWindowOpenFromLibrary)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(8);
 BENCHMARK(BM_TextEditWindowOpenFloor)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(8);
-BENCHMARK(BM_SongWindowKeyToFrame)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(typedKeys);
-BENCHMARK(BM_TextEditWindowKeyToFrameFloor)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(typedKeys);
-BENCHMARK(BM_SavingTextEditKeyToFrameFloor)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(typedKeys);
-BENCHMARK(BM_SongWindowKeyToFrameBursts)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(typedKeys);
-BENCHMARK(BM_TextEditWindowKeyToFrameBurstsFloor)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(typedKeys);
-BENCHMARK(BM_SavingTextEditKeyToFrameBurstsFloor)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(typedKeys);
+BENCHMARK(BM_SongWindowKeyToFrame)->Apply(typingRows);
+BENCHMARK(BM_TextEditWindowKeyToFrameFloor)->Apply(typingRows);
+BENCHMARK(BM_SavingTextEditKeyToFrameFloor)->Apply(typingRows);
+BENCHMARK(BM_SongWindowKeyToFrameBursts)->Apply(typingRows);
+BENCHMARK(BM_TextEditWindowKeyToFrameBurstsFloor)->Apply(typingRows);
+BENCHMARK(BM_SavingTextEditKeyToFrameBurstsFloor)->Apply(typingRows);
 BENCHMARK(BM_SongWindowPageDown)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(80);
 BENCHMARK(BM_TextEditWindowPageDownFloor)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(80);
-BENCHMARK(BM_SongWindowBackToWrite)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(20);
-BENCHMARK(BM_TextEditPageBackFloor)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(20);
+// As many steps as the stock editor takes to page through most of the text from its top.
+BENCHMARK(BM_SongWindowPageDownFromTop)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(40);
+BENCHMARK(BM_TextEditWindowPageDownFromTopFloor)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(40);
+BENCHMARK(BM_SongWindowBackToWrite)->Apply(backToWriteRows);
+BENCHMARK(BM_TextEditPageBackFloor)->Apply(backToWriteRows);

@@ -1,8 +1,8 @@
 #include "Exports/ExportNames.h"
 
 #include "Domain/Coding/Text.h"
+#include "Foundation/Sha256.h"
 
-#include <QCryptographicHash>
 #include <QDir>
 #include <QFileInfo>
 
@@ -26,9 +26,7 @@ QString withoutLatinAccents(const QString& text)
 QString distinguishingFallback(const QString& base, const QString& text)
 {
     if (Text::isBlank(text)) return base;
-    const QByteArray digest = QCryptographicHash::hash(text.normalized(QString::NormalizationForm_C).toUtf8(),
-                                                       QCryptographicHash::Sha256);
-    return base + u'-' + QString::fromLatin1(digest.toHex().left(8));
+    return base + u'-' + sha256Hex(text.normalized(QString::NormalizationForm_C).toUtf8()).left(8);
 }
 
 QString unusedPath(const QString& folderPath, const QString& fileName)

@@ -1,8 +1,8 @@
 #include "Foundation/Files.h"
 
 #include "Foundation/FileError.h"
+#include "Foundation/Sha256.h"
 
-#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -184,7 +184,7 @@ QString sha256File(const QString& path)
     const qint64 size = ::fstat(file.fd, &status) == 0 ? qint64(status.st_size) : fileChunkBytes;
     const auto chunkSize = static_cast<size_t>(std::clamp<qint64>(size + 1, smallestChunkBytes, fileChunkBytes));
     const auto chunk = std::make_unique_for_overwrite<char[]>(chunkSize);
-    QCryptographicHash hash(QCryptographicHash::Sha256);
+    Sha256Stream hash;
     for (;;) {
         const ssize_t count = ::read(file.fd, chunk.get(), chunkSize);
         if (count < 0) {
@@ -195,7 +195,7 @@ QString sha256File(const QString& path)
         hash.addData(QByteArrayView(chunk.get(), count));
         hashedByteCount.fetch_add(count, std::memory_order_relaxed);
     }
-    return QString::fromLatin1(hash.result().toHex());
+    return hash.hexResult();
 }
 
 qint64 sha256BytesRead()

@@ -4,6 +4,7 @@
 #include "Foundation/Files.h"
 #include "Foundation/FolderReplacement.h"
 #include "Foundation/RelativePath.h"
+#include "Foundation/Sha256.h"
 #include "Foundation/StudioError.h"
 #include "Foundation/ThreadPriority.h"
 #include "ProjectFiles/ZoduzeProjectManifest.h"
@@ -322,7 +323,7 @@ QFuture<ZoduzeOpenedProject> ZoduzeProjectPackageStore::readForOpening(QString p
                     mark = packageMark(path, *matchingSongID);
                     return mark ? std::optional(mark->recordDigest) : std::nullopt;
                 };
-                if (stillAsStamped(before, knownStamp, digestNow)) {
+                if (stillAsStamped(path, before, knownStamp, digestNow)) {
                     if (!mark) mark = packageMark(path, *matchingSongID);
                     if (mark && packageStamp(path) == before)
                         return ZoduzeOpenedProject{std::nullopt, *mark, withoutLineage(*knownStamp)};
@@ -364,17 +365,38 @@ QFuture<QList<ZoduzeProjectCheckResult>> ZoduzeProjectPackageStore::checkPackage
 
 std::optional<QString> ZoduzeProjectPackageStore::packageStamp(const QString& packagePath)
 {
+    const QString root = absolute(packagePath);
+    const auto statText = [](const FileStatus& status) {
+        return QStringLiteral("%1:%2:%3:%4:%5")
+            .arg(status.identity.device)
+            .arg(status.identity.inode)
+            .arg(status.identity.size)
+            .arg(status.identity.modifiedNanoseconds)
+            .arg(status.changedNanoseconds);
+    };
     QStringList parts;
     for (const QString& name : {PackageFolder::manifestFileName, PackageFolder::checksumsFileName}) {
-        const auto status = PackageFolder::FileStatus::of(joined(absolute(packagePath), name));
+        const auto status = PackageFolder::FileStatus::of(joined(root, name));
         if (!status) return std::nullopt;
-        parts.append(QStringLiteral("%1:%2:%3:%4:%5")
-                         .arg(status->identity.device)
-                         .arg(status->identity.inode)
-                         .arg(status->identity.size)
-                         .arg(status->identity.modifiedNanoseconds)
-                         .arg(status->changedNanoseconds));
+        parts.append(statText(*status));
     }
+    // Every other file by its own stat data as well: a file put in another's place, or written behind the
+    // checksum record's back, is another package, whatever its size and modification time.
+    Sha256Stream files;
+    try {
+        for (const QString& relative : regularFiles(root)) {
+            if (relative == PackageFolder::manifestFileName || relative == PackageFolder::checksumsFileName) continue;
+            const auto status = PackageFolder::FileStatus::of(joined(root, relative));
+            if (!status) return std::nullopt;
+            files.addData(relative.toUtf8());
+            files.addData(QByteArrayView("\0", 1));
+            files.addData(statText(*status).toLatin1());
+            files.addData(QByteArrayView("\n", 1));
+        }
+    } catch (const std::exception&) {
+        return std::nullopt;
+    }
+    parts.append(files.hexResult());
     return parts.join(u'/');
 }
 
@@ -409,7 +431,15 @@ ZoduzeProjectCheckResult ZoduzeProjectPackageStore::checkPackage(const ZoduzePro
             result.outcome = Outcome::missing;
             return result;
         }
-        if (stillAsStamped(packageStamp(path), check.knownStamp, [&] { return recordDigest(path); })) return result;
+        const std::optional<QString> stamp = packageStamp(path);
+        if (stillAsStamped(path, stamp, check.knownStamp, [&] { return recordDigest(path); })) {
+            // A stamp taken right after a change, which costs a look at the record and the files written then at
+            // each start, is taken again now that those moments have passed.
+            if (withoutLineage(*check.knownStamp).contains(stampDigestSeparator) && !changedRecently(path)
+                && packageStamp(path) == stamp)
+                result.stamp = stamp;
+            return result;
+        }
         SteadyRead read = readSteadily(path, [&] { return readStoredPackage(path, record); });
         if (read.project.song.id != check.songID) {
             result.outcome = Outcome::failed;

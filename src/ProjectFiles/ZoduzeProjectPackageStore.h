@@ -93,7 +93,8 @@ struct ZoduzeProjectCheckResult {
     Outcome outcome = Outcome::unchanged;
     std::optional<ZoduzeProjectV1> project;
     // With `read`: the stamp to remember and the mark of what was read, both absent when the package was changing
-    // while it was read.
+    // while it was read. With `unchanged`, a stamp to remember in place of one taken right after a change, which
+    // costs more to match.
     std::optional<QString> stamp;
     std::optional<ZoduzeProjectPackageMark> mark;
     QString failure;
@@ -166,10 +167,10 @@ public:
     QFuture<QList<ZoduzeProjectCheckResult>> checkPackages(QList<ZoduzeProjectCheck> checks,
                                                            std::optional<QString> audioRootPath);
 
-    // What the file system tells of a package's manifest and checksum record without reading them: their
-    // device, inode, size, modification and status-change times. Every write of a package, and every
-    // change of its content (which the checksum record must follow), changes it. Absent when either
-    // file is not there.
+    // What the file system tells of a package's files without reading them: the device, inode, size,
+    // modification and status-change times of its manifest and checksum record, and a digest of every other
+    // file's path and the same stat data. Every write of a package, and every change of any of its files,
+    // changes it. Absent when the manifest or the record is not there.
     static std::optional<QString> packageStamp(const QString& packagePath);
     // The invariants every written and read project keeps; throws the first broken one.
     static void validateModel(const ZoduzeProjectV1& project);

@@ -1,6 +1,7 @@
 #include "Models/AppModel/StudioAppModel.h"
 
 #include "Domain/Coding/Text.h"
+#include "Foundation/Files.h"
 #include "Models/AppModel/StudioAppEnvironment.h"
 #include "Models/WorkspaceTestSupport.h"
 #include "Persistence/LocalStudioRepository.h"
@@ -164,25 +165,16 @@ TEST(AppModelOpenProjects, ALibrarySongWhosePackageIsAsTakenInOpensWithoutReadin
     SongRecord song = StudioTestFixture::makeSong(QStringLiteral("Harbour"));
     song.currentRole = SongRole::editor;
     const QString package = fixture.writeSongPackage(song);
+    // Written long enough ago that the stamp the first opening remembers is its files' stat data alone.
+    QTest::qWait(150);
     // The first opening takes the package in whole and remembers its stamp.
     ASSERT_EQ(StudioTestFixture::run(model.openIndexedProject(song.id)), song.id);
     ASSERT_TRUE(locationOf(model, song.id)->packageStamp);
     const SongRecord first = *TestAccess::repository(model)->song(song.id).result();
-    // Its record's title changed in place (no longer what the checksum record names) is noticed only by a read
-    // of the whole package: the package's stamp (its manifest and checksum record) stays as it was.
-    QFile record(package + QStringLiteral("/song.json"));
-    ASSERT_TRUE(record.open(QIODevice::ReadWrite));
-    QByteArray bytes = record.readAll();
-    const qsizetype title = bytes.indexOf("\"Harbour\"");
-    ASSERT_GE(title, 0);
-    bytes[title + 1] = 'X';
-    ASSERT_TRUE(record.seek(0));
-    ASSERT_EQ(record.write(bytes), bytes.size());
-    record.close();
-    QTest::qWait(5);
 
+    const qint64 hashedBefore = sha256BytesRead();
     EXPECT_EQ(StudioTestFixture::run(model.openIndexedProject(song.id)), song.id);
-
+    EXPECT_EQ(sha256BytesRead(), hashedBefore) << "nothing of the package is read again";
     EXPECT_EQ(model.errorMessage(), std::nullopt);
     const std::optional<SongRecord> opened = TestAccess::repository(model)->song(song.id).result();
     ASSERT_TRUE(opened);
@@ -192,11 +184,24 @@ TEST(AppModelOpenProjects, ALibrarySongWhosePackageIsAsTakenInOpensWithoutReadin
     EXPECT_EQ(*opened, expected);
     EXPECT_EQ(opened->currentRole, SongRole::owner);
     EXPECT_TRUE(isListed(model, song.id));
-    // The song's window loads what the catalogue holds.
-    auto workspace = fixture.workspaceModel(song.id);
-    StudioTestFixture::run(workspace->load());
-    EXPECT_EQ(workspace->errorMessage(), std::nullopt);
-    EXPECT_EQ(workspace->song(), expected);
+
+    // Its record's title changed in place, behind the checksum record's back and with the manifest and the
+    // record as they were, is a package changed all the same: read again, and refused, the catalogue's song kept.
+    QFile record(package + QStringLiteral("/song.json"));
+    ASSERT_TRUE(record.open(QIODevice::ReadWrite));
+    QByteArray bytes = record.readAll();
+    const qsizetype title = bytes.indexOf("\"Harbour\"");
+    ASSERT_GE(title, 0);
+    bytes[title + 1] = 'X';
+    ASSERT_TRUE(record.seek(0));
+    ASSERT_EQ(record.write(bytes), bytes.size());
+    record.close();
+
+    EXPECT_EQ(StudioTestFixture::run(model.openIndexedProject(song.id)), std::nullopt);
+    ASSERT_TRUE(model.errorMessage().has_value());
+    EXPECT_TRUE(model.errorMessage()->contains(QStringLiteral("checksum does not match song.json")))
+        << model.errorMessage()->toStdString();
+    EXPECT_EQ(TestAccess::repository(model)->song(song.id).result()->title, QStringLiteral("Harbour"));
 }
 
 // The catalogue may hold a song the package does not, at another revision (a sync pass brought it): such a

@@ -314,3 +314,90 @@ TEST(ProjectPackageDigestRecord, VersionFilesAreTakenOnTrustUntilTheyChange)
     EXPECT_THROW(await(later.readForOpening(song.destination, std::nullopt, std::nullopt, song.audioRoot)),
                  ZoduzeProjectPackageError);
 }
+
+// A file of the package changed behind its checksum record, with its size and modification time kept, still
+// tells by its change time or its inode: start-up and opening read the package again and refuse it.
+TEST(ProjectPackageDigestRecord, AFileChangedBehindItsSizeAndModificationTimeIsVerifiedAgain)
+{
+    const auto versionFile = [](const SavedSong& song) {
+        return song.destination + "/versions/" + Text::uuidText(song.project.versions.first().id) + ".json";
+    };
+    const struct {
+        const char* name;
+        std::function<QString(const SavedSong&)> file;
+        bool inPlace;
+    } rows[] = {
+        {"an original written over in place", [](const SavedSong& song) { return song.originalInPackage(0); }, true},
+        {"an original replaced by another file", [](const SavedSong& song) { return song.originalInPackage(0); },
+         false},
+        {"a version replaced by another file", versionFile, false},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        SavedSong song;
+        const QUuid songID = song.project.song.id;
+        std::this_thread::sleep_for(std::chrono::milliseconds(150));  // no stamp of a change moments ago
+        const std::optional<QString> stamp = ZoduzeProjectPackageStore::packageStamp(song.destination);
+        ASSERT_TRUE(stamp.has_value());
+
+        const QString path = row.file(song);
+        const struct stat before = statusOf(path);
+        QByteArray bytes = readFile(path);
+        bytes[bytes.size() / 2] = bytes[bytes.size() / 2] == 'x' ? 'y' : 'x';
+        if (row.inPlace) {
+            QFile file(path);
+            ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+            ASSERT_EQ(file.write(bytes), bytes.size());
+        } else {
+            writeFile(path + ".new", bytes);
+            ASSERT_TRUE(QFile::remove(path));
+            ASSERT_TRUE(QFile::rename(path + ".new", path));
+        }
+        setModificationTime(path, before.st_mtim);
+        const struct stat after = statusOf(path);
+        ASSERT_EQ(after.st_size, before.st_size);
+        ASSERT_EQ(after.st_mtim.tv_nsec, before.st_mtim.tv_nsec);
+        ASSERT_EQ(after.st_ino == before.st_ino, row.inPlace);
+
+        ZoduzeProjectPackageStore restarted;
+        const QList<ZoduzeProjectCheckResult> results = await(
+            restarted.checkPackages({{songID, song.destination, stamp}}, song.audioRoot));
+        ASSERT_EQ(results.size(), 1);
+        EXPECT_EQ(results.first().outcome, ZoduzeProjectCheckResult::Outcome::failed);
+        EXPECT_THROW(await(restarted.readForOpening(song.destination, songID, stamp, song.audioRoot)),
+                     ZoduzeProjectPackageError);
+    }
+}
+
+// A stamp taken moments after a save names the checksum record's digest and has the files written then hashed
+// again when it is matched; the first start after those moments gives a plain stamp in its place, and with that
+// one a start hashes nothing.
+TEST(ProjectPackageDigestRecord, AStampTakenRightAfterASaveIsTakenAgainOnceItsMomentsPassed)
+{
+    using Outcome = ZoduzeProjectCheckResult::Outcome;
+    SavedSong song;
+    const QUuid songID = song.project.song.id;
+    ZoduzeProjectPackageStore store;
+    const std::optional<QString> written =
+        await(store.readForOpening(song.destination, std::nullopt, std::nullopt, song.audioRoot)).stamp;
+    ASSERT_TRUE(written.has_value());
+    ASSERT_TRUE(written->contains(u'#')) << "taken moments after the save";
+    std::this_thread::sleep_for(std::chrono::milliseconds(150));
+
+    ZoduzeProjectPackageStore restarted;
+    const auto check = [&](const std::optional<QString>& stamp) {
+        const QList<ZoduzeProjectCheckResult> results = await(
+            restarted.checkPackages({{songID, song.destination, stamp}}, song.audioRoot));
+        EXPECT_EQ(results.size(), 1);
+        return results.value(0);
+    };
+    const ZoduzeProjectCheckResult first = check(written);
+    EXPECT_EQ(first.outcome, Outcome::unchanged);
+    ASSERT_TRUE(first.stamp.has_value());
+    EXPECT_FALSE(first.stamp->contains(u'#'));
+
+    ZoduzeProjectCheckResult again;
+    EXPECT_EQ(bytesHashedDuring([&] { again = check(first.stamp); }), 0);
+    EXPECT_EQ(again.outcome, Outcome::unchanged);
+    EXPECT_FALSE(again.stamp.has_value()) << "nothing better to remember";
+}

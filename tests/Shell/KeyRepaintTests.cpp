@@ -14,9 +14,14 @@
 #include "common/StudioTestFixture.h"
 
 #include <QApplication>
+#include <QPaintEvent>
 #include <QTest>
 
 #include <gtest/gtest.h>
+
+#include <string>
+#include <utility>
+#include <vector>
 
 namespace zoduze::testing {
 namespace {
@@ -46,8 +51,42 @@ protected:
     std::unique_ptr<ZazaduVodoroApp> app;
 };
 
-// How a key in the window is drawn: what the keys typed into line 1 of section 21 of a 400-line song, and
-// taken back with Backspace, repainted, with the saves they schedule.
+// Which widgets inside `page` were drawn wholly above `top` (in the coordinates of `page`'s window), while it
+// lives: when a lyric line takes another row, what lies above it has not moved.
+class DrawnAbove final : public QObject {
+public:
+    DrawnAbove(const QWidget& page, int top)
+        : m_page(page)
+        , m_top(top)
+    {
+        qApp->installEventFilter(this);
+    }
+    ~DrawnAbove() override { qApp->removeEventFilter(this); }
+    DrawnAbove(const DrawnAbove&) = delete;
+    DrawnAbove& operator=(const DrawnAbove&) = delete;
+
+    const QStringList& names() const { return m_names; }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() != QEvent::Paint || !watched->isWidgetType()) return false;
+        auto* widget = static_cast<QWidget*>(watched);
+        if (widget != &m_page && !m_page.isAncestorOf(widget)) return false;
+        const QRect drawn = static_cast<QPaintEvent*>(event)->region().boundingRect();
+        if (widget->mapTo(m_page.window(), drawn.bottomLeft()).y() < m_top)
+            m_names.append(PaintCounter::nameOf(*widget));
+        return false;
+    }
+
+private:
+    const QWidget& m_page;
+    int m_top;
+    QStringList m_names;
+};
+
+// How a key in the window is drawn: what the keys typed into the first line of the verse in the middle of a song,
+// and taken back with Backspace, repainted, with the saves they schedule.
 struct TypedAndTakenBack {
     const char* name;
     QString typed;           // typed at the caret, then taken back one Backspace a character
@@ -65,20 +104,33 @@ const TypedAndTakenBack typedCases[] = {
      -1, true},
 };
 
+// Each typing in a long song and in a short one, whose sections are all made: a key is drawn by the same rules
+// whatever the song's length. In the short one the typed line fills its row, so that a letter takes it onto
+// another.
+std::vector<std::pair<int, TypedAndTakenBack>> typedCasesOfEachLength()
+{
+    std::vector<std::pair<int, TypedAndTakenBack>> cases;
+    for (const int lines : {400, 60})
+        for (const TypedAndTakenBack& typing : typedCases) cases.emplace_back(lines, typing);
+    return cases;
+}
+
 // The key's own paints: the line and its caret, the save state (edited, saving, saved), and in the inspector the
 // focused line's lyric and its row of the section's pattern; where the words change, each label or count that
 // shows them: the line's syllable and rhyme badges on the page, the inspector's counts and rhyme ending, the
 // section's rhyme scheme and the pattern's rows. Nothing behind them (a card, a section, the page), no row of
-// the line's section but its own, and no label or count drawn more than once for one key.
+// the line's section but its own, and no label or count drawn more than once for one key. A key that takes the line
+// onto another row moves what lies under it, which is drawn again once; nothing above the line is.
 TEST_F(KeyRepaintTest, ATypedKeyRepaintsOnlyWhatItChanged)
 {
-    for (const TypedAndTakenBack& typing : typedCases) {
-        SCOPED_TRACE(typing.name);
+    for (const auto& [lines, typing] : typedCasesOfEachLength()) {
+        SCOPED_TRACE(std::to_string(lines) + " lines, " + typing.name);
+        const int typedSection = lines / 40 * 2;
         SongRecord song = StudioTestFixture::makeSong(QStringLiteral("Harbour Lights"));
-        song.document = harbourDocument(400);
-        SongSection& section20 = *song.document.blocks[20].section();
-        section20.lines.first().segments.last().lyric += typing.lineEnd;
-        const SongLine typedLine = section20.lines.first();
+        song.document = harbourDocument(lines);
+        SongSection& section = *song.document.blocks[typedSection].section();
+        section.lines.first().segments.last().lyric += typing.lineEnd;
+        const SongLine typedLine = section.lines.first();
         const long long caret = typing.caret >= 0 ? typing.caret : typedLine.inlineChordText().size();
         fixture.writeSongPackage(song);
         StudioTestFixture::run(fixture.loadedAppModel().refreshLibrary());
@@ -120,7 +172,7 @@ TEST_F(KeyRepaintTest, ATypedKeyRepaintsOnlyWhatItChanged)
             QStringLiteral("manuscript-line-rhyme"),
         };
         // A key whose lyric takes another row in the inspector moves what lies under it there, which is drawn
-        // again; a key whose line takes another row on the page moves the lines under it. Neither is asked here.
+        // again; a key whose line takes another row on the page moves the lines under it (asked below).
         const auto changed = [&](QWidget* widget, bool inspectorMoved) {
             if (lineView->isAncestorOf(widget) || widget == saveState || saveState->isAncestorOf(widget)) return true;
             if (inspectorMoved && (widget == inspector || inspector->isAncestorOf(widget))) return true;
@@ -139,11 +191,14 @@ TEST_F(KeyRepaintTest, ATypedKeyRepaintsOnlyWhatItChanged)
         bool linePainted = false;
         int rowChanges = 0;
         PaintCounter paints;
+        auto* page = window.findChild<QWidget*>(QStringLiteral("manuscript-editor"));
+        ASSERT_NE(page, nullptr);
         for (qsizetype index = 0; index < keys.size(); ++index) {
             const Qt::Key key = keys.at(index);
             paints.reset();
             const int lyricHeight = lyric->height();
             const int lineHeight = lineView->height();
+            const DrawnAbove above(*page, lineView->mapTo(&window, QPoint(0, 0)).y());
             if (key == Qt::Key_Backspace) QTest::keyClick(window.windowHandle(), key);
             else QTest::keyClick(window.windowHandle(), char(QChar(key).toLower().unicode()));
             ASSERT_TRUE(waitForIdle(workspace->model()));
@@ -151,6 +206,18 @@ TEST_F(KeyRepaintTest, ATypedKeyRepaintsOnlyWhatItChanged)
             const bool inspectorMoved = lyric->height() != lyricHeight;
             if (lineView->height() != lineHeight) {
                 ++rowChanges;
+                for (const QString& name : above.names())
+                    unexpected.append(
+                        QStringLiteral("key %1, another row: %2 above the line").arg(index + 1).arg(name));
+                for (const PaintCounter::Painted& each : paints.painted()) {
+                    if (!each.widget) continue;
+                    linePainted = linePainted || lineView->isAncestorOf(each.widget);
+                    if (each.events > 1 && !lineView->isAncestorOf(each.widget) && each.widget != saveState
+                        && !saveState->isAncestorOf(each.widget) && !inspectorMoved)
+                        unexpected.append(QStringLiteral("key %1, another row: ").arg(index + 1)
+                                          + PaintCounter::nameOf(*each.widget)
+                                          + QStringLiteral(" x%1 (%2 px)").arg(each.events).arg(each.pixels));
+                }
                 continue;
             }
             for (const PaintCounter::Painted& each : paints.painted()) {
@@ -164,7 +231,7 @@ TEST_F(KeyRepaintTest, ATypedKeyRepaintsOnlyWhatItChanged)
                                       + QStringLiteral(" x%1 (%2 px)").arg(each.events).arg(each.pixels));
             }
         }
-        EXPECT_EQ(workspace->model().song()->document.sections().at(20).lines.first().inlineChordText(),
+        EXPECT_EQ(workspace->model().song()->document.sections().at(typedSection).lines.first().inlineChordText(),
                   typedLine.inlineChordText());
         EXPECT_TRUE(unexpected.isEmpty()) << keys.size() << " keys; drawn and not asked for, or more than once:\n"
                                           << unexpected.join(u'\n').toStdString();

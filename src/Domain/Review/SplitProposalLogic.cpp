@@ -1,8 +1,7 @@
 #include "Domain/Review/SplitProposalLogic.h"
 
 #include "Domain/StudioDomainError.h"
-
-#include <QCryptographicHash>
+#include "Foundation/Sha256.h"
 
 #include <algorithm>
 #include <stdexcept>
@@ -71,7 +70,7 @@ QString hash(const QUuid& songID, const QList<SplitEntry>& entries)
     // lower-case hex digits, so the text (and the digest) is the same wherever it is made.
     const QByteArray text = Json::write(toJson(HashPayload{songID, sorted}),
                                         {.sortedKeys = true, .escapeSlashes = false, .indented = false});
-    return QString::fromLatin1(QCryptographicHash::hash(text, QCryptographicHash::Sha256).toHex());
+    return sha256Hex(text);
 }
 
 SplitProposal makeProposal(const QUuid& songID, const QList<SplitEntry>& entries, const QUuid& createdBy)

@@ -8,8 +8,8 @@
 #include "Foundation/Files.h"
 #include "Foundation/FolderReplacement.h"
 #include "Foundation/RelativePath.h"
+#include "Foundation/Sha256.h"
 
-#include <QCryptographicHash>
 #include <QFile>
 #include <QFileInfo>
 #include <QSet>
@@ -89,7 +89,7 @@ QByteArray readPackageFile(const QString& root, const QString& relativePath, qin
 
 QString sha256Of(const QByteArray& bytes)
 {
-    return QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex());
+    return sha256Hex(bytes);
 }
 
 // The verified files of a package: relative path to the digest the checksum record gives and the

@@ -239,11 +239,17 @@ QCoro::Task<> StudioAppModel::reconcileProjectIndex()
         const std::optional<QString> audioRoot = d->m_audioStore ? std::optional(d->m_audioStore->rootPath())
                                                                  : std::nullopt;
         for (qsizetype start = 0; start < locations.size(); start += batchSize) {
-            QList<ZoduzeProjectCheck> checks;
-            for (const LocalProjectLocation& location : locations.mid(start, batchSize))
-                checks.append({location.songID, location.packagePath, location.packageStamp});
-            QList<ZoduzeProjectCheckResult> results = co_await internal::awaitWhileAlive(
-                this, d->m_projectStore->checkPackages(std::move(checks), audioRoot));
+            // One package at a time, so that a song opened meanwhile has its own package read right after the
+            // one under way, not after the whole batch. A song already open has read its package itself.
+            QList<ZoduzeProjectCheckResult> results;
+            for (const LocalProjectLocation& location : locations.mid(start, batchSize)) {
+                if (d->m_workspaceModels.existingSession(location.songID)) continue;
+                QList<ZoduzeProjectCheck> check;
+                check.append(ZoduzeProjectCheck{location.songID, location.packagePath, location.packageStamp});
+                QList<ZoduzeProjectCheckResult> checked = co_await internal::awaitWhileAlive(
+                    this, d->m_projectStore->checkPackages(std::move(check), audioRoot));
+                results.append(std::move(checked));
+            }
             QList<PackageArrival> arrivals;
             QList<ZoduzeProjectPackageMark> marks;
             for (ZoduzeProjectCheckResult& result : results) {
@@ -257,6 +263,9 @@ QCoro::Task<> StudioAppModel::reconcileProjectIndex()
                     continue;
                 }
                 noteUnreadablePackage(result.songID, false);
+                if (result.outcome == Outcome::unchanged && result.stamp
+                    && !d->m_workspaceModels.existingSession(result.songID))
+                    d->m_repository->rememberPackageStamp(result.songID, result.packagePath, result.stamp);
                 // A package that changed while it was read has no mark of what was read: it is read again when
                 // the song is opened, or at the next start.
                 if (result.outcome != Outcome::read || !result.project || !result.mark) continue;

@@ -4,9 +4,9 @@
 #include "Foundation/FileError.h"
 #include "Foundation/Files.h"
 #include "Foundation/RelativePath.h"
+#include "Foundation/Sha256.h"
 #include "ProjectFiles/internal/PackageDigestRecord.h"
 
-#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -217,7 +217,7 @@ QString writeStagedFileBytes(const QString& path, const QByteArray& bytes, const
     std::optional<FileIdentity> identity;
     if (current.isEmpty() || !linkUnchangedFile(path, bytes, current, identity))
         identity = writeStagedBytes(path, bytes);
-    QString digest = QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex());
+    QString digest = sha256Hex(bytes);
     if (identity) digests.remember(*identity, digest);
     if (stagedIdentity) *stagedIdentity = identity;
     return digest;

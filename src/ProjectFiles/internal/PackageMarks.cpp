@@ -1,12 +1,13 @@
 #include "ProjectFiles/internal/PackageMarks.h"
 
 #include "Foundation/Files.h"
+#include "Foundation/RelativePath.h"
+#include "Foundation/Sha256.h"
 #include "Foundation/StudioError.h"
 #include "ProjectFiles/ZoduzeProjectManifest.h"
 #include "ProjectFiles/ZoduzeProjectPackageError.h"
 #include "ProjectFiles/internal/PackageFolder.h"
 
-#include <QCryptographicHash>
 #include <QDateTime>
 #include <QFile>
 
@@ -15,15 +16,53 @@ namespace zoduze::PackageMarks {
 using ProjectError = ZoduzeProjectPackageError;
 using PackageFolder::joined;
 
+namespace {
+
+constexpr qint64 recentMargin = 100'000'000;  // nanoseconds; far coarser than any file system's clock
+
+}  // namespace
+
 bool changedRecently(const QString& packagePath)
 {
-    constexpr qint64 margin = 100'000'000;  // nanoseconds; far coarser than any file system's clock
-    const qint64 now = QDateTime::currentMSecsSinceEpoch() * 1'000'000;
+    const qint64 since = QDateTime::currentMSecsSinceEpoch() * 1'000'000 - recentMargin;
     for (const QString& name : {PackageFolder::manifestFileName, PackageFolder::checksumsFileName}) {
         const auto status = FileStatus::of(joined(packagePath, name));
-        if (!status || status->changedNanoseconds >= now - margin) return true;
+        if (!status || status->changedNanoseconds >= since) return true;
+    }
+    // A file whose bytes were written within the same moments could be written again in the same tick without
+    // its stat data showing it.
+    try {
+        for (const QString& relative : regularFiles(packagePath)) {
+            const auto status = FileStatus::of(joined(packagePath, relative));
+            if (!status || status->identity.modifiedNanoseconds >= since) return true;
+        }
+    } catch (...) {
+        return true;
     }
     return false;
+}
+
+bool recentFilesHold(const QString& packagePath)
+{
+    const auto record = FileStatus::of(joined(packagePath, PackageFolder::checksumsFileName));
+    if (!record) return false;
+    // A stamp is taken after the record last changed: a file modified within the margin before the stamp was
+    // taken was modified no earlier than the margin before the record changed.
+    const qint64 since = record->changedNanoseconds - recentMargin;
+    try {
+        const auto checksums = PackageFolder::decodeJSON<ZoduzeProjectChecksumsV1, ProjectError>(
+            packagePath, PackageFolder::checksumsFileName, PackageFolder::maximumChecksumsBytes);
+        for (auto file = checksums.files.cbegin(); file != checksums.files.cend(); ++file) {
+            if (!RelativePath::isSafe(file.key())) return false;
+            const QString path = joined(packagePath, file.key());
+            const auto status = FileStatus::of(path);
+            if (!status) return false;
+            if (status->identity.modifiedNanoseconds >= since && sha256File(path) != file.value()) return false;
+        }
+    } catch (...) {
+        return false;
+    }
+    return true;
 }
 
 std::optional<StoredSong> storedSong(const QString& destination, const QUuid& songID)
@@ -59,7 +98,7 @@ std::optional<QString> recordDigest(const QString& path)
     try {
         const QByteArray record = readRegularFile(joined(path, PackageFolder::checksumsFileName),
                                                   PackageFolder::maximumChecksumsBytes);
-        return QString::fromLatin1(QCryptographicHash::hash(record, QCryptographicHash::Sha256).toHex());
+        return sha256Hex(record);
     } catch (...) {
         return std::nullopt;
     }
@@ -147,7 +186,7 @@ std::optional<QString> writtenStamp(const QString& path, const WrittenPackage& w
     return stampToRemember(path, *stat, written.mark.recordDigest);
 }
 
-bool stillAsStamped(const std::optional<QString>& stat, const std::optional<QString>& known,
+bool stillAsStamped(const QString& packagePath, const std::optional<QString>& stat, const std::optional<QString>& known,
                     const std::function<std::optional<QString>()>& digestNow)
 {
     if (!stat || !known) return false;
@@ -156,7 +195,7 @@ bool stillAsStamped(const std::optional<QString>& stat, const std::optional<QStr
     if (separator < 0) return *stat == matched;
     if (QStringView(matched).left(separator) != *stat) return false;
     const std::optional<QString> digest = digestNow();
-    return digest && QStringView(matched).mid(separator + 1) == *digest;
+    return digest && QStringView(matched).mid(separator + 1) == *digest && recentFilesHold(packagePath);
 }
 
 QString withoutLineage(const QString& known)

@@ -25,14 +25,20 @@ struct StoredSong {
 // A remembered stamp is the package's stat data (ZoduzeProjectPackageStore::packageStamp), followed, when
 // they were taken so soon after the package changed that another change in the same tick of the file
 // system's clock would not show in them, by this and the digest of the checksum record then: such a stamp
-// matches only while the record still has that digest, which names the digest of every file. Stamps an earlier
-// run remembered may end in the package's lineage after their own separator, which has no part in the match.
+// matches only while the record still has that digest, which names the digest of every file, and the files
+// written within those moments still hold the bytes it names. Stamps an earlier run remembered may end in the
+// package's lineage after their own separator, which has no part in the match.
 inline constexpr QChar stampDigestSeparator = u'#';
 inline constexpr QChar stampLineageSeparator = u'|';
 
-// Whether the manifest or the checksum record changed within the last moments, so recently that another
-// change in the same tick of the file system's clock would leave their stat data as they are.
+// Whether the manifest or the checksum record changed, or a file of the package was written, within the last
+// moments, so recently that another change in the same tick of the file system's clock would leave their stat
+// data as they are.
 bool changedRecently(const QString& packagePath);
+
+// Whether every file of the package written within the moments before its checksum record last changed holds
+// the bytes the record names: they are read and hashed.
+bool recentFilesHold(const QString& packagePath);
 
 // The revision and lineage of the song at the destination when a package of the same song is there. Only its manifest and the song record's id and revision are read, not the
 // whole song: this runs before and after every save.
@@ -84,9 +90,9 @@ QString stampToRemember(const QString& packagePath, const QString& stat, const Q
 // write left, known by their stat data; absent when another is there.
 std::optional<QString> writtenStamp(const QString& path, const WrittenPackage& written);
 
-// Whether a package whose stat data are now `stat` is still as the remembered stamp `known` describes;
-// `digestNow` gives its checksum record's digest, asked only for a stamp that names one.
-bool stillAsStamped(const std::optional<QString>& stat, const std::optional<QString>& known,
+// Whether the package at `packagePath`, whose stat data are now `stat`, is still as the remembered stamp `known`
+// describes; `digestNow` gives its checksum record's digest, asked only for a stamp that names one.
+bool stillAsStamped(const QString& packagePath, const std::optional<QString>& stat, const std::optional<QString>& known,
                     const std::function<std::optional<QString>()>& digestNow);
 // The remembered stamp `known` without the lineage an earlier run may have left at its end, which has no part in
 // matching it: the stamp to remember again.

@@ -4,8 +4,8 @@
 #include "Foundation/FileError.h"
 #include "Foundation/Files.h"
 #include "Foundation/FolderReplacement.h"
+#include "Foundation/Sha256.h"
 
-#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -258,8 +258,7 @@ void StagedPackageWrite::runStaged(const QString& staging, void (*checkPath)(con
     const QByteArray record = PackageFolder::jsonFileBytes(
         toJson(ZoduzeProjectChecksumsV1::make(files), Json::DateCoding{}));
     PackageFolder::writeStagedBytes(PackageFolder::joined(staging, PackageFolder::checksumsFileName), record);
-    if (checksumsDigest)
-        *checksumsDigest = QString::fromLatin1(QCryptographicHash::hash(record, QCryptographicHash::Sha256).toHex());
+    if (checksumsDigest) *checksumsDigest = sha256Hex(record);
     PackageStaging::syncTree(staging, flushedFiles ? *flushedFiles : QSet<QByteArray>());
     observed(StagingStep::checksumsWritten);
 

@@ -1,6 +1,7 @@
 #include "Sync/internal/BackendConnection.h"
 
 #include "Foundation/SerialExecutor.h"
+#include "Foundation/Sha256.h"
 #include "Sync/StudioCloudError.h"
 #include "Sync/internal/RealtimeConnection.h"
 
@@ -8,7 +9,6 @@
 #include <qcoro/qcorosignal.h>
 
 #include <QCoreApplication>
-#include <QCryptographicHash>
 #include <QFile>
 #include <QMap>
 #include <QNetworkAccessManager>
@@ -69,7 +69,7 @@ QString newCodeVerifier()
 // The S256 challenge of a verifier: the base64url SHA-256 of its text.
 QString codeChallenge(const QString& verifier)
 {
-    return base64Url(QCryptographicHash::hash(verifier.toUtf8(), QCryptographicHash::Sha256));
+    return base64Url(sha256(verifier.toUtf8()));
 }
 
 QString textAt(const Json::Value& value, QStringView key)

@@ -1,0 +1,87 @@
+#include "Foundation/Sha256.h"
+
+#include <openssl/evp.h>
+
+#include <new>
+#include <stdexcept>
+
+namespace zoduze {
+
+namespace {
+
+// libcrypto fails a digest only when it cannot allocate, or when its configuration has taken SHA-256 away.
+void requireDigest(int succeeded)
+{
+    if (succeeded != 1) throw std::runtime_error("SHA-256 is not available from libcrypto");
+}
+
+// The implementation, looked up once: handed its built-in `EVP_sha256()`, libcrypto looks the implementation up
+// again, under a lock, at the start of every digest, which costs more than hashing a small record.
+const EVP_MD* sha256Algorithm()
+{
+    static const EVP_MD* const fetched = [] {
+        const EVP_MD* found = EVP_MD_fetch(nullptr, "SHA256", nullptr);
+        return found ? found : EVP_sha256();
+    }();
+    return fetched;
+}
+
+}  // namespace
+
+void Sha256Stream::FreeContext::operator()(evp_md_ctx_st* context) const
+{
+    EVP_MD_CTX_free(context);
+}
+
+Sha256Stream::Sha256Stream()
+    : m_context(EVP_MD_CTX_new())
+{
+    if (!m_context) throw std::bad_alloc();
+    requireDigest(EVP_DigestInit_ex(m_context.get(), sha256Algorithm(), nullptr));
+}
+
+Sha256Stream::~Sha256Stream() = default;
+
+void Sha256Stream::restartIfFinished()
+{
+    if (!m_finished) return;
+    requireDigest(EVP_DigestInit_ex(m_context.get(), sha256Algorithm(), nullptr));
+    m_finished = false;
+}
+
+void Sha256Stream::addData(QByteArrayView bytes)
+{
+    if (bytes.isEmpty()) return;
+    restartIfFinished();
+    requireDigest(EVP_DigestUpdate(m_context.get(), bytes.data(), size_t(bytes.size())));
+}
+
+QByteArray Sha256Stream::result()
+{
+    restartIfFinished();
+    QByteArray digest(EVP_MAX_MD_SIZE, Qt::Uninitialized);
+    unsigned int length = 0;
+    requireDigest(EVP_DigestFinal_ex(m_context.get(), reinterpret_cast<unsigned char*>(digest.data()), &length));
+    digest.truncate(qsizetype(length));
+    m_finished = true;
+    return digest;
+}
+
+QString Sha256Stream::hexResult()
+{
+    return QString::fromLatin1(result().toHex());
+}
+
+QByteArray sha256(QByteArrayView bytes)
+{
+    Sha256Stream stream;
+    stream.addData(bytes);
+    return stream.result();
+}
+
+QString sha256Hex(QByteArrayView bytes)
+{
+    return QString::fromLatin1(sha256(bytes).toHex());
+}
+
+}  // namespace zoduze
