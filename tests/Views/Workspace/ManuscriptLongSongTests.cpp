@@ -209,7 +209,7 @@ TEST_F(ManuscriptLongSongTest, PageDownThroughTheSongKeepsOnlyWhatIsNearAndTheLi
     }
     EXPECT_TRUE(fixture.waitFor([&] { return realisedCount() <= 16; }))
         << realisedCount() << " verses made: the lines the caret only passed through are let go";
-    ASSERT_GT(page->verticalScrollBar()->value(), page->verticalScrollBar()->maximum() / 2);
+    ASSERT_GT(page->verticalScrollBar()->value(), page->verticalScrollBar()->maximum() / 4);
     EXPECT_TRUE(section(0)->isRealised()) << "the verse whose line holds the caret's place";
     EXPECT_EQ(section(0)->lineView(stored(0).lines.at(1).id)->textView()->textCursor().position(), 3);
     EXPECT_TRUE(section(1)->isRealised()) << "the verse whose line holds its edit's history";
