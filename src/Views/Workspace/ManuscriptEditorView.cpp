@@ -528,9 +528,12 @@ void ManuscriptEditorView::realiseLine(const QUuid& lineID)
                                        [&](const SongLine& line) { return line.id == lineID; });
         if (!holds) continue;
         if (auto* view = qobject_cast<ManuscriptSectionView*>(m_blockViews.value(section.id).data())) {
-            // With its editor made the line stays while the page scrolls to it.
+            // With its editor made the line stays while the page scrolls to it: the page's new size lets nothing
+            // go before the command that asked for the line has given it the caret.
             if (LyricLineTextView* line = view->lineView(lineID)) line->textView();
+            const bool wasRealising = std::exchange(m_realising, true);
             settleLayout();
+            m_realising = wasRealising;
         }
         return;
     }

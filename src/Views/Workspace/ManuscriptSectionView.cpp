@@ -31,6 +31,8 @@
 #include <QPainter>
 #include <QPointer>
 #include <QSet>
+#include <QTextCursor>
+#include <QTextDocument>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -283,6 +285,19 @@ private:
     ManuscriptSectionView* view() const { return static_cast<ManuscriptSectionView*>(widget()); }
 };
 
+// An editor made only because the caret passed through its line (a page step, a jump) holds nothing that the song
+// and an editor made again do not: no history, no selection, the caret at the start, the stored text. Any other
+// keeps its section made, with its caret's place and its undo steps.
+bool holdsMoreThanTheSong(const LyricLineTextView& line, const SongLine& stored)
+{
+    if (!line.hasEditor()) return false;
+    const ZoduzeLyricTextView* editor = line.textView();
+    const QTextDocument* document = editor->document();
+    const QTextCursor caret = editor->textCursor();
+    return document->isUndoAvailable() || document->isRedoAvailable() || caret.hasSelection() || caret.position() != 0
+        || document->isModified() || editor->toPlainText() != stored.inlineChordText();
+}
+
 QAccessibleInterface* sectionAccessibleFactory(const QString&, QObject* object)
 {
     if (auto* section = qobject_cast<ManuscriptSectionView*>(object)) return new SectionAccessible(section);
@@ -423,9 +438,9 @@ void ManuscriptSectionView::realise()
 
 bool ManuscriptSectionView::release()
 {
-    if (!isRealised() || isAncestorOf(QApplication::focusWidget()) || m_menu->isVisible()) return false;
+    if (!isRealised() || holdsKeyboard(this) || m_menu->isVisible()) return false;
     for (const ManuscriptSectionLineRow* row : std::as_const(m_rows))
-        if (row->lineView()->hasEditor()) return false;
+        if (holdsMoreThanTheSong(*row->lineView(), row->content().line)) return false;
     // The section takes its first control's place in the keyboard's order again: after the stop before it.
     setFocusPolicy(Qt::TabFocus);
     QWidget* before = m_label->previousInFocusChain();

@@ -193,6 +193,34 @@ TEST_F(ManuscriptLongSongTest, TheCaretWalksLineByLineThroughSectionsNotYetMade)
     EXPECT_LE(realisedCount(), 20) << "the sections passed on the way are made, not the whole song";
 }
 
+TEST_F(ManuscriptLongSongTest, PageDownThroughTheSongKeepsOnlyWhatIsNearAndTheLinesTheCaretLeftSomethingIn)
+{
+    // The caret left inside a line of the first verse, and a word typed into a line of the second.
+    ASSERT_TRUE(session->focus(stored(0).lines.at(1).id, LyricTextSelection{3, 0}));
+    ASSERT_TRUE(session->focus(stored(1).lines.at(0).id, LyricTextSelection{0, 0}));
+    QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("So "));
+    ASSERT_TRUE(session->focus(stored(2).lines.at(0).id, LyricTextSelection{0, 0}));
+    // Page Down with the caret through most of the song, the page's idle turns run between the steps.
+    for (int step = 0; step < 40; ++step) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_PageDown);
+        QTest::qWait(30);
+        ASSERT_NE(focusedEditor(), nullptr) << "step " << step;
+        EXPECT_TRUE(shows(focusedEditor())) << "step " << step;
+    }
+    EXPECT_TRUE(fixture.waitFor([&] { return realisedCount() <= 16; }))
+        << realisedCount() << " verses made: the lines the caret only passed through are let go";
+    ASSERT_GT(page->verticalScrollBar()->value(), page->verticalScrollBar()->maximum() / 4);
+    EXPECT_TRUE(section(0)->isRealised()) << "the verse whose line holds the caret's place";
+    EXPECT_EQ(section(0)->lineView(stored(0).lines.at(1).id)->textView()->textCursor().position(), 3);
+    EXPECT_TRUE(section(1)->isRealised()) << "the verse whose line holds its edit's history";
+    EXPECT_TRUE(section(1)->lineView(stored(1).lines.at(0).id)->textView()->document()->isUndoAvailable());
+
+    // Page Up back to the top finds every line as the song holds it, and the caret's first line again.
+    for (int step = 0; step < 45; ++step) QTest::keyClick(QApplication::focusWidget(), Qt::Key_PageUp);
+    EXPECT_EQ(focusedEditor(), section(0)->lineView(stored(0).lines.at(0).id)->textView());
+    EXPECT_TRUE(workspace->song()->document.sections().at(1).lines.at(0).inlineChordText().startsWith(u"So "));
+}
+
 TEST_F(ManuscriptLongSongTest, AClickFarDownPlacesTheCaretAndTabLeavesAndComesBack)
 {
     QScrollBar* bar = page->verticalScrollBar();
