@@ -357,10 +357,12 @@ void ShellToolbar::buildProject()
     m_focus = addCommand(CommandID::toggleFocus, true);
 
     refreshPicker();
-    bind(model,
-         {&SongWorkspaceModel::songChanged, &SongWorkspaceModel::saveStateChanged,
-          &SongWorkspaceModel::isFocusModeChanged},
-         m_form, [this] { refreshSongControls(); });
+    bind(model, {&SongWorkspaceModel::songChanged, &SongWorkspaceModel::isFocusModeChanged}, m_form,
+         [this] { refreshSongControls(); });
+    // Each key passes through three save states: they change the label alone.
+    bind(model, &SongWorkspaceModel::saveStateChanged, m_form, [this] {
+        if (m_shownModel && m_songForm) m_saveState->setState(m_shownModel->saveState());
+    });
 }
 
 void ShellToolbar::refreshSort()
@@ -390,7 +392,9 @@ void ShellToolbar::refreshSongControls()
         if (action == m_focus) action->setIconText(text);
         else action->setText(text);
         action->setToolTip(toolTip);
-        if (QWidget* button = m_toolbar.widgetForAction(action)) button->setAccessibleName(text);
+        // A name set again is announced again: only a new one is set.
+        if (QWidget* button = m_toolbar.widgetForAction(action); button && button->accessibleName() != text)
+            button->setAccessibleName(text);
     };
     if (navigation.projectSidebarVisible()) {
         setTexts(m_songForm, QStringLiteral("Hide Song Form"),

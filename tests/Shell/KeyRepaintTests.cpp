@@ -5,6 +5,7 @@
 #include "Views/Inspector/SectionRhymePatternView.h"
 #include "Views/Workspace/LyricEditingSession.h"
 #include "Views/Workspace/LyricLineTextView.h"
+#include "Views/Workspace/ManuscriptEditorView.h"
 #include "Views/Workspace/SongWorkspaceView.h"
 #include "common/DarkAppearance.h"
 #include "common/HarbourSong.h"
@@ -28,15 +29,17 @@ namespace {
 
 class KeyRepaintTest : public DarkAppearanceTest {
 protected:
-    // Waits until a tenth of a second passes with nothing drawn.
-    static bool waitUntilNothingPaints()
+    // Waits until the page has made the sections it reads ahead after its first frames and a tenth of a second
+    // then passes with nothing drawn: the first key meets a window whose first show is over.
+    static bool waitUntilSettled(const ManuscriptEditorView& page)
     {
         PaintCounter paints;
         return QTest::qWaitFor(
-            [&paints] {
+            [&] {
+                if (page.readsAhead()) return false;
                 paints.reset();
                 QTest::qWait(100);
-                return paints.events() == 0;
+                return paints.events() == 0 && !page.readsAhead();
             },
             30000);
     }
@@ -155,7 +158,9 @@ TEST_F(KeyRepaintTest, ATypedKeyRepaintsOnlyWhatItChanged)
         // The page settles: the caret's line shown, the song saved, the sections near the view made, every frame
         // drawn.
         ASSERT_TRUE(waitForIdle(workspace->model()));
-        ASSERT_TRUE(waitUntilNothingPaints());
+        auto* page = window.findChild<ManuscriptEditorView*>(QStringLiteral("manuscript-editor"));
+        ASSERT_NE(page, nullptr);
+        ASSERT_TRUE(waitUntilSettled(*page));
         const int wrappedHeight = lineView->height();
         if (!typing.lineEnd.isEmpty()) {
             ASSERT_GT(wrappedHeight, 2 * lineView->fontMetrics().height()) << "the line does not wrap";
@@ -191,8 +196,6 @@ TEST_F(KeyRepaintTest, ATypedKeyRepaintsOnlyWhatItChanged)
         bool linePainted = false;
         int rowChanges = 0;
         PaintCounter paints;
-        auto* page = window.findChild<QWidget*>(QStringLiteral("manuscript-editor"));
-        ASSERT_NE(page, nullptr);
         for (qsizetype index = 0; index < keys.size(); ++index) {
             const Qt::Key key = keys.at(index);
             paints.reset();

@@ -55,6 +55,8 @@ public:
     // Before the page first shows, makes the sections its top will show in a view of `shown`, so that the turn
     // that shows it only lays them out.
     void realiseTop(QSize shown);
+    // Whether sections near the view are still to be made in the idle turns after a frame.
+    bool readsAhead() const { return m_readAhead.isActive(); }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
