@@ -138,6 +138,12 @@ private:
     void setUpPresentations();
     void alertShell();
     void presentationShell();
+    // The sheets of the writer's profile, account and song's collaborators, then those of ideas and recordings,
+    // each a row that `presentSheet` attaches.
+    struct SheetRow;
+    void presentAccountSheets();
+    void presentIdeaSheets();
+    void presentSheet(const SheetRow& row);
     // "OK" on the error alert: clears the two window-wide sources, and the song's message when it is the text
     // that was shown, so that no message is shown twice.
     void acknowledgeError(const QString& shown);

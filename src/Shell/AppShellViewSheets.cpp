@@ -52,18 +52,25 @@ QCoro::Task<bool> AppShellView::keepCaptureWork()
     co_return co_await keeping;
 }
 
+// One row per sheet: the state that raises it (its key), what builds it, what closing it by the person does, and
+// whether the person may close it at all.
+struct AppShellView::SheetRow {
+    ShellPresentation::Key raisedBy;
+    ShellPresentation::Make make;
+    ShellPresentation::Dismissed dismissed;
+    ShellPresentation::Options options{};
+    QPointer<ShellPresentation>* kept = nullptr;
+};
+
 void AppShellView::presentationShell()
 {
-    // One row per sheet: the state that raises it (its key), what builds it, what closing it by the person
-    // does, and whether the person may close it at all.
-    struct Row {
-        ShellPresentation::Key raisedBy;
-        ShellPresentation::Make make;
-        ShellPresentation::Dismissed dismissed;
-        ShellPresentation::Options options{};
-        QPointer<ShellPresentation>* kept = nullptr;
-    };
-    const Row rows[] = {
+    presentAccountSheets();
+    presentIdeaSheets();
+}
+
+void AppShellView::presentAccountSheets()
+{
+    const SheetRow rows[] = {
         // Only the application model ends the onboarding: the sheet ignores every other way of closing.
         {[this] { return ShellPresentation::whileRaised(profileOnboardingBinding()); },
          [this](QWidget* host) {
@@ -103,6 +110,13 @@ void AppShellView::presentationShell()
          [this](QDialog*) { setShowsCollaborators(false); },
          {},
          &m_collaboratorsPresentation},
+    };
+    for (const SheetRow& row : rows) presentSheet(row);
+}
+
+void AppShellView::presentIdeaSheets()
+{
+    const SheetRow rows[] = {
         {[this] { return itemKey(state().captureRequest); },
          [this](QWidget* host) {
              return new QuickCaptureView(
@@ -150,20 +164,22 @@ void AppShellView::presentationShell()
          [this](QWidget* host) { return new RecordingRecoverySheet(m_appModel, host); },
          [this](QDialog*) { setShowsRecordingRecovery(false); }},
     };
+    for (const SheetRow& row : rows) presentSheet(row);
+}
 
-    // Every sheet follows every change of what may raise one: the shell's state, and the onboarding's
-    // conditions in the application model. A sheet whose key stays the same is left as it is.
-    for (const Row& row : rows) {
-        auto* sheet = new ShellPresentation(this, row.raisedBy, row.make, row.dismissed, row.options);
-        if (row.kept) *row.kept = sheet;
-        const auto refresh = [sheet] { sheet->refresh(); };
-        connect(this, &AppShellView::stateChanged, sheet, refresh);
-        connect(this, &AppShellView::workspaceModelChanged, sheet, refresh);
-        bind(&m_appModel,
-             {&StudioAppModel::shouldPresentProfileOnboardingChanged, &StudioAppModel::isLoadingChanged,
-              &StudioAppModel::storageIsBlockedChanged},
-             sheet, refresh);
-    }
+// Every sheet follows every change of what may raise one: the shell's state, and the onboarding's conditions in
+// the application model. A sheet whose key stays the same is left as it is.
+void AppShellView::presentSheet(const SheetRow& row)
+{
+    auto* sheet = new ShellPresentation(this, row.raisedBy, row.make, row.dismissed, row.options);
+    if (row.kept) *row.kept = sheet;
+    const auto refresh = [sheet] { sheet->refresh(); };
+    connect(this, &AppShellView::stateChanged, sheet, refresh);
+    connect(this, &AppShellView::workspaceModelChanged, sheet, refresh);
+    bind(&m_appModel,
+         {&StudioAppModel::shouldPresentProfileOnboardingChanged, &StudioAppModel::isLoadingChanged,
+          &StudioAppModel::storageIsBlockedChanged},
+         sheet, refresh);
 }
 
 }  // namespace zoduze

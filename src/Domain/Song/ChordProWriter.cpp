@@ -248,6 +248,30 @@ BlockJoins blockJoins(const QList<SongBlock>& blocks)
     return joins;
 }
 
+// The lines of a section as written, each as typed, guarded where reading them back would lose an empty one:
+// the section goes on from one before it (`continuation`), or is written open (`unclosed`).
+QStringList sectionLineTexts(const SongSection& section, bool continuation, bool unclosed)
+{
+    QStringList texts;
+    texts.reserve(section.lines.size());
+    for (const SongLine& songLine : section.lines) texts.append(typedLine(songLine));
+    // Empty lines right after a start line are read as the room before the first sung line, and after kept
+    // lines they wait for a sung line to join: an empty line where either would lose it is written as the guard
+    // alone, which reads back as that empty line.
+    if (!continuation && !texts.isEmpty() && texts.front().isEmpty()) {
+        texts.front() = lineGuard;
+    } else if (continuation && !texts.isEmpty()) {
+        // Blank lines after kept lines come back as empty lines once a line with text follows.
+        const auto firstWithText = std::find_if(texts.begin(), texts.end() - 1,
+                                                [](const QString& t) { return !t.isEmpty(); });
+        if (Text::trimmedHorizontalSpace(*firstWithText).isEmpty()) firstWithText->prepend(lineGuard);
+    }
+    // The last line of a block written open is not followed by its end: were it empty, it would be cut with the
+    // empty lines at the end of the text.
+    if (unclosed && !texts.isEmpty() && texts.back().isEmpty()) texts.back() = lineGuard;
+    return texts;
+}
+
 }  // namespace
 
 QString serialize(const ZoduzeSongDocumentV1& document, const std::optional<QString>& title)
@@ -313,24 +337,8 @@ QString serialize(const ZoduzeSongDocumentV1& document, const std::optional<QStr
             // A section of one empty line, as reading a start line with nothing sung after it makes, is
             // written as its start line alone, which reads back the same.
             if (joins.continuation[at] || !holdsOnlyAnEmptyLine(*section)) {
-                QStringList texts;
-                texts.reserve(section->lines.size());
-                for (const SongLine& songLine : section->lines) texts.append(typedLine(songLine));
-                // Empty lines right after a start line are read as the room before the first sung line, and
-                // after kept lines they wait for a sung line to join: an empty line where either would lose it
-                // is written as the guard alone, which reads back as that empty line.
-                if (!joins.continuation[at] && !texts.isEmpty() && texts.front().isEmpty()) {
-                    texts.front() = lineGuard;
-                } else if (joins.continuation[at] && !texts.isEmpty()) {
-                    // Blank lines after kept lines come back as empty lines once a line with text follows.
-                    const auto firstWithText = std::find_if(texts.begin(), texts.end() - 1,
-                                                            [](const QString& t) { return !t.isEmpty(); });
-                    if (Text::trimmedHorizontalSpace(*firstWithText).isEmpty()) firstWithText->prepend(lineGuard);
-                }
-                // The last line of a block written open is not followed by its end: were it empty, it would be
-                // cut with the empty lines at the end of the text.
-                if (joins.unclosed[at] && !texts.isEmpty() && texts.back().isEmpty()) texts.back() = lineGuard;
-                for (const QString& text : texts) line(text);
+                for (const QString& text : sectionLineTexts(*section, joins.continuation[at], joins.unclosed[at]))
+                    line(text);
             }
             if (!joins.bareEnd[at] && !joins.unclosed[at]) line(closing(i));
         }

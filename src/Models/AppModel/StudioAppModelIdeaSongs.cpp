@@ -20,6 +20,7 @@
 #include <QDateTime>
 #include <QDir>
 
+#include <algorithm>
 #include <exception>
 #include <utility>
 
@@ -52,6 +53,43 @@ SongSection attachedSection(const IdeaRecordV1& idea, const QString& text)
     if (lines.isEmpty()) lines.append(SongLine::empty());
     return SongSection::make(Text::newUuid(), SongSectionType::custom,
                              QStringLiteral("Imported Idea — ") + idea.displayTitle(), lines);
+}
+
+// Whether the song holds a reference to the idea already.
+bool attachesIdea(const SongRecord& song, QUuid ideaID)
+{
+    const QList<SongIdeaReference> references = song.attachedIdeas.value_or(QList<SongIdeaReference>{});
+    return std::any_of(references.begin(), references.end(),
+                       [ideaID](const SongIdeaReference& reference) { return reference.ideaID == ideaID; });
+}
+
+// What attaching the idea at `now` does to a song record: its section at the end, when it has words or chords,
+// a reference to it and its sketches, and its tags joined to the song's.
+SongWorkspaceModel::SongRecordChange ideaAttachment(const IdeaRecordV1& idea, const QDateTime& now)
+{
+    const std::optional<QString> sectionText = attachedSectionText(idea);
+    std::optional<SongSection> section;
+    if (sectionText) section = attachedSection(idea, *sectionText);
+    QList<QUuid> assetIDs;
+    for (const IdeaAudioAsset& asset : idea.audioAssets) assetIDs.append(asset.id);
+    const SongIdeaReference reference{Text::newUuid(), idea.id, idea.createdAt, now, sectionText.has_value(), assetIDs};
+    const QList<QString> ideaTags = idea.tags;
+    return [section, reference, ideaTags](SongRecord& record) {
+        if (section) record.document.blocks.append(SongBlock(*section));
+        QList<SongIdeaReference> attached = record.attachedIdeas.value_or(QList<SongIdeaReference>{});
+        attached.append(reference);
+        record.attachedIdeas = attached;
+        record.tags = IdeaLogic::normalisedTags(record.tags + ideaTags);
+    };
+}
+
+// The idea with its back-link to the song it was attached to.
+IdeaRecordV1 linkedToSong(IdeaRecordV1 idea, QUuid songID)
+{
+    QList<QUuid> songIDs = idea.attachedSongIDs.value_or(QList<QUuid>{});
+    songIDs.append(songID);
+    idea.attachedSongIDs = songIDs;
+    return idea;
 }
 
 TakeSource takeSource(IdeaAudioSource source)
@@ -149,12 +187,9 @@ QCoro::Task<bool> StudioAppModel::attachIdea(IdeaRecordV1 idea, SongListingRow s
                 ZoduzeProjectV1 project = co_await snapshotting;
                 SongRecord& target = project.song;
 
-                const QList<SongIdeaReference> references = target.attachedIdeas.value_or(QList<SongIdeaReference>{});
-                for (const SongIdeaReference& reference : references) {
-                    if (reference.ideaID == stored.id) {
-                        alreadyAttached = true;
-                        co_return SongWorkspaceModel::SongRecordChange{};
-                    }
+                if (attachesIdea(target, stored.id)) {
+                    alreadyAttached = true;
+                    co_return SongWorkspaceModel::SongRecordChange{};
                 }
 
                 QCoro::Task<> importing = importSketches(this, d->m_ideaStore, d->m_audioStore, stored.audioAssets,
@@ -163,23 +198,8 @@ QCoro::Task<bool> StudioAppModel::attachIdea(IdeaRecordV1 idea, SongListingRow s
                 co_await importing;
 
                 const QDateTime now = QDateTime::currentDateTimeUtc();
-                const std::optional<QString> sectionText = attachedSectionText(stored);
-                std::optional<SongSection> section;
-                if (sectionText) section = attachedSection(stored, *sectionText);
-                QList<QUuid> assetIDs;
-                for (const IdeaAudioAsset& asset : stored.audioAssets) assetIDs.append(asset.id);
-                const SongIdeaReference reference{Text::newUuid(),         stored.id, stored.createdAt, now,
-                                                  sectionText.has_value(), assetIDs};
-                const QList<QString> ideaTags = stored.tags;
-                // What the attachment does to a song record; done here on the catalogue's song and again on edits
-                // the writer made meanwhile.
-                const SongWorkspaceModel::SongRecordChange attach = [section, reference, ideaTags](SongRecord& record) {
-                    if (section) record.document.blocks.append(SongBlock(*section));
-                    QList<SongIdeaReference> attached = record.attachedIdeas.value_or(QList<SongIdeaReference>{});
-                    attached.append(reference);
-                    record.attachedIdeas = attached;
-                    record.tags = IdeaLogic::normalisedTags(record.tags + ideaTags);
-                };
+                // Done here on the catalogue's song and again on edits the writer made meanwhile.
+                const SongWorkspaceModel::SongRecordChange attach = ideaAttachment(stored, now);
                 attach(target);
                 target.updatedAt = now;
                 project.takes += imported;
@@ -206,10 +226,7 @@ QCoro::Task<bool> StudioAppModel::attachIdea(IdeaRecordV1 idea, SongListingRow s
     if (!attached) co_return false;
     if (alreadyAttached) co_return true;
 
-    QList<QUuid> songIDs = stored.attachedSongIDs.value_or(QList<QUuid>{});
-    songIDs.append(songID);
-    stored.attachedSongIDs = songIDs;
-    QCoro::Task<std::optional<IdeaRecordV1>> backLinking = saveIdea(std::move(stored), {});
+    QCoro::Task<std::optional<IdeaRecordV1>> backLinking = saveIdea(linkedToSong(std::move(stored), songID), {});
     const std::optional<IdeaRecordV1> linked = co_await backLinking;
     if (!linked) setErrorMessage(attachBacklinkSentence);
     co_await refreshLibrary();

@@ -65,7 +65,66 @@ ZoduzeProjectV1 packageProject(StudioHandoff handoff, QUuid ownerID, QList<SongT
                                  std::move(handoff.splitProposals), std::move(handoff.feedback));
 }
 
+// A ChordPro or text file's song as a new song of the writer's.
+ZoduzeProjectV1 chordProProject(ChordProParseResult& parsed, QUuid ownerID, const QString& source)
+{
+    const SongRecord song = newSong(ownerID, importedTitle(parsed.title, source), std::move(parsed.document));
+    return ZoduzeProjectV1::make(zoduzeProjectSchemaVersion, song.id, song);
+}
+
+QString importedAsCopySentence(const QString& title)
+{
+    return QStringLiteral("“%1” is already in your library, so the import was added as a separate copy with its "
+                          "own identity.")
+        .arg(SongTitle::shown(title));
+}
+
+// A song package read for import, as the library takes it in.
+struct PackageImport {
+    ZoduzeProjectV1 project;
+    // The originals restored into the audio store from the package.
+    QList<SongTake> restoredTakes;
+    // Whether the library knew the package's song before.
+    bool knownSong = false;
+    // Whether the import became a song of its own (see `importedPackage`).
+    bool importedAsCopy = false;
+};
+
 }  // namespace
+
+// A song package keeps its song's id, so importing one again updates the song it made. While that song still
+// lives in a package elsewhere, the import would take its place in the library and its open windows would then
+// write over the import: the import becomes a copy of its own instead. `leftovers` learns what the import put in
+// the library's way.
+static QCoro::Task<PackageImport> importedPackage(StudioAppModel* model,
+                                                  std::shared_ptr<LocalStudioRepository> repository,
+                                                  std::shared_ptr<AudioFileStore> audioStore, StudioHandoff handoff,
+                                                  QString source, QString packagePath, QUuid ownerID,
+                                                  internal::NewSongLeftovers* leftovers)
+{
+    PackageImport imported;
+    // Asked before anything is put on disk, so that a library out of reach stops the import here.
+    const QUuid packagedID = handoff.song.id;
+    const std::optional<QString> existing = co_await internal::awaitWhileAlive(model,
+                                                                               repository->projectPath(packagedID));
+    imported.knownSong = existing
+        || (co_await internal::awaitWhileAlive(model, repository->song(packagedID))).has_value();
+    imported.restoredTakes = co_await internal::awaitWhileAlive(
+        model, audioStore->restorePackageOriginals(source, handoff.takes));
+    if (!imported.knownSong) {
+        leftovers->newSong(packagedID);
+        leftovers->restored(imported.restoredTakes);
+    }
+    imported.project = packageProject(std::move(handoff), ownerID, imported.restoredTakes);
+    if (existing && QFileInfo::exists(*existing)
+        && QFileInfo(*existing).absoluteFilePath() != QFileInfo(packagePath).absoluteFilePath()) {
+        imported.project = ZoduzeProjectDuplicator::duplicate(imported.project, ownerID, imported.project.song.title,
+                                                              QDateTime::currentDateTimeUtc());
+        imported.importedAsCopy = true;
+        leftovers->newSong(imported.project.song.id);
+    }
+    co_return imported;
+}
 
 QCoro::Task<std::optional<QUuid>> StudioAppModel::createSong(QString title, QString packagePath)
 {
@@ -132,38 +191,20 @@ QCoro::Task<std::optional<QUuid>> StudioAppModel::importSong(QString sourcePath,
         internal::NewSongLeftovers leftovers(packagePath);
         ZoduzeProjectV1 project;
         QList<SongTake> restoredTakes;
-        // A song package keeps its song's id, so importing one again updates the song it made. While that
-        // song still lives in a package elsewhere, the import would take its place in the library and its
-        // open windows would then write over the import: the import becomes a copy of its own instead.
         bool importedAsCopy = false;
         bool knownSong = false;
         if (auto* handoff = std::get_if<StudioHandoff>(&read)) {
-            // Asked before anything is put on disk, so that a library out of reach stops the import here.
-            const QUuid packagedID = handoff->song.id;
-            const std::optional<QString> existing = co_await internal::awaitWhileAlive(
-                this, d->m_repository->projectPath(packagedID));
-            knownSong = existing
-                || (co_await internal::awaitWhileAlive(this, d->m_repository->song(packagedID))).has_value();
-            restoredTakes = co_await internal::awaitWhileAlive(
-                this, d->m_audioStore->restorePackageOriginals(source, handoff->takes));
-            if (!knownSong) {
-                leftovers.newSong(packagedID);
-                leftovers.restored(restoredTakes);
-            }
-            project = packageProject(std::move(*handoff), session.userID, restoredTakes);
-            if (existing && QFileInfo::exists(*existing)
-                && QFileInfo(*existing).absoluteFilePath() != QFileInfo(packagePath).absoluteFilePath()) {
-                project = ZoduzeProjectDuplicator::duplicate(project, session.userID, project.song.title,
-                                                             QDateTime::currentDateTimeUtc());
-                importedAsCopy = true;
-                leftovers.newSong(project.song.id);
-            }
+            QCoro::Task<PackageImport> unpacking = importedPackage(this, d->m_repository, d->m_audioStore,
+                                                                   std::move(*handoff), source, packagePath,
+                                                                   session.userID, &leftovers);
+            PackageImport imported = co_await unpacking;
+            project = std::move(imported.project);
+            restoredTakes = std::move(imported.restoredTakes);
+            knownSong = imported.knownSong;
+            importedAsCopy = imported.importedAsCopy;
         } else {
-            ChordProParseResult& parsed = std::get<ChordProParseResult>(read);
-            const SongRecord song = newSong(session.userID, importedTitle(parsed.title, source),
-                                            std::move(parsed.document));
-            project = ZoduzeProjectV1::make(zoduzeProjectSchemaVersion, song.id, song);
-            leftovers.newSong(song.id);
+            project = chordProProject(std::get<ChordProParseResult>(read), session.userID, source);
+            leftovers.newSong(project.song.id);
         }
         const QUuid songID = project.song.id;
         const QString title = project.song.title;
@@ -195,10 +236,7 @@ QCoro::Task<std::optional<QUuid>> StudioAppModel::importSong(QString sourcePath,
         if (!co_await replaced) co_return std::nullopt;
         co_await synchronize();
         co_await refreshLibrary();
-        if (importedAsCopy)
-            setErrorMessage(QStringLiteral("“%1” is already in your library, so the import was added as a separate "
-                                           "copy with its own identity.")
-                                .arg(SongTitle::shown(title)));
+        if (importedAsCopy) setErrorMessage(importedAsCopySentence(title));
         co_return songID;
     });
     co_return co_await importing;

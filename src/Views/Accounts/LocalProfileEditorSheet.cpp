@@ -3,7 +3,6 @@
 #include "DesignSystem/StudioButtonStyle.h"
 #include "DesignSystem/StudioMeasures.h"
 #include "DesignSystem/StudioTypography.h"
-#include "Models/AppModel/StudioAppModel.h"
 #include "Views/Accounts/LocalProfileDraft.h"
 #include "Views/Accounts/LocalProfileIdentityEditor.h"
 #include "Views/Accounts/internal/ProfileText.h"
@@ -13,8 +12,6 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
-
-#include <qcoro/qcorotask.h>
 
 namespace zoduze {
 
@@ -29,15 +26,11 @@ constexpr int editorTitleSize = 32;
 LocalProfileEditorSheet::LocalProfileEditorSheet(StudioAppModel& appModel, std::optional<LocalWriterProfileV1> profile,
                                                  std::optional<QByteArray> avatarPNGData, QUuid localUserID,
                                                  QWidget* parent)
-    : StudioSheet(QStringLiteral("Writer Profile"), QStringLiteral("profile-editor-sheet"), parent)
-    , m_appModel(appModel)
-    , m_profile(std::move(profile))
-    , m_avatarPNGData(std::move(avatarPNGData))
-    , m_localUserID(localUserID)
+    : LocalProfileSheet(QStringLiteral("Writer Profile"), QStringLiteral("profile-editor-sheet"), appModel,
+                        std::move(profile), std::move(avatarPNGData), localUserID, parent)
 {
     setAccessibleName(QStringLiteral("Writer Profile"));
     setFixedSize(editorSheetWidth, editorSheetHeight);
-    m_draft = new LocalProfileDraft(m_profile, m_avatarPNGData, m_localUserID, this);
 
     QVBoxLayout* column =
         makeFrame({.eyebrow = QStringLiteral("LOCAL PROFILE"),
@@ -82,17 +75,10 @@ void LocalProfileEditorSheet::refresh()
 
 void LocalProfileEditorSheet::save()
 {
-    if (m_isSaving || m_draft->trimmedDisplayName().isEmpty()) return;
-    internal::saveProfileDraft(
-        this, m_appModel, *m_draft,
-        [this] {
-            m_isSaving = false;
-            accept();
-        },
-        [this](bool saving) {
-            m_isSaving = saving;
-            refresh();
-        });
+    saveDraft([this] {
+        m_isSaving = false;
+        accept();
+    });
 }
 
 }  // namespace zoduze

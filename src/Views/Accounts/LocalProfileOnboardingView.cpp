@@ -135,18 +135,14 @@ LocalProfileOnboardingView::LocalProfileOnboardingView(StudioAppModel& appModel,
                                                        std::optional<LocalWriterProfileV1> profile,
                                                        std::optional<QByteArray> avatarPNGData, QUuid localUserID,
                                                        QWidget* parent)
-    : StudioSheet(QStringLiteral("Set Up Your Writer Profile"), QStringLiteral("profile-onboarding-sheet"), parent)
-    , m_appModel(appModel)
-    , m_profile(std::move(profile))
-    , m_avatarPNGData(std::move(avatarPNGData))
-    , m_localUserID(localUserID)
+    : LocalProfileSheet(QStringLiteral("Set Up Your Writer Profile"), QStringLiteral("profile-onboarding-sheet"),
+                        appModel, std::move(profile), std::move(avatarPNGData), localUserID, parent)
 {
     setAccessibleName(QStringLiteral("Set Up Your Writer Profile"));
     setFixedSize(onboardingWidth, onboardingHeight);
     // A screen narrower than the sheet (a small laptop at a large scale) gets the same steps in one column: the
     // rail steps aside (each step names itself over its title) and the panels stand one above the other.
     m_room = StudioWindowFit::fittedToScreen(size(), *this).width();
-    m_draft = new LocalProfileDraft(m_profile, m_avatarPNGData, m_localUserID, this);
 
     auto* outer = new QHBoxLayout(this);
     outer->setContentsMargins(StudioInsets::none, StudioInsets::none, StudioInsets::none, StudioInsets::none);
@@ -428,12 +424,8 @@ void LocalProfileOnboardingView::refresh()
 
 void LocalProfileOnboardingView::saveProfile()
 {
-    if (m_isSaving || m_draft->trimmedDisplayName().isEmpty()) return;
     // On success the model clears the onboarding flag, which closes the sheet.
-    internal::saveProfileDraft(this, m_appModel, *m_draft, {}, [this](bool saving) {
-        m_isSaving = saving;
-        refresh();
-    });
+    saveDraft({});
 }
 
 }  // namespace zoduze

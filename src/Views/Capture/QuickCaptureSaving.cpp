@@ -40,6 +40,37 @@ namespace {
 constexpr int savedMarkSize = 26;
 constexpr int savedTitleSize = 30;
 
+// What the saved idea holds, on one row: writing, its original takes and its tempo; none when it holds neither
+// writing nor a take.
+QWidget* savedFacts(const IdeaRecordV1& saved, QWidget* parent)
+{
+    const bool hasWriting = !saved.text.trimmed().isEmpty();
+    const qsizetype takes = saved.audioAssets.size();
+    if (!hasWriting && takes == 0) return nullptr;
+    auto* facts = new QWidget(parent);
+    facts->setObjectName(QStringLiteral("capture-saved-facts"));
+    auto* row = new QHBoxLayout(facts);
+    row->setContentsMargins(StudioInsets::none, StudioInsets::none, StudioInsets::none, StudioInsets::none);
+    row->setSpacing(StudioSpacing::group);
+    const QFont caption = StudioTypography::caption();
+    if (hasWriting)
+        row->addWidget(makeSymbolWithLine(QStringLiteral("text.quote"), QStringLiteral("Writing"), caption,
+                                          StudioPalette::manuscriptMuted(), facts));
+    if (takes > 0)
+        row->addWidget(
+            makeSymbolWithLine(QStringLiteral("waveform"),
+                               countOf(takes, QStringLiteral("original take"), QStringLiteral("original takes")),
+                               caption, StudioPalette::manuscriptMuted(), facts));
+    if (saved.bpm) {
+        if (const std::optional<QString> tempo = SongDocumentLogic::roundedTempo(*saved.bpm)) {
+            row->addWidget(makeLine(*tempo + QStringLiteral(" BPM"), StudioTypography::figure(QFont::Medium),
+                                    StudioPalette::manuscriptMuted(), facts, QStringLiteral("capture-saved-tempo")));
+        }
+    }
+    row->addStretch(1);
+    return facts;
+}
+
 }  // namespace
 
 void QuickCaptureView::buildConfirmation(const IdeaRecordV1& saved)
@@ -78,33 +109,7 @@ void QuickCaptureView::buildConfirmation(const IdeaRecordV1& saved)
                  StudioTypography::body(), StudioPalette::manuscriptMuted(), m_confirmation));
     column->addLayout(titles);
 
-    const bool hasWriting = !saved.text.trimmed().isEmpty();
-    const qsizetype takes = saved.audioAssets.size();
-    if (hasWriting || takes > 0) {
-        auto* facts = new QWidget(m_confirmation);
-        facts->setObjectName(QStringLiteral("capture-saved-facts"));
-        auto* row = new QHBoxLayout(facts);
-        row->setContentsMargins(StudioInsets::none, StudioInsets::none, StudioInsets::none, StudioInsets::none);
-        row->setSpacing(StudioSpacing::group);
-        const QFont caption = StudioTypography::caption();
-        if (hasWriting)
-            row->addWidget(makeSymbolWithLine(QStringLiteral("text.quote"), QStringLiteral("Writing"), caption,
-                                              StudioPalette::manuscriptMuted(), facts));
-        if (takes > 0)
-            row->addWidget(
-                makeSymbolWithLine(QStringLiteral("waveform"),
-                                   countOf(takes, QStringLiteral("original take"), QStringLiteral("original takes")),
-                                   caption, StudioPalette::manuscriptMuted(), facts));
-        if (saved.bpm) {
-            if (const std::optional<QString> tempo = SongDocumentLogic::roundedTempo(*saved.bpm)) {
-                row->addWidget(makeLine(*tempo + QStringLiteral(" BPM"), StudioTypography::figure(QFont::Medium),
-                                        StudioPalette::manuscriptMuted(), facts,
-                                        QStringLiteral("capture-saved-tempo")));
-            }
-        }
-        row->addStretch(1);
-        column->addWidget(facts);
-    }
+    if (QWidget* facts = savedFacts(saved, m_confirmation)) column->addWidget(facts);
 
     auto* actions = new QHBoxLayout;
     auto* another = secondaryButton(QStringLiteral("Capture Another"), QStringLiteral("quick-capture-another"),

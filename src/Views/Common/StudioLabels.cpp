@@ -3,16 +3,14 @@
 #include "DesignSystem/StudioEyebrow.h"
 #include "DesignSystem/StudioMeasures.h"
 #include "DesignSystem/StudioPalette.h"
-#include "DesignSystem/StudioSymbols.h"
 #include "DesignSystem/StudioWindowFit.h"
 #include "Views/Common/DialogPlacement.h"
 #include "Views/Common/FocusRegions.h"
+#include "Views/Common/SymbolView.h"
 
 #include <QFontMetrics>
 #include <QHBoxLayout>
-#include <QIcon>
 #include <QLabel>
-#include <QPainter>
 #include <QPointer>
 #include <QScrollArea>
 #include <QStyle>
@@ -35,34 +33,6 @@ QString actionText(const QString& writersText)
     QString text = writersText;
     return text.replace(u'&', QStringLiteral("&&"));
 }
-
-namespace {
-
-// A symbol drawn from the design system's drawings, fainter while disabled.
-class SymbolView final : public QWidget {
-public:
-    SymbolView(const QString& symbol, int size, const QColor& colour, QWidget* parent)
-        : QWidget(parent)
-        , m_icon(StudioSymbols::icon(symbol, colour))
-    {
-        setObjectName(symbol);
-        setAttribute(Qt::WA_TransparentForMouseEvents);
-        setFocusPolicy(Qt::NoFocus);
-        setFixedSize(size, size);
-    }
-
-protected:
-    void paintEvent(QPaintEvent*) override
-    {
-        QPainter painter(this);
-        m_icon.paint(&painter, rect(), Qt::AlignCenter, isEnabled() ? QIcon::Normal : QIcon::Disabled);
-    }
-
-private:
-    QIcon m_icon;
-};
-
-}  // namespace
 
 void setTextColour(QWidget* widget, const QColor& colour)
 {
@@ -105,7 +75,11 @@ QLabel* makeEyebrow(const QString& text, QWidget* parent, const QString& objectN
 
 QWidget* makeSymbol(const QString& symbol, int size, const QColor& colour, QWidget* parent)
 {
-    return new SymbolView(symbol, size, colour, parent);
+    auto* view = new SymbolView(symbol, size, colour, parent);
+    view->setObjectName(symbol);
+    view->setAttribute(Qt::WA_TransparentForMouseEvents);
+    view->setFocusPolicy(Qt::NoFocus);
+    return view;
 }
 
 QWidget* makeSymbolWithText(const QString& symbol, const QString& text, const QFont& font, const QColor& colour,

@@ -41,6 +41,37 @@ QString decidedAtText(const QDateTime& decidedAt)
     return locale.toString(decidedAt.toLocalTime(), QStringLiteral("d MMM, ") + time);
 }
 
+// A member's decision: its mark, who decided (`who`), the note they left and when.
+QWidget* approvalRow(const SplitApproval& approval, const QString& who, QWidget* parent)
+{
+    auto* row = new QWidget(parent);
+    row->setObjectName(QStringLiteral("credits-approval-") + Text::uuidText(approval.id));
+    auto* layout = new QHBoxLayout(row);
+    layout->setContentsMargins(StudioInsets::none, StudioInsets::none, StudioInsets::none, StudioInsets::none);
+    layout->setSpacing(StudioSpacing::row);
+    const bool yes = approval.decision == ApprovalDecision::approved;
+    layout->addWidget(makeSymbol(yes ? QStringLiteral("checkmark.circle.fill") : QStringLiteral("xmark.circle.fill"),
+                                 StudioSymbolSize::regular,
+                                 yes ? StudioPalette::signalMoss() : StudioPalette::signalRed(), row));
+    QFont nameFont = StudioTypography::callout();
+    nameFont.setWeight(QFont::Medium);
+    QLabel* name = makeText(who, nameFont, StudioPalette::manuscriptIvory(), row,
+                            QStringLiteral("credits-approval-name"));
+    name->setWordWrap(false);
+    layout->addWidget(name);
+    if (approval.note && !approval.note->isEmpty()) {
+        QLabel* text = makeText(*approval.note, StudioTypography::caption(), StudioPalette::manuscriptMuted(), row);
+        text->setWordWrap(false);
+        layout->addWidget(text);
+    }
+    layout->addStretch(1);
+    QLabel* date = makeText(decidedAtText(approval.decidedAt), StudioTypography::caption(),
+                            StudioPalette::manuscriptMuted(), row);
+    date->setWordWrap(false);
+    layout->addWidget(date);
+    return row;
+}
+
 }  // namespace
 
 void CreditsStudioView::refreshApprovals()
@@ -103,34 +134,8 @@ QWidget* CreditsStudioView::makeApprovalsPanel(QWidget* parent)
                            "recorded."),
             StudioTypography::caption(), StudioPalette::signalAmber(), panel, QStringLiteral("credits-cloud-note")));
     }
-    for (const SplitApproval& approval : proposal.approvals) {
-        auto* row = new QWidget(panel);
-        row->setObjectName(QStringLiteral("credits-approval-") + Text::uuidText(approval.id));
-        auto* layout = new QHBoxLayout(row);
-        layout->setContentsMargins(StudioInsets::none, StudioInsets::none, StudioInsets::none, StudioInsets::none);
-        layout->setSpacing(StudioSpacing::row);
-        const bool yes = approval.decision == ApprovalDecision::approved;
-        layout->addWidget(
-            makeSymbol(yes ? QStringLiteral("checkmark.circle.fill") : QStringLiteral("xmark.circle.fill"),
-                       StudioSymbolSize::regular, yes ? StudioPalette::signalMoss() : StudioPalette::signalRed(), row));
-        QFont nameFont = StudioTypography::callout();
-        nameFont.setWeight(QFont::Medium);
-        QLabel* name = makeText(approvalDisplayName(approval), nameFont, StudioPalette::manuscriptIvory(), row,
-                                QStringLiteral("credits-approval-name"));
-        name->setWordWrap(false);
-        layout->addWidget(name);
-        if (approval.note && !approval.note->isEmpty()) {
-            QLabel* text = makeText(*approval.note, StudioTypography::caption(), StudioPalette::manuscriptMuted(), row);
-            text->setWordWrap(false);
-            layout->addWidget(text);
-        }
-        layout->addStretch(1);
-        QLabel* date = makeText(decidedAtText(approval.decidedAt), StudioTypography::caption(),
-                                StudioPalette::manuscriptMuted(), row);
-        date->setWordWrap(false);
-        layout->addWidget(date);
-        lines->addWidget(row);
-    }
+    for (const SplitApproval& approval : proposal.approvals)
+        lines->addWidget(approvalRow(approval, approvalDisplayName(approval), panel));
     QStringList awaiting;
     for (const Contributor& contributor : outstandingLinkedContributors()) awaiting.append(contributor.displayName);
     if (!awaiting.isEmpty()) {

@@ -206,6 +206,15 @@ ChordWorkbenchView::ChordWorkbenchView(WritingInspectorView& inspector, QWidget*
         QStringLiteral("Insert a chord at the caret, or replace the chord token currently selected in the lyric."),
         this));
 
+    m_layout->addWidget(makeBuilder());
+    addQuickChordSection(m_recent, QStringLiteral("recent-chords"), QStringLiteral("RECENT"));
+    addQuickChordSection(m_used, QStringLiteral("used-chords"), QStringLiteral("USED IN SONG"));
+    m_layout->addWidget(footnote(QStringLiteral("Chord actions join each lyric line's undo and redo history."), this));
+    bind(&m_inspector.editingSession(), &LyricEditingSession::recentChordsChanged, this, [this] { refresh(); });
+}
+
+QWidget* ChordWorkbenchView::makeBuilder()
+{
     auto* builder = new QWidget(this);
     builder->setObjectName(QStringLiteral("chord-builder"));
     auto* builderLayout = new QVBoxLayout(builder);
@@ -223,6 +232,13 @@ ChordWorkbenchView::ChordWorkbenchView(WritingInspectorView& inspector, QWidget*
     for (QPushButton* menu : {m_rootMenu, m_qualityMenu, m_bassMenu}) menus->addWidget(menu, 1);
     builderLayout->addLayout(menus);
 
+    builderLayout->addWidget(makeInsertButton(builder));
+    addTypedChord(builder, builderLayout);
+    return builder;
+}
+
+QPushButton* ChordWorkbenchView::makeInsertButton(QWidget* builder)
+{
     m_insert = new QPushButton(builder);
     m_insert->setObjectName(QStringLiteral("insert-built-chord"));
     StudioSecondaryButtonStyle::apply(m_insert);
@@ -245,13 +261,16 @@ ChordWorkbenchView::ChordWorkbenchView(WritingInspectorView& inspector, QWidget*
     insertRow->addWidget(m_insertTitle);
     insertRow->addStretch(1);
     insertRow->addWidget(m_insertShape);
-    builderLayout->addWidget(m_insert);
     connect(m_insert, &QPushButton::clicked, this, [this] {
         if (const std::optional<ChordSymbol> chord = builderChord(
                 m_inspector.builderRoot(), m_inspector.builderQuality(), m_inspector.builderBass()))
             m_inspector.editingSession().insertOrReplaceChord(chord->symbol());
     });
+    return m_insert;
+}
 
+void ChordWorkbenchView::addTypedChord(QWidget* builder, QVBoxLayout* builderLayout)
+{
     auto* typedRow = new QHBoxLayout;
     typedRow->setSpacing(StudioSpacing::symbolText);
     m_typed = new QLineEdit(builder);
@@ -275,12 +294,6 @@ ChordWorkbenchView::ChordWorkbenchView(WritingInspectorView& inspector, QWidget*
     });
     connect(m_typed, &QLineEdit::returnPressed, this, &ChordWorkbenchView::insertTypedChord);
     connect(m_insertTyped, &QPushButton::clicked, this, &ChordWorkbenchView::insertTypedChord);
-
-    m_layout->addWidget(builder);
-    addQuickChordSection(m_recent, QStringLiteral("recent-chords"), QStringLiteral("RECENT"));
-    addQuickChordSection(m_used, QStringLiteral("used-chords"), QStringLiteral("USED IN SONG"));
-    m_layout->addWidget(footnote(QStringLiteral("Chord actions join each lyric line's undo and redo history."), this));
-    bind(&m_inspector.editingSession(), &LyricEditingSession::recentChordsChanged, this, [this] { refresh(); });
 }
 
 std::optional<MusicalKey> ChordWorkbenchView::musicalKey() const

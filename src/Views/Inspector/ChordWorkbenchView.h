@@ -54,6 +54,10 @@ public:
     void insertTypedChord();
 
 private:
+    // The chord builder: its three menus, the button that inserts the chord they make, and the typed chord.
+    QWidget* makeBuilder();
+    QPushButton* makeInsertButton(QWidget* builder);
+    void addTypedChord(QWidget* builder, QVBoxLayout* builderLayout);
     void refreshKeySection();
     void refreshQuickChords();
     void refreshBuilder();

@@ -101,6 +101,16 @@ LibraryRefinementPopover::LibraryRefinementPopover(SongLibraryQuery query, OnCha
     layout->setSpacing(StudioSpacing::card);
     layout->addWidget(makeEyebrow(QStringLiteral("REFINE LIBRARY"), this));
 
+    addPickers(layout);
+    addTextFilters(layout);
+    addButtons(layout);
+
+    setQuery(m_query);
+}
+
+// The writing context, then the statuses and the take purposes, each applied as soon as it changes.
+void LibraryRefinementPopover::addPickers(QVBoxLayout* layout)
+{
     auto* contextRow = new QHBoxLayout;
     auto* contextTitle = new QLabel(QStringLiteral("Writing context"), this);
     contextTitle->setBuddy(m_context);
@@ -137,7 +147,11 @@ LibraryRefinementPopover::LibraryRefinementPopover(SongLibraryQuery query, OnCha
     intentRow->addStretch(1);
     intentGroup->addLayout(intentRow);
     layout->addLayout(intentGroup);
+}
 
+// The keys and the collaborator, applied together by Return or "Apply".
+void LibraryRefinementPopover::addTextFilters(QVBoxLayout* layout)
+{
     m_keys->setObjectName(QStringLiteral("refine-keys"));
     m_keys->setPlaceholderText(QStringLiteral("Keys, comma-separated (for example C, Am)"));
     m_keys->setAccessibleName(QStringLiteral("Keys"));
@@ -150,7 +164,10 @@ LibraryRefinementPopover::LibraryRefinementPopover(SongLibraryQuery query, OnCha
     layout->addWidget(m_collaborator);
     connect(m_keys, &QLineEdit::returnPressed, this, &LibraryRefinementPopover::applyTextFilters);
     connect(m_collaborator, &QLineEdit::returnPressed, this, &LibraryRefinementPopover::applyTextFilters);
+}
 
+void LibraryRefinementPopover::addButtons(QVBoxLayout* layout)
+{
     auto* buttons = new QHBoxLayout;
     auto* clearButton = new QPushButton(QStringLiteral("Clear"), this);
     clearButton->setObjectName(QStringLiteral("refine-clear"));
@@ -166,8 +183,6 @@ LibraryRefinementPopover::LibraryRefinementPopover(SongLibraryQuery query, OnCha
     layout->addLayout(buttons);
     connect(clearButton, &QPushButton::clicked, this, &LibraryRefinementPopover::clear);
     connect(applyButton, &QPushButton::clicked, this, &LibraryRefinementPopover::applyTextFilters);
-
-    setQuery(m_query);
 }
 
 void LibraryRefinementPopover::setQuery(const SongLibraryQuery& query)

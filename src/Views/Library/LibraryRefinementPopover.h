@@ -11,6 +11,7 @@ class QCheckBox;
 class QComboBox;
 class QLineEdit;
 class QPushButton;
+class QVBoxLayout;
 
 namespace zoduze {
 
@@ -44,6 +45,10 @@ protected:
     void mousePressEvent(QMouseEvent* event) override;
 
 private:
+    // The panel's parts, made into `layout` in the order they are read.
+    void addPickers(QVBoxLayout* layout);
+    void addTextFilters(QVBoxLayout* layout);
+    void addButtons(QVBoxLayout* layout);
     // Makes the change on a copy of the query, puts statuses and purposes in case order and hands it on.
     void update(const std::function<void(SongLibraryQuery&)>& change);
     void applyTextFilters();

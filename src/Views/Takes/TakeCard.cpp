@@ -200,6 +200,47 @@ void TakeCard::buildHeader(QVBoxLayout* column)
     StudioFocusRing::attach(m_play, playButtonSize / 2);
     connect(m_play, &QToolButton::clicked, this, &TakeCard::togglePlayback);
 
+    buildNameField(panel);
+    m_meta = makeLine(QString(), StudioTypography::smallFigure(), StudioPalette::manuscriptMuted(), panel,
+                      QStringLiteral("take-meta"));
+
+    auto* names = new QVBoxLayout;
+    names->setSpacing(StudioSpacing::stack);
+    names->addWidget(m_name);
+    names->addWidget(m_meta);
+
+    m_upload = makeEyebrow(QString(), panel, QStringLiteral("take-upload-state"));
+    m_upload->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+
+    buildIntentPicker(panel);
+
+    auto* status = new QVBoxLayout;
+    status->setSpacing(StudioSpacing::symbolText);
+    status->addWidget(m_upload, 0, Qt::AlignRight);
+    status->addWidget(m_intent, 0, Qt::AlignRight);
+
+    m_takeMenu = menuButton(QStringLiteral("take-menu"), QStringLiteral("Take actions"), panel);
+    auto* menu = new QMenu(m_takeMenu);
+    menu->setObjectName(QStringLiteral("take-menu-items"));
+    QAction* rename = menu->addAction(QStringLiteral("Rename"));
+    rename->setObjectName(QStringLiteral("take-rename"));
+    connect(rename, &QAction::triggered, this, &TakeCard::saveLabel);
+    menu->addSeparator();
+    QAction* remove = menu->addAction(QStringLiteral("Remove Original"));
+    remove->setObjectName(QStringLiteral("take-remove-original"));
+    remove->setProperty("destructive", true);
+    connect(remove, &QAction::triggered, this, &TakeCard::removeOriginal);
+    m_takeMenu->setMenu(menu);
+
+    header->addWidget(m_play, 0, Qt::AlignVCenter);
+    header->addLayout(names, 1);
+    header->addLayout(status);
+    header->addWidget(m_takeMenu, 0, Qt::AlignVCenter);
+    column->addLayout(header);
+}
+
+void TakeCard::buildNameField(QWidget* panel)
+{
     m_name = new QLineEdit(m_take.label, panel);
     m_name->setObjectName(QStringLiteral("take-name"));
     m_name->setPlaceholderText(QStringLiteral("Take name"));
@@ -216,18 +257,10 @@ void TakeCard::buildHeader(QVBoxLayout* column)
     connect(m_name, &QLineEdit::editingFinished, this, [this] {
         if (!m_name->hasFocus()) keepTypedText();
     });
+}
 
-    m_meta = makeLine(QString(), StudioTypography::smallFigure(), StudioPalette::manuscriptMuted(), panel,
-                      QStringLiteral("take-meta"));
-
-    auto* names = new QVBoxLayout;
-    names->setSpacing(StudioSpacing::stack);
-    names->addWidget(m_name);
-    names->addWidget(m_meta);
-
-    m_upload = makeEyebrow(QString(), panel, QStringLiteral("take-upload-state"));
-    m_upload->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-
+void TakeCard::buildIntentPicker(QWidget* panel)
+{
     m_intent = new QToolButton(panel);
     m_intent->setObjectName(QStringLiteral("take-intent"));
     m_intent->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
@@ -253,30 +286,6 @@ void TakeCard::buildHeader(QVBoxLayout* column)
         addIntent(QStringLiteral("intent-") + rawValue(intent), displayName(intent), intent);
     }
     m_intent->setMenu(intents);
-
-    auto* status = new QVBoxLayout;
-    status->setSpacing(StudioSpacing::symbolText);
-    status->addWidget(m_upload, 0, Qt::AlignRight);
-    status->addWidget(m_intent, 0, Qt::AlignRight);
-
-    m_takeMenu = menuButton(QStringLiteral("take-menu"), QStringLiteral("Take actions"), panel);
-    auto* menu = new QMenu(m_takeMenu);
-    menu->setObjectName(QStringLiteral("take-menu-items"));
-    QAction* rename = menu->addAction(QStringLiteral("Rename"));
-    rename->setObjectName(QStringLiteral("take-rename"));
-    connect(rename, &QAction::triggered, this, &TakeCard::saveLabel);
-    menu->addSeparator();
-    QAction* remove = menu->addAction(QStringLiteral("Remove Original"));
-    remove->setObjectName(QStringLiteral("take-remove-original"));
-    remove->setProperty("destructive", true);
-    connect(remove, &QAction::triggered, this, &TakeCard::removeOriginal);
-    m_takeMenu->setMenu(menu);
-
-    header->addWidget(m_play, 0, Qt::AlignVCenter);
-    header->addLayout(names, 1);
-    header->addLayout(status);
-    header->addWidget(m_takeMenu, 0, Qt::AlignVCenter);
-    column->addLayout(header);
 }
 
 void TakeCard::buildAnnotationControls(QVBoxLayout* column)

@@ -88,6 +88,9 @@ private:
     };
 
     void buildHeader(QVBoxLayout* column);
+    // The take's name field and its intent picker, made in `panel` for the header.
+    void buildNameField(QWidget* panel);
+    void buildIntentPicker(QWidget* panel);
     void buildAnnotationControls(QVBoxLayout* column);
     void refreshTake();
     void refreshIntent();

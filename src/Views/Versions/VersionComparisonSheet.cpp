@@ -288,6 +288,22 @@ VersionComparisonSheet::VersionComparisonSheet(SongWorkspaceModel& model, SongVe
     filter->addWidget(m_counts);
     connect(m_showsUnchanged, &QCheckBox::toggled, this, [this] { refreshComparisons(true); });
 
+    QHBoxLayout* columns = makeColumnHeadings();
+    prepareContent();
+
+    frame.column->addLayout(filter);
+    frame.column->addLayout(columns);
+    frame.column->addWidget(m_content, 1);
+
+    // The named version never changes; the working draft may while the sheet is open.
+    refreshComparisons(true);
+    bind(&m_model, &SongWorkspaceModel::songChanged, this, [this] { refreshComparisons(false); });
+}
+
+VersionComparisonSheet::~VersionComparisonSheet() = default;
+
+QHBoxLayout* VersionComparisonSheet::makeColumnHeadings()
+{
     auto* columns = new QHBoxLayout;
     // Over the rows, which leave room for the list's scroll bar.
     columns->setContentsMargins(comparisonRowPadding, 0,
@@ -302,7 +318,11 @@ VersionComparisonSheet::VersionComparisonSheet(SongWorkspaceModel& model, SongVe
     columns->addWidget(change);
     columns->addWidget(versionHeading, 1);
     columns->addWidget(draftHeading, 1);
+    return columns;
+}
 
+void VersionComparisonSheet::prepareContent()
+{
     m_empty->setObjectName(QStringLiteral("comparison-empty"));
     m_empty->setMinimumHeight(comparisonEmptyMinimumHeight);
     m_scroll->setObjectName(QStringLiteral("comparison-list"));
@@ -323,17 +343,7 @@ VersionComparisonSheet::VersionComparisonSheet(SongWorkspaceModel& model, SongVe
     m_content->addWidget(m_scroll);
     connect(m_scroll->verticalScrollBar(), &QScrollBar::valueChanged, this, &VersionComparisonSheet::buildMoreRows);
     connect(m_scroll->verticalScrollBar(), &QScrollBar::rangeChanged, this, &VersionComparisonSheet::buildMoreRows);
-
-    frame.column->addLayout(filter);
-    frame.column->addLayout(columns);
-    frame.column->addWidget(m_content, 1);
-
-    // The named version never changes; the working draft may while the sheet is open.
-    refreshComparisons(true);
-    bind(&m_model, &SongWorkspaceModel::songChanged, this, [this] { refreshComparisons(false); });
 }
-
-VersionComparisonSheet::~VersionComparisonSheet() = default;
 
 int VersionComparisonSheet::builtRowCount() const
 {

@@ -12,6 +12,7 @@
 #include <optional>
 
 class QCheckBox;
+class QHBoxLayout;
 class QLabel;
 class QScrollArea;
 class QStackedWidget;
@@ -45,6 +46,10 @@ public:
     static QString spokenLabel(const SongLineComparison& comparison);
 
 private:
+    // The headings over the change, the version's and the draft's columns.
+    QHBoxLayout* makeColumnHeadings();
+    // The list of compared lines, and what shows in its place when nothing changed.
+    void prepareContent();
     // A new choice of lines starts the list from its top; a change of the working draft keeps the rows of the
     // lines that stay, and where the list stands.
     void refreshComparisons(bool fromTop);

@@ -175,6 +175,20 @@ SongSearchSheet::SongSearchSheet(SongWorkspaceModel& model, QWidget* parent)
     m_field->setStyleSheet(StudioStyleSheets::searchField(StudioStyleSheets::FieldSize::regular));
     connect(m_field, &QLineEdit::textChanged, this, &SongSearchSheet::refresh);
 
+    QWidget* bodies = makeBodies();
+
+    // Tab goes as the sheet reads: Done in the header, the field, then the rows.
+    setTabOrder(done, m_field);
+
+    frame.column->addWidget(m_field);
+    frame.column->addWidget(bodies, 1);
+
+    // Another window of the song may edit it while the sheet is open: the matches follow.
+    bind(&m_model, &SongWorkspaceModel::songChanged, this, [this] { refresh(); });
+}
+
+QWidget* SongSearchSheet::makeBodies()
+{
     m_prompt->setObjectName(QStringLiteral("song-search-prompt"));
     m_prompt->setMinimumHeight(searchEmptyStateHeight);
     m_noMatches->setObjectName(QStringLiteral("song-search-no-matches"));
@@ -200,15 +214,7 @@ SongSearchSheet::SongSearchSheet(SongWorkspaceModel& model, QWidget* parent)
     m_bodies->addWidget(m_prompt);
     m_bodies->addWidget(m_noMatches);
     m_bodies->addWidget(m_scroll);
-
-    // Tab goes as the sheet reads: Done in the header, the field, then the rows.
-    setTabOrder(done, m_field);
-
-    frame.column->addWidget(m_field);
-    frame.column->addWidget(bodies, 1);
-
-    // Another window of the song may edit it while the sheet is open: the matches follow.
-    bind(&m_model, &SongWorkspaceModel::songChanged, this, [this] { refresh(); });
+    return bodies;
 }
 
 namespace {

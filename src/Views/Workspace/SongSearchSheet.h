@@ -62,6 +62,8 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
+    // What shows under the field, one at a time: the prompt, the word that nothing matched, or the matches.
+    QWidget* makeBodies();
     void refresh();
     void choose(const SongSearchResult& result);
 

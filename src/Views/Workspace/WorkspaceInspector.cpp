@@ -5,6 +5,7 @@
 #include "DesignSystem/StudioTypography.h"
 #include "Models/Workspace/SongWorkspaceModel.h"
 #include "Views/Common/StudioLabels.h"
+#include "Views/Common/SymbolView.h"
 #include "Views/Common/ViewBinding.h"
 #include "Views/Inspector/WritingInspectorView.h"
 #include "Views/Inspector/internal/InspectorStyle.h"
@@ -101,8 +102,7 @@ QWidget* makeLabel(const QString& objectName, QWidget* parent)
     auto* layout = new QHBoxLayout(row);
     layout->setContentsMargins(StudioInsets::none, StudioInsets::none, StudioInsets::none, StudioInsets::none);
     layout->setSpacing(StudioSpacing::row);
-    auto* symbol = new InspectorStyle::SymbolView(QString(), StudioSymbolSize::medium, StudioPalette::manuscriptIvory(),
-                                                  row);
+    auto* symbol = new SymbolView(QString(), StudioSymbolSize::medium, StudioPalette::manuscriptIvory(), row);
     symbol->setObjectName(objectName + QStringLiteral("-symbol"));
     layout->addWidget(symbol, 0, Qt::AlignTop);
     layout->addWidget(makeText(QString(), StudioTypography::body(), StudioPalette::manuscriptIvory(), row, objectName),
@@ -112,7 +112,7 @@ QWidget* makeLabel(const QString& objectName, QWidget* parent)
 
 void showInspectorLabel(QWidget* row, const FixedLabel& label)
 {
-    row->findChild<InspectorStyle::SymbolView*>()->setSymbol(label.symbol);
+    row->findChild<SymbolView*>()->setSymbol(label.symbol);
     row->findChild<QLabel*>()->setText(label.text);
 }
 

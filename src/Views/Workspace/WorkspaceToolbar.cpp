@@ -108,19 +108,7 @@ WorkspaceToolbar::WorkspaceToolbar(SongWorkspaceView& view, QWidget* parent)
     shade.setColor(QPalette::Window, StudioPalette::tapeBrown());
     setPalette(shade);
 
-    m_picker->setObjectName(QStringLiteral("song-workspace-picker"));
-    m_picker->setAccessibleName(QStringLiteral("Song workspace"));
-    m_picker->setFixedWidth(pickerWidth);
-    for (std::size_t position = 0; position < EnumTexts<WorkspaceMode>::names.size(); ++position) {
-        const auto mode = static_cast<WorkspaceMode>(position);
-        m_picker->addSegment(WorkspaceModeTexts::id(mode), WorkspaceModeTexts::title(mode),
-                             WorkspaceModeTexts::symbol(mode), WorkspaceModeTexts::helpText(mode));
-    }
-    connect(m_picker, &StudioSegmentedControl::segmentChosen, this, [this](int index) {
-        m_model.setMode(static_cast<WorkspaceMode>(index));
-        // A choice the recording guard refused leaves the mode it kept.
-        refreshPicker();
-    });
+    preparePicker();
 
     // Always whole: the song's name gives way instead.
     m_saveState->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
@@ -143,6 +131,35 @@ WorkspaceToolbar::WorkspaceToolbar(SongWorkspaceView& view, QWidget* parent)
     // Ctrl+Shift+F is the Song menu's: the button has no key of its own, so one press toggles once.
     connect(m_focus, &QToolButton::clicked, this, [this] { m_view.toggleFocusMode(); });
 
+    layOutContent();
+
+    bind(&m_view, &SongWorkspaceView::titleChanged, this, [this] { m_name->setTitle(m_view.title()); });
+    bind(&m_model, &SongWorkspaceModel::modeChanged, this, [this] { refreshPicker(); });
+    bind(&m_model, &SongWorkspaceModel::saveStateChanged, this, [this] { refreshSaveState(); });
+    bind(&m_model, &SongWorkspaceModel::isFocusModeChanged, this, [this] { refreshFocus(); });
+    bind(&m_model, &SongWorkspaceModel::songChanged, this, [this] { refreshSession(); });
+    bind(&m_model, &SongWorkspaceModel::recordingChanged, this, [this] { refreshSession(); });
+}
+
+void WorkspaceToolbar::preparePicker()
+{
+    m_picker->setObjectName(QStringLiteral("song-workspace-picker"));
+    m_picker->setAccessibleName(QStringLiteral("Song workspace"));
+    m_picker->setFixedWidth(pickerWidth);
+    for (std::size_t position = 0; position < EnumTexts<WorkspaceMode>::names.size(); ++position) {
+        const auto mode = static_cast<WorkspaceMode>(position);
+        m_picker->addSegment(WorkspaceModeTexts::id(mode), WorkspaceModeTexts::title(mode),
+                             WorkspaceModeTexts::symbol(mode), WorkspaceModeTexts::helpText(mode));
+    }
+    connect(m_picker, &StudioSegmentedControl::segmentChosen, this, [this](int index) {
+        m_model.setMode(static_cast<WorkspaceMode>(index));
+        // A choice the recording guard refused leaves the mode it kept.
+        refreshPicker();
+    });
+}
+
+void WorkspaceToolbar::layOutContent()
+{
     auto* rows = new QVBoxLayout(m_content);
     // The content's smallest width is its own (see ToolbarContent), not the sum of the items as they are now.
     rows->setSizeConstraint(QLayout::SetNoConstraint);
@@ -162,13 +179,6 @@ WorkspaceToolbar::WorkspaceToolbar(SongWorkspaceView& view, QWidget* parent)
     rows->addLayout(m_below);
     m_content->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     addWidget(m_content);
-
-    bind(&m_view, &SongWorkspaceView::titleChanged, this, [this] { m_name->setTitle(m_view.title()); });
-    bind(&m_model, &SongWorkspaceModel::modeChanged, this, [this] { refreshPicker(); });
-    bind(&m_model, &SongWorkspaceModel::saveStateChanged, this, [this] { refreshSaveState(); });
-    bind(&m_model, &SongWorkspaceModel::isFocusModeChanged, this, [this] { refreshFocus(); });
-    bind(&m_model, &SongWorkspaceModel::songChanged, this, [this] { refreshSession(); });
-    bind(&m_model, &SongWorkspaceModel::recordingChanged, this, [this] { refreshSession(); });
 }
 
 void WorkspaceToolbar::refreshPicker()

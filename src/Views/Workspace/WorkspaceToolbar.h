@@ -30,6 +30,10 @@ public:
     bool showsPickerBelow() const { return m_pickerBelow; }
 
 private:
+    // The mode picker's segments and choice; then the content's two rows: all in the top one, the bottom one
+    // empty until the picker moves there (see `placePicker`).
+    void preparePicker();
+    void layOutContent();
     void refreshPicker();
     void refreshSession();
     void refreshFocus();

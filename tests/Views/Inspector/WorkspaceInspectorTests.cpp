@@ -1,8 +1,8 @@
 #include "DesignSystem/StudioAppearance.h"
 #include "Models/Workspace/WorkspaceMode.h"
 #include "Persistence/LocalStudioRepository.h"
+#include "Views/Common/SymbolView.h"
 #include "Views/Inspector/WritingInspectorView.h"
-#include "Views/Inspector/internal/InspectorStyle.h"
 #include "Views/Workspace/LyricEditingSession.h"
 #include "Views/Workspace/WorkspaceInspector.h"
 #include "common/DarkAppearance.h"
@@ -98,8 +98,7 @@ TEST_F(WorkspaceInspectorTest, EachModeButWriteShowsItsRuleAndTwoFactsCountedFro
 
     const auto text = [&](const char* name) { return control<QLabel>(&inspector, QString::fromLatin1(name))->text(); };
     const auto symbol = [&](const char* name) {
-        return control<InspectorStyle::SymbolView>(&inspector, QString::fromLatin1(name) + QStringLiteral("-symbol"))
-            ->symbol();
+        return control<SymbolView>(&inspector, QString::fromLatin1(name) + QStringLiteral("-symbol"))->symbol();
     };
     const struct {
         WorkspaceMode mode;

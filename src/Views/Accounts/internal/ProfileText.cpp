@@ -3,11 +3,9 @@
 #include "DesignSystem/StudioMeasures.h"
 #include "DesignSystem/StudioPalette.h"
 #include "DesignSystem/StudioTypography.h"
-#include "Models/AppModel/StudioAppModel.h"
 #include "Views/Accounts/LocalProfileDraft.h"
 #include "Views/Common/StudioLabels.h"
 #include "Views/Common/ViewBinding.h"
-#include "Views/Common/ViewOperation.h"
 
 #include <QLabel>
 #include <QPainter>
@@ -38,15 +36,6 @@ QWidget* profileErrorLabel(LocalProfileDraft& draft, QWidget* parent)
         row->setVisible(draft.errorMessage().has_value());
     });
     return row;
-}
-
-void saveProfileDraft(QObject* view, StudioAppModel& appModel, LocalProfileDraft& draft, std::function<void()> onSaved,
-                      std::function<void(bool)> busy)
-{
-    draft.setErrorMessage(std::nullopt);
-    runViewOperation(
-        view, appModel.saveLocalProfile(draft.profile(), draft.avatarPNGData()), std::move(onSaved), std::move(busy),
-        [&appModel, &draft] { draft.setErrorMessage(appModel.errorMessage().value_or(profileSaveFailedMessage)); });
 }
 
 }  // namespace zoduze::internal

@@ -2,7 +2,6 @@
 
 #include "DesignSystem/StudioPalette.h"
 #include "DesignSystem/StudioShapes.h"
-#include "DesignSystem/StudioSymbols.h"
 #include "DesignSystem/StudioTypography.h"
 #include "Views/Common/StudioLabels.h"
 
@@ -238,27 +237,6 @@ void paintPanel(QPainter& painter, const QRectF& bounds, qreal radius, const QCo
     painter.setBrush(Qt::NoBrush);
     painter.drawPath(StudioShapes::continuousRoundedRect(bounds.adjusted(0.5, 0.5, -0.5, -0.5), radius - 0.5));
     painter.restore();
-}
-
-SymbolView::SymbolView(const QString& symbol, int size, const QColor& colour, QWidget* parent)
-    : QWidget(parent)
-    , m_symbol(symbol)
-    , m_colour(colour)
-{
-    setFixedSize(size, size);
-}
-
-void SymbolView::setSymbol(const QString& symbol)
-{
-    if (symbol == m_symbol) return;
-    m_symbol = symbol;
-    update();
-}
-
-void SymbolView::paintEvent(QPaintEvent*)
-{
-    QPainter painter(this);
-    StudioSymbols::icon(m_symbol, m_colour).paint(&painter, rect());
 }
 
 }  // namespace zoduze::InspectorStyle

@@ -74,22 +74,4 @@ private:
 // A continuous rounded rectangle filled with `fill`, edged by a 1-px hairline inside its edge.
 void paintPanel(QPainter& painter, const QRectF& bounds, qreal radius, const QColor& fill);
 
-// A symbol drawn in one colour, sharp at every scale; square, `size` pixels wide. It takes the mouse, so a
-// tooltip shows over it.
-class SymbolView final : public QWidget {
-    Q_OBJECT
-public:
-    SymbolView(const QString& symbol, int size, const QColor& colour, QWidget* parent = nullptr);
-
-    const QString& symbol() const { return m_symbol; }
-    void setSymbol(const QString& symbol);
-
-protected:
-    void paintEvent(QPaintEvent* event) override;
-
-private:
-    QString m_symbol;
-    QColor m_colour;
-};
-
 }  // namespace zoduze::InspectorStyle
