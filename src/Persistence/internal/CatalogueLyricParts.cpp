@@ -162,43 +162,36 @@ bool keepsParts(long long songRow)
     return songRow > 0 && songRow <= lastSongRowWithParts;
 }
 
-std::shared_ptr<const WrittenParts> write(long long songRow, const SongRecord& song, SQLite::Database& db,
-                                          const WrittenParts* written)
-{
-    auto now = std::make_shared<WrittenParts>();
-    now->songID = song.id;
-    now->songRow = songRow;
-    now->dataVersion = db.execAndGet("PRAGMA data_version").getInt64();
-    now->song = song;
+namespace {
 
-    // What the parts hold: as this catalogue wrote them last, unless another connection wrote since, or read back.
+// What the song's parts hold: as this catalogue wrote them last (`written`), unless another connection wrote since,
+// or read back.
+QList<WrittenParts::Part> storedParts(long long songRow, const WrittenParts& now, SQLite::Database& db,
+                                      const WrittenParts* written)
+{
+    if (written && written->songID == now.songID && written->songRow == songRow
+        && written->dataVersion == now.dataVersion)
+        return written->parts;
     QList<WrittenParts::Part> stored;
-    if (written && written->songID == song.id && written->songRow == songRow
-        && written->dataVersion == now->dataVersion) {
-        stored = written->parts;
-    } else {
-        auto rows = Sql::prepare(
-            db, QStringLiteral("SELECT part, rowid, lyrics FROM song_lyrics_fts WHERE rowid BETWEEN ? AND ?"),
-            {firstKey(songRow), lastKey(songRow)});
-        while (rows.executeStep()) {
-            stored.append(
-                {Sql::text(rows.getColumn(0)), rows.getColumn(1).getInt64(), Sql::text(rows.getColumn(2)), nullptr, 0});
-        }
+    auto rows = Sql::prepare(
+        db, QStringLiteral("SELECT part, rowid, lyrics FROM song_lyrics_fts WHERE rowid BETWEEN ? AND ?"),
+        {firstKey(songRow), lastKey(songRow)});
+    while (rows.executeStep()) {
+        stored.append(
+            {Sql::text(rows.getColumn(0)), rows.getColumn(1).getInt64(), Sql::text(rows.getColumn(2)), nullptr, 0});
     }
+    return stored;
+}
+
+// A part still made from the same lines, or whose text is stored under its name, stays as it is: it goes into
+// `parts` and is marked in `kept`. Gives the sources of every other, which are written again.
+QList<const PartSource*> keepUnchangedParts(const QList<PartSource>& sources, const QList<WrittenParts::Part>& stored,
+                                            std::vector<bool>& kept, QList<WrittenParts::Part>& parts)
+{
     QMultiHash<QString, qsizetype> storedByName;
     storedByName.reserve(stored.size());
-    long long nextKey = firstKey(songRow);
-    for (qsizetype index = 0; index < stored.size(); ++index) {
-        storedByName.insert(stored[index].name, index);
-        nextKey = std::max(nextKey, stored[index].key + 1);
-    }
-    std::vector<bool> kept(std::size_t(stored.size()), false);
-
-    // A part still made from the same lines, or whose text is stored under its name, stays as it is; every other is
-    // written again (unless it has no text: nothing to find), and what is left of the stored ones is taken out. The
-    // parts are made from `now->song`, which keeps the lines they point at.
-    const QList<PartSource> sources = partSources(now->song);
-    now->parts.reserve(sources.size());
+    for (qsizetype index = 0; index < stored.size(); ++index) storedByName.insert(stored[index].name, index);
+    kept.assign(std::size_t(stored.size()), false);
     QList<const PartSource*> changed;
     for (const PartSource& source : sources) {
         qsizetype same = -1;
@@ -214,10 +207,19 @@ std::shared_ptr<const WrittenParts> write(long long songRow, const SongRecord& s
             continue;
         }
         kept[std::size_t(same)] = true;
-        now->parts.append({source.name, stored[same].key, stored[same].text, source.lines, source.lineCount});
+        parts.append({source.name, stored[same].key, stored[same].text, source.lines, source.lineCount});
     }
+    return changed;
+}
 
-    // The keys let go are given to the parts written again, before any new key is taken.
+// Takes out the stored parts not kept and writes the changed ones (unless one has no text: nothing to find) into
+// `parts`. The keys let go are given to the parts written again, before any new key is taken.
+void rewriteChangedParts(long long songRow, SQLite::Database& db, const QList<WrittenParts::Part>& stored,
+                         const std::vector<bool>& kept, const QList<const PartSource*>& changed,
+                         QList<WrittenParts::Part>& parts)
+{
+    long long nextKey = firstKey(songRow);
+    for (const WrittenParts::Part& part : stored) nextKey = std::max(nextKey, part.key + 1);
     std::vector<long long> freeKeys;
     auto remove = Sql::prepare(db, QStringLiteral("DELETE FROM song_lyrics_fts WHERE rowid = ?"));
     for (qsizetype index = 0; index < stored.size(); ++index) {
@@ -229,7 +231,7 @@ std::shared_ptr<const WrittenParts> write(long long songRow, const SongRecord& s
     }
     std::sort(freeKeys.begin(), freeKeys.end(), std::greater<>());
     auto insert = Sql::prepare(db, QStringLiteral("INSERT INTO song_lyrics_fts(rowid, part, lyrics) VALUES (?, ?, ?)"));
-    for (const PartSource* source : std::as_const(changed)) {
+    for (const PartSource* source : changed) {
         QString text = source->text();
         if (text.isEmpty()) continue;
         long long key = 0;
@@ -247,8 +249,28 @@ std::shared_ptr<const WrittenParts> write(long long songRow, const SongRecord& s
         Sql::Argument(source->name).bind(insert, 2);
         Sql::Argument(text).bind(insert, 3);
         insert.exec();
-        now->parts.append({source->name, key, std::move(text), source->lines, source->lineCount});
+        parts.append({source->name, key, std::move(text), source->lines, source->lineCount});
     }
+}
+
+}  // namespace
+
+std::shared_ptr<const WrittenParts> write(long long songRow, const SongRecord& song, SQLite::Database& db,
+                                          const WrittenParts* written)
+{
+    auto now = std::make_shared<WrittenParts>();
+    now->songID = song.id;
+    now->songRow = songRow;
+    now->dataVersion = db.execAndGet("PRAGMA data_version").getInt64();
+    now->song = song;
+    const QList<WrittenParts::Part> stored = storedParts(songRow, *now, db, written);
+    // The parts are made from `now->song`, which keeps the lines they point at; what is left of the stored ones
+    // once they are matched is taken out.
+    const QList<PartSource> sources = partSources(now->song);
+    now->parts.reserve(sources.size());
+    std::vector<bool> kept;
+    const QList<const PartSource*> changed = keepUnchangedParts(sources, stored, kept, now->parts);
+    rewriteChangedParts(songRow, db, stored, kept, changed, now->parts);
     return now;
 }
 
