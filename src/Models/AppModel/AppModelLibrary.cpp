@@ -24,6 +24,25 @@
 
 namespace zoduze {
 
+namespace {
+
+// The reads queued on the catalogue behind one that failed cannot be called back: they are let end, and what
+// they found is dropped.
+template <typename First, typename Second>
+QCoro::Task<> letReadsEnd(StudioAppModel* model, QFuture<First> first, QFuture<Second> second)
+{
+    try {
+        co_await internal::awaitWhileAlive(model, first);
+    } catch (...) {
+    }
+    try {
+        co_await internal::awaitWhileAlive(model, second);
+    } catch (...) {
+    }
+}
+
+}  // namespace
+
 QCoro::Task<bool> StudioAppModel::refreshLibrary()
 {
     // Its end is announced by `idle()` even when every read was at hand at once.
@@ -65,16 +84,7 @@ QCoro::Task<bool> StudioAppModel::listLibrary()
             songsFailure = std::current_exception();
         }
         if (songsFailure) {
-            // The other reads are already queued on the catalogue and cannot be called back: let them end,
-            // and drop what they found.
-            try {
-                co_await internal::awaitWhileAlive(this, ideasRead);
-            } catch (...) {
-            }
-            try {
-                co_await internal::awaitWhileAlive(this, marksRead);
-            } catch (...) {
-            }
+            co_await letReadsEnd(this, ideasRead, marksRead);
             if (!isLatest()) {
                 replaced = true;
                 co_return;
@@ -239,83 +249,10 @@ QCoro::Task<> StudioAppModel::reconcileProjectIndex()
         const std::optional<QString> audioRoot = d->m_audioStore ? std::optional(d->m_audioStore->rootPath())
                                                                  : std::nullopt;
         for (qsizetype start = 0; start < locations.size(); start += batchSize) {
-            // One package at a time, so that a song opened meanwhile has its own package read right after the
-            // one under way, not after the whole batch. A song already open has read its package itself.
-            QList<ZoduzeProjectCheckResult> results;
-            for (const LocalProjectLocation& location : locations.mid(start, batchSize)) {
-                if (d->m_workspaceModels.existingSession(location.songID)) continue;
-                QList<ZoduzeProjectCheck> check;
-                check.append(ZoduzeProjectCheck{location.songID, location.packagePath, location.packageStamp});
-                QList<ZoduzeProjectCheckResult> checked = co_await internal::awaitWhileAlive(
-                    this, d->m_projectStore->checkPackages(std::move(check), audioRoot));
-                results.append(std::move(checked));
-            }
-            QList<PackageArrival> arrivals;
-            QList<ZoduzeProjectPackageMark> marks;
-            for (ZoduzeProjectCheckResult& result : results) {
-                using Outcome = ZoduzeProjectCheckResult::Outcome;
-                // A missing package stays registered; the library shows it as unavailable. A damaged one, or
-                // one that holds another song, is reported (the sentence names it) and leaves the catalogue's
-                // song as it is; the library offers to put that song somewhere else.
-                if (result.outcome == Outcome::failed) {
-                    failures.append(result.failure);
-                    noteUnreadablePackage(result.songID, true);
-                    continue;
-                }
-                noteUnreadablePackage(result.songID, false);
-                if (result.outcome == Outcome::unchanged && result.stamp
-                    && !d->m_workspaceModels.existingSession(result.songID))
-                    d->m_repository->rememberPackageStamp(result.songID, result.packagePath, result.stamp);
-                // A package that changed while it was read has no mark of what was read: it is read again when
-                // the song is opened, or at the next start.
-                if (result.outcome != Outcome::read || !result.project || !result.mark) continue;
-                // An open song's workspace saves the package and the catalogue itself; what was read a moment
-                // ago may already be older than what it holds.
-                if (d->m_workspaceModels.existingSession(result.songID)) continue;
-                arrivals.append(PackageArrival{std::move(*result.project), std::nullopt,
-                                               internal::saveMarkOf(*result.mark), result.packagePath, result.stamp,
-                                               true});
-                marks.append(*result.mark);
-            }
-            results.clear();
-            bool changed = false;
-            if (!arrivals.isEmpty()) {
-                QStringList names;
-                QList<std::pair<QUuid, QString>> places;
-                for (const PackageArrival& arrival : std::as_const(arrivals)) {
-                    names.append(QFileInfo(arrival.packagePath).fileName());
-                    places.append({arrival.project.song.id, arrival.packagePath});
-                }
-                // The whole batch is taken in on the catalogue's thread, each package's song through the one
-                // decision against the catalogue's; this thread waits once for it.
-                QFuture<QList<PackageAdoptionResult>> adopting = d->m_repository->adoptPackages(std::move(arrivals));
-                const QList<PackageAdoptionResult> outcomes = co_await internal::awaitWhileAlive(this, adopting);
-                for (qsizetype index = 0; index < outcomes.size(); ++index) {
-                    const PackageAdoptionResult& outcome = outcomes[index];
-                    if (!outcome.failure) {
-                        changed = changed || outcome.adoption.has_value();
-                        // What the catalogue kept beyond the package goes back into it, as after any copy taken
-                        // in, unless the song's window opened meanwhile: it then reads the package itself.
-                        if (outcome.adoption && outcome.adoption->writesBack()
-                            && !d->m_workspaceModels.existingSession(places[index].first)) {
-                            QCoro::Task<> writing = writeAdoptedSongBack(places[index].first, places[index].second,
-                                                                         marks[index]);
-                            try {
-                                co_await writing;
-                            } catch (...) {
-                                failures.append(names.value(index) + QStringLiteral(": ")
-                                                + internal::currentErrorText());
-                            }
-                        }
-                        continue;
-                    }
-                    try {
-                        std::rethrow_exception(outcome.failure);
-                    } catch (...) {
-                        failures.append(names.value(index) + QStringLiteral(": ") + internal::currentErrorText());
-                    }
-                }
-            }
+            QList<ZoduzeProjectCheckResult> results = co_await Private::checkProjectBatch(
+                this, locations.mid(start, batchSize), audioRoot);
+            Private::ProjectArrivals arrivals = Private::sortProjectChecks(this, std::move(results), failures);
+            const bool changed = co_await Private::adoptProjectArrivals(this, std::move(arrivals), failures);
             // Often enough that the list follows, seldom enough that listing does not outweigh reading.
             pendingRefresh = pendingRefresh || changed;
             if (pendingRefresh && sinceRefresh.hasExpired(1000)) {
@@ -334,6 +271,90 @@ QCoro::Task<> StudioAppModel::reconcileProjectIndex()
         setErrorMessage(failurePrefix + failures.first()
                         + QStringLiteral(" (and %1 more packages)").arg(failures.size() - 1));
     }
+}
+
+QCoro::Task<QList<ZoduzeProjectCheckResult>>
+StudioAppModel::Private::checkProjectBatch(StudioAppModel* model, QList<LocalProjectLocation> batch,
+                                           std::optional<QString> audioRoot)
+{
+    // One package at a time, so that a song opened meanwhile has its own package read right after the one
+    // under way, not after the whole batch. A song already open has read its package itself.
+    QList<ZoduzeProjectCheckResult> results;
+    for (const LocalProjectLocation& location : std::as_const(batch)) {
+        if (model->d->m_workspaceModels.existingSession(location.songID)) continue;
+        QList<ZoduzeProjectCheck> check;
+        check.append(ZoduzeProjectCheck{location.songID, location.packagePath, location.packageStamp});
+        QList<ZoduzeProjectCheckResult> checked = co_await internal::awaitWhileAlive(
+            model, model->d->m_projectStore->checkPackages(std::move(check), audioRoot));
+        results.append(std::move(checked));
+    }
+    co_return results;
+}
+
+StudioAppModel::Private::ProjectArrivals
+StudioAppModel::Private::sortProjectChecks(StudioAppModel* model, QList<ZoduzeProjectCheckResult> results,
+                                           QStringList& failures)
+{
+    Private& d = *model->d;
+    ProjectArrivals arrivals;
+    for (ZoduzeProjectCheckResult& result : results) {
+        using Outcome = ZoduzeProjectCheckResult::Outcome;
+        // A missing package stays registered; the library shows it as unavailable. A damaged one, or one that
+        // holds another song, is reported (the sentence names it) and leaves the catalogue's song as it is; the
+        // library offers to put that song somewhere else.
+        if (result.outcome == Outcome::failed) {
+            failures.append(result.failure);
+            model->noteUnreadablePackage(result.songID, true);
+            continue;
+        }
+        model->noteUnreadablePackage(result.songID, false);
+        if (result.outcome == Outcome::unchanged && result.stamp && !d.m_workspaceModels.existingSession(result.songID))
+            d.m_repository->rememberPackageStamp(result.songID, result.packagePath, result.stamp);
+        // A package that changed while it was read has no mark of what was read: it is read again when the song
+        // is opened, or at the next start.
+        if (result.outcome != Outcome::read || !result.project || !result.mark) continue;
+        // An open song's workspace saves the package and the catalogue itself; what was read a moment ago may
+        // already be older than what it holds.
+        if (d.m_workspaceModels.existingSession(result.songID)) continue;
+        arrivals.arrivals.append(PackageArrival{std::move(*result.project), std::nullopt,
+                                                internal::saveMarkOf(*result.mark), result.packagePath, result.stamp,
+                                                true});
+        arrivals.marks.append(*result.mark);
+    }
+    return arrivals;
+}
+
+QCoro::Task<bool> StudioAppModel::Private::adoptProjectArrivals(StudioAppModel* model, ProjectArrivals arrivals,
+                                                                QStringList& failures)
+{
+    if (arrivals.arrivals.isEmpty()) co_return false;
+    Private& d = *model->d;
+    QStringList names;
+    QList<std::pair<QUuid, QString>> places;
+    for (const PackageArrival& arrival : std::as_const(arrivals.arrivals)) {
+        names.append(QFileInfo(arrival.packagePath).fileName());
+        places.append({arrival.project.song.id, arrival.packagePath});
+    }
+    // The whole batch is taken in on the catalogue's thread, each package's song through the one decision
+    // against the catalogue's; this thread waits once for it.
+    QFuture<QList<PackageAdoptionResult>> adopting = d.m_repository->adoptPackages(std::move(arrivals.arrivals));
+    const QList<PackageAdoptionResult> outcomes = co_await internal::awaitWhileAlive(model, adopting);
+    bool changed = false;
+    for (qsizetype index = 0; index < outcomes.size(); ++index) {
+        const PackageAdoptionResult& outcome = outcomes[index];
+        try {
+            if (outcome.failure) std::rethrow_exception(outcome.failure);
+            changed = changed || outcome.adoption.has_value();
+            // What the catalogue kept beyond the package goes back into it, as after any copy taken in, unless
+            // the song's window opened meanwhile: it then reads the package itself.
+            if (outcome.adoption && outcome.adoption->writesBack()
+                && !d.m_workspaceModels.existingSession(places[index].first))
+                co_await model->writeAdoptedSongBack(places[index].first, places[index].second, arrivals.marks[index]);
+        } catch (...) {
+            failures.append(names.value(index) + QStringLiteral(": ") + internal::currentErrorText());
+        }
+    }
+    co_return changed;
 }
 
 QCoro::Task<> StudioAppModel::reconcileIdeaIndex()

@@ -93,6 +93,22 @@ struct StudioAppModel::Private {
     QHash<QUuid, std::shared_ptr<SongWorkspaceModel>> m_workspacesTakingBackEdits;
     // Declared last so that the workspaces go before the recorder and the stores they use.
     LiveProjectSessionRegistry<SongWorkspaceModel> m_workspaceModels;
+
+    // The steps of the model's once-a-run reconciliation of the catalogue with the project packages, which runs
+    // a batch of registered locations at a time: each package not open is checked, the packages read become
+    // arrivals (the failures are told and the packages marked unreadable), and the arrivals are taken in
+    // together. `adoptProjectArrivals` says whether the catalogue changed.
+    struct ProjectArrivals {
+        QList<PackageArrival> arrivals;
+        // The mark of each arrival's package as it was read.
+        QList<ZoduzeProjectPackageMark> marks;
+    };
+    static QCoro::Task<QList<ZoduzeProjectCheckResult>>
+    checkProjectBatch(StudioAppModel* model, QList<LocalProjectLocation> batch, std::optional<QString> audioRoot);
+    static ProjectArrivals sortProjectChecks(StudioAppModel* model, QList<ZoduzeProjectCheckResult> results,
+                                             QStringList& failures);
+    static QCoro::Task<bool> adoptProjectArrivals(StudioAppModel* model, ProjectArrivals arrivals,
+                                                  QStringList& failures);
 };
 
 template <typename Body>
