@@ -25,14 +25,11 @@ namespace zoduze {
 
 namespace {
 
-using ProjectError = ZoduzeProjectPackageError;
-using PackageFolder::joined;
-using namespace PackageMarks;
 namespace Layout = ProjectPackageLayout;
-using ProjectPackageFiles::absolute;
-using ProjectPackageFiles::errorSentence;
-using ProjectPackageFiles::hasOriginal;
-using ProjectPackageFiles::verifiedFiles;
+using namespace PackageMarks;
+using namespace ProjectPackageFiles;
+using PackageFolder::joined;
+using ProjectError = ZoduzeProjectPackageError;
 
 // An optional record file: absent or JSON null reads as none.
 template <typename R>
