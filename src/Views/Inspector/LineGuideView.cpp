@@ -70,47 +70,13 @@ QWidget* LineGuideView::makeFocusedLineCard()
     QVBoxLayout* card = m_card->contentLayout();
     card->setSpacing(StudioSpacing::field);
 
-    auto* header = new QHBoxLayout;
-    header->setSpacing(StudioSpacing::row);
-    auto* heading = new QVBoxLayout;
-    heading->setSpacing(StudioSpacing::stack);
-    m_sectionLabel = makeEyebrow(QString(), m_card, QStringLiteral("focused-line-section"));
-    m_sectionLabel->setWordWrap(true);
-    m_lineNumber = makeLine(QString(), StudioTypography::title3(), StudioPalette::manuscriptIvory(), m_card,
-                            QStringLiteral("focused-line-number"));
-    heading->addWidget(m_sectionLabel);
-    heading->addWidget(m_lineNumber);
-    m_adjusted = makeSymbol(QStringLiteral("pencil"), StudioSymbolSize::small, StudioPalette::patinaBronzeBright(),
-                            m_card);
-    m_adjusted->setObjectName(QStringLiteral("focused-line-adjusted"));
-    m_adjusted->setAccessibleName(QStringLiteral("Adjusted"));
-    m_adjusted->setToolTip(QStringLiteral("This line contains a manual writing-aid adjustment"));
-    // The mark explains itself on hover, so it takes the mouse.
-    m_adjusted->setAttribute(Qt::WA_TransparentForMouseEvents, false);
-    header->addLayout(heading, 1);
-    header->addWidget(m_adjusted, 0, Qt::AlignVCenter);
-    card->addLayout(header);
+    card->addLayout(makeCardHeader());
 
     m_startHint = makeText(QStringLiteral("Start writing to see the line pattern."), StudioTypography::callout(),
                            InspectorStyle::secondary(), m_card, QStringLiteral("focused-line-start-hint"));
     card->addWidget(m_startHint);
 
-    m_metrics = new QWidget(m_card);
-    m_metrics->setObjectName(QStringLiteral("focused-line-metrics"));
-    auto* metrics = new QHBoxLayout(m_metrics);
-    metrics->setContentsMargins(StudioInsets::none, StudioInsets::none, StudioInsets::none, StudioInsets::none);
-    metrics->setSpacing(StudioSpacing::row);
-    m_words = new WritingMetric(QStringLiteral("WORDS"), QString(), false, m_metrics);
-    m_words->setObjectName(QStringLiteral("focused-line-words"));
-    m_syllables = new WritingMetric(QStringLiteral("SYLLABLES"), QString(), false, m_metrics);
-    m_syllables->setObjectName(QStringLiteral("focused-line-syllables"));
-    m_rhyme = new WritingMetric(QStringLiteral("RHYME"), QString(), false, m_metrics);
-    m_rhyme->setObjectName(QStringLiteral("focused-line-rhyme"));
-    for (WritingMetric* metric : {m_words, m_syllables, m_rhyme}) {
-        // A word typed or taken back changes the counts: each is drawn again alone.
-        InspectorStyle::fillWithCardColour(metric);
-        metrics->addWidget(metric, 1, Qt::AlignVCenter);
-    }
+    makeCardMetrics();
     card->addWidget(m_metrics);
 
     m_unsupported = new InspectorNotice(QStringLiteral("globe"),
@@ -131,6 +97,57 @@ QWidget* LineGuideView::makeFocusedLineCard()
     // lines only redraws them.
     card->addWidget(new InspectorStyle::LabelRoom(m_lyric));
 
+    makeRhymeEndingRow();
+    card->addWidget(m_rhymeEndingRow);
+    return m_card;
+}
+
+QLayout* LineGuideView::makeCardHeader()
+{
+    auto* header = new QHBoxLayout;
+    header->setSpacing(StudioSpacing::row);
+    auto* heading = new QVBoxLayout;
+    heading->setSpacing(StudioSpacing::stack);
+    m_sectionLabel = makeEyebrow(QString(), m_card, QStringLiteral("focused-line-section"));
+    m_sectionLabel->setWordWrap(true);
+    m_lineNumber = makeLine(QString(), StudioTypography::title3(), StudioPalette::manuscriptIvory(), m_card,
+                            QStringLiteral("focused-line-number"));
+    heading->addWidget(m_sectionLabel);
+    heading->addWidget(m_lineNumber);
+    m_adjusted = makeSymbol(QStringLiteral("pencil"), StudioSymbolSize::small, StudioPalette::patinaBronzeBright(),
+                            m_card);
+    m_adjusted->setObjectName(QStringLiteral("focused-line-adjusted"));
+    m_adjusted->setAccessibleName(QStringLiteral("Adjusted"));
+    m_adjusted->setToolTip(QStringLiteral("This line contains a manual writing-aid adjustment"));
+    // The mark explains itself on hover, so it takes the mouse.
+    m_adjusted->setAttribute(Qt::WA_TransparentForMouseEvents, false);
+    header->addLayout(heading, 1);
+    header->addWidget(m_adjusted, 0, Qt::AlignVCenter);
+    return header;
+}
+
+void LineGuideView::makeCardMetrics()
+{
+    m_metrics = new QWidget(m_card);
+    m_metrics->setObjectName(QStringLiteral("focused-line-metrics"));
+    auto* metrics = new QHBoxLayout(m_metrics);
+    metrics->setContentsMargins(StudioInsets::none, StudioInsets::none, StudioInsets::none, StudioInsets::none);
+    metrics->setSpacing(StudioSpacing::row);
+    m_words = new WritingMetric(QStringLiteral("WORDS"), QString(), false, m_metrics);
+    m_words->setObjectName(QStringLiteral("focused-line-words"));
+    m_syllables = new WritingMetric(QStringLiteral("SYLLABLES"), QString(), false, m_metrics);
+    m_syllables->setObjectName(QStringLiteral("focused-line-syllables"));
+    m_rhyme = new WritingMetric(QStringLiteral("RHYME"), QString(), false, m_metrics);
+    m_rhyme->setObjectName(QStringLiteral("focused-line-rhyme"));
+    for (WritingMetric* metric : {m_words, m_syllables, m_rhyme}) {
+        // A word typed or taken back changes the counts: each is drawn again alone.
+        InspectorStyle::fillWithCardColour(metric);
+        metrics->addWidget(metric, 1, Qt::AlignVCenter);
+    }
+}
+
+void LineGuideView::makeRhymeEndingRow()
+{
     m_rhymeEndingRow = new QWidget(m_card);
     m_rhymeEndingRow->setObjectName(QStringLiteral("focused-line-rhyme-ending"));
     auto* ending = new QHBoxLayout(m_rhymeEndingRow);
@@ -143,8 +160,6 @@ QWidget* LineGuideView::makeFocusedLineCard()
     // Nearly every letter typed at the end of the line changes the ending: it is drawn again alone.
     InspectorStyle::fillWithCardColour(m_rhymeEnding);
     ending->addWidget(new InspectorStyle::LabelRoom(m_rhymeEnding), 1);
-    card->addWidget(m_rhymeEndingRow);
-    return m_card;
 }
 
 void LineGuideView::refresh(const std::optional<SongLineAnalysis>& line,

@@ -7,6 +7,7 @@
 #include <optional>
 
 class QLabel;
+class QLayout;
 class QVBoxLayout;
 
 namespace zoduze {
@@ -37,6 +38,12 @@ public:
 
 private:
     QWidget* makeFocusedLineCard();
+    // The parts of the focused line's card that take more than a line or two, in the order the card shows them:
+    // the section and line number beside the mark of a manual adjustment; the words, syllables and rhyme counts;
+    // the rhyme ending's row under the lyric.
+    QLayout* makeCardHeader();
+    void makeCardMetrics();
+    void makeRhymeEndingRow();
     void showFocusedLine(const SongLineAnalysis& line, const std::optional<SectionWritingAidAnalysis>& section);
 
     InspectorTitle* m_title;

@@ -1,6 +1,5 @@
 #include "Views/Workspace/ManuscriptEditorView.h"
 
-#include "DesignSystem/StudioAccessibility.h"
 #include "DesignSystem/StudioFocusRing.h"
 #include "DesignSystem/StudioMeasures.h"
 #include "DesignSystem/StudioPalette.h"
@@ -23,7 +22,6 @@
 #include "Views/Workspace/internal/WindowStatus.h"
 
 #include <QApplication>
-#include <QCoreApplication>
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -50,20 +48,14 @@ constexpr double fastestTempo = 400;
 constexpr long long highestCapo = 24;
 constexpr int fieldInset = 4;
 constexpr int metadataSpacing = 24;
-// The page's header band and block column keep wide margins of their own, as a printed sheet does.
+// The page's header band keeps wide margins of its own, as a printed sheet does.
 constexpr int pageHeaderSideInset = 52;
 constexpr int pageHeaderEndInset = 26;
-constexpr int blockColumnSideInset = 56;
-constexpr int blockColumnEndInset = 40;
-constexpr int manuscriptBlockGap = 36;
 constexpr int titleFocusRadius = 4;
 // The metadata fields: figures a little larger than the running text, each over its own rule.
 constexpr int metadataFieldSize = 13;
 constexpr int metadataFieldWidth = 70;
 constexpr int metadataFocusRadius = 2;
-// How far beyond what shows, in pages, the idle turns make sections ahead: more than a page step moves.
-constexpr int readAheadPages = 2;
-
 QColor scoreBlackAt(qreal alpha)
 {
     QColor colour = StudioPalette::scoreBlack();
@@ -121,30 +113,6 @@ QFrame* makeRule(const QColor& colour, QWidget* parent)
     rule->setPalette(palette);
     return rule;
 }
-
-// Each control shown inside a shown page lays out every layout above it, the column of all the song's sections
-// among them: while sections are made or let go the column waits, and lays out once when they are done.
-class HeldColumn {
-public:
-    explicit HeldColumn(QLayout& column)
-        : m_column(column)
-        , m_held(column.isEnabled())
-    {
-        m_column.setEnabled(false);
-    }
-    ~HeldColumn()
-    {
-        if (!m_held) return;
-        m_column.setEnabled(true);
-        m_column.activate();
-    }
-    HeldColumn(const HeldColumn&) = delete;
-    HeldColumn& operator=(const HeldColumn&) = delete;
-
-private:
-    QLayout& m_column;
-    bool m_held;
-};
 
 void setIfChanged(QLineEdit* field, const QString& text)
 {
@@ -384,159 +352,6 @@ void ManuscriptEditorView::showEvent(QShowEvent* event)
         return;
     }
     realiseVisibleSections();
-}
-
-void ManuscriptEditorView::settleLayout()
-{
-    // The sections' layouts, the block column's, the page's and the scroll area's, each a round.
-    for (int round = 0; round < 4; ++round) QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
-}
-
-void ManuscriptEditorView::realiseVisibleSections()
-{
-    if (!isVisible()) {
-        m_changedWhileHidden = true;
-        return;
-    }
-    // What shows is made at once. What lies within a page step of it is made in idle turns after the frame
-    // (`readAhead`), which also lets go of what was scrolled well past: a step of a page then only draws. Only
-    // sections a few pages beyond that go at once, so a long drag with no idle turn holds no more than that.
-    const int page = viewport()->height();
-    realiseSections(0, readAheadPages * page + 3 * page, std::numeric_limits<int>::max());
-    if (isVisible() && m_model.song()) m_readAhead.start();
-}
-
-void ManuscriptEditorView::realiseTop(QSize shown)
-{
-    if (isVisible() || !m_model.song() || verticalScrollBar()->value() != 0) return;
-    // Hidden, the sections have no width yet: they are counted by their estimates at the widest the column
-    // can be, which makes enough of them, and as far as the first show reaches, the view and a quarter of it.
-    const int width = std::min(shown.width(), blockColumnMaximumWidth) - 2 * blockColumnSideInset;
-    const int reach = shown.height() + shown.height() / 4;
-    int reached = m_title->parentWidget()->sizeHint().height() + blockColumnEndInset;
-    for (const SongBlock& block : m_model.song()->document.blocks) {
-        if (reached > reach) break;
-        QWidget* view = m_blockViews.value(block.id());
-        if (!view) continue;
-        if (auto* section = qobject_cast<ManuscriptSectionView*>(view)) {
-            reached += section->estimatedHeight(width);
-            section->realise();
-        } else {
-            reached += view->sizeHint().height();
-        }
-        reached += manuscriptBlockGap;
-    }
-}
-
-void ManuscriptEditorView::readAhead()
-{
-    const int page = viewport()->height();
-    const int reach = readAheadPages * page;
-    if (realiseSections(reach, reach + page / 2, 1)) m_readAhead.start();
-}
-
-bool ManuscriptEditorView::realiseSections(int nearby, int keep, int limit)
-{
-    if (m_realising || !isVisible() || !m_model.song()) return false;
-    m_realising = true;
-    int changedCount = 0;
-    bool more = false;
-    const QList<SongBlock>& blocks = m_model.song()->document.blocks;
-    QScrollBar* bar = verticalScrollBar();
-    // A page scrolled to its end stays at its end: the sections there grow or shrink to their real heights
-    // above it, so a thumb dragged to the bottom, or End, shows the song's last line and what follows it.
-    const bool atEnd = bar->maximum() > 0 && bar->value() == bar->maximum();
-    // Made sections take their real height, which may bring others into view: a few rounds settle it. The first
-    // block in view stays where the writer sees it, whatever the sections above it measure now.
-    for (int round = 0; round < 4 && !more; ++round) {
-        settleLayout();
-        // Not laid out yet: the blocks have no places to compare. The page's resize brings this back.
-        if (m_blockColumn->height() < m_blockLayout->minimumSize().height()) break;
-        const int top = -m_page->y();
-        const QRect shown(0, top, m_page->width(), viewport()->height());
-        const QRect wanted = shown.adjusted(0, -nearby, 0, nearby);
-        QWidget* anchor = nullptr;
-        int anchorTop = 0;
-        // The sections within reach that are not made, the nearest to what shows first: what a step reaches
-        // first is made first.
-        QList<std::pair<int, ManuscriptSectionView*>> unmade;
-        for (const SongBlock& block : blocks) {
-            QWidget* view = m_blockViews.value(block.id());
-            if (!view) continue;
-            const QRect at(view->mapTo(m_page, QPoint()), view->size());
-            // The first block in view; one that starts above the view but reaches into it counts, so that a page
-            // showing the middle of a long section holds it too.
-            if (!anchor && at.bottom() >= top) {
-                anchor = view;
-                anchorTop = at.top();
-            }
-            if (at.top() > wanted.bottom()) break;
-            auto* section = qobject_cast<ManuscriptSectionView*>(view);
-            if (!section || section->isRealised() || !at.intersects(wanted)) continue;
-            const int distance = std::max({0, shown.top() - at.bottom(), at.top() - shown.bottom()});
-            unmade.append({distance, section});
-        }
-        std::stable_sort(unmade.begin(), unmade.end(),
-                         [](const auto& one, const auto& other) { return one.first < other.first; });
-        bool changed = false;
-        std::optional<HeldColumn> held(std::in_place, *m_blockLayout);
-        for (const auto& [distance, section] : std::as_const(unmade)) {
-            if (changedCount >= limit) {
-                more = true;
-                break;
-            }
-            section->realise();
-            ++changedCount;
-            changed = true;
-        }
-        // Sections the writer scrolled well past go back to estimates, so the page holds about what it shows.
-        const QRect kept = shown.adjusted(0, -keep, 0, keep);
-        for (const SongBlock& block : blocks) {
-            if (more) break;
-            auto* section = qobject_cast<ManuscriptSectionView*>(m_blockViews.value(block.id()).data());
-            if (!section || !section->isRealised()) continue;
-            if (QRect(section->mapTo(m_page, QPoint()), section->size()).intersects(kept)) continue;
-            if (changedCount >= limit) {
-                more = true;
-                break;
-            }
-            if (section->release()) {
-                ++changedCount;
-                changed = true;
-            }
-        }
-        held.reset();
-        if (!changed) break;
-        settleLayout();
-        if (atEnd) {
-            bar->setValue(bar->maximum());
-            continue;
-        }
-        if (!anchor) continue;
-        const int moved = anchor->mapTo(m_page, QPoint()).y() - anchorTop;
-        if (moved != 0) bar->setValue(bar->value() + moved);
-    }
-    m_realising = false;
-    return more;
-}
-
-void ManuscriptEditorView::realiseLine(const QUuid& lineID)
-{
-    if (!m_model.song()) return;
-    for (const SongSection& section : m_model.song()->document.sections()) {
-        const bool holds = std::any_of(section.lines.begin(), section.lines.end(),
-                                       [&](const SongLine& line) { return line.id == lineID; });
-        if (!holds) continue;
-        if (auto* view = qobject_cast<ManuscriptSectionView*>(m_blockViews.value(section.id).data())) {
-            // With its editor made the line stays while the page scrolls to it: the page's new size lets nothing
-            // go before the command that asked for the line has given it the caret.
-            if (LyricLineTextView* line = view->lineView(lineID)) line->textView();
-            const bool wasRealising = std::exchange(m_realising, true);
-            settleLayout();
-            m_realising = wasRealising;
-        }
-        return;
-    }
 }
 
 void ManuscriptEditorView::songChanged()
@@ -850,71 +665,6 @@ void ManuscriptEditorView::transpose(long long semitones)
     if (!m_model.song()) return;
     m_editingSession.nameNextEdit(QStringLiteral("Transpose"));
     m_model.updateDocument(SongDocumentLogic::transpose(m_model.song()->document, semitones));
-}
-
-void ManuscriptEditorView::scrollToActiveSection()
-{
-    const std::optional<QUuid>& sectionID = m_model.activeSectionID();
-    if (!sectionID || !m_model.song()) return;
-    const auto& blocks = m_model.song()->document.blocks;
-    const bool isSection = std::any_of(blocks.begin(), blocks.end(), [&](const SongBlock& block) {
-        return block.isSection() && block.id() == *sectionID;
-    });
-    QWidget* view = m_blockViews.value(*sectionID);
-    if (!isSection || !view) return;
-    if (m_scrollAnimation) m_scrollAnimation->stop();
-    // The caret's entering the section selected it: the page follows the caret, not the section's top.
-    if (view->isAncestorOf(QApplication::focusWidget())) return;
-    const int target = sectionTop(*sectionID);
-    QScrollBar* bar = verticalScrollBar();
-    if (StudioAccessibility::reduceMotion()) {
-        bar->setValue(target);
-        return;
-    }
-    auto* animation = new QPropertyAnimation(bar, "value", this);
-    animation->setDuration(200);
-    animation->setEasingCurve(QEasingCurve::OutQuad);
-    animation->setStartValue(bar->value());
-    animation->setEndValue(target);
-    m_scrollAnimation = animation;
-    // The caret taking a line of the page ends the scroll: from then on the page follows the caret.
-    connect(qApp, &QApplication::focusChanged, animation, [this, animation](QWidget*, QWidget* now) {
-        if (!now || !isAncestorOf(now)) return;
-        animation->stop();
-        ensureWidgetVisible(now);
-    });
-    // The sections passed on the way may have measured other than their estimates: the end is checked again.
-    connect(animation, &QAbstractAnimation::finished, this, [this, sectionID = *sectionID] {
-        if (m_model.activeSectionID() == sectionID && m_blockViews.value(sectionID))
-            verticalScrollBar()->setValue(sectionTop(sectionID));
-    });
-    animation->start(QAbstractAnimation::DeleteWhenStopped);
-}
-
-int ManuscriptEditorView::sectionTop(const QUuid& sectionID)
-{
-    QWidget* view = m_blockViews.value(sectionID);
-    QScrollBar* bar = verticalScrollBar();
-    if (!view || !m_model.song()) return bar->value();
-    // The section and those that will show below it take their real heights first, so the scroll ends where
-    // the section really starts; none is dropped again while the place is measured.
-    const bool wasRealising = std::exchange(m_realising, true);
-    int shown = 0;
-    bool reached = false;
-    std::optional<HeldColumn> held(std::in_place, *m_blockLayout);
-    for (const SongBlock& block : m_model.song()->document.blocks) {
-        QWidget* below = m_blockViews.value(block.id());
-        reached = reached || below == view;
-        if (!reached || !below) continue;
-        if (auto* section = qobject_cast<ManuscriptSectionView*>(below)) section->realise();
-        shown += below->sizeHint().height();
-        if (shown > viewport()->height()) break;
-    }
-    held.reset();
-    settleLayout();
-    m_page->layout()->activate();
-    m_realising = wasRealising;
-    return std::clamp(view->mapTo(m_page, QPoint()).y(), bar->minimum(), bar->maximum());
 }
 
 }  // namespace zoduze

@@ -10,6 +10,7 @@
 #include <QUuid>
 
 #include <optional>
+#include <utility>
 
 class QHBoxLayout;
 class QLineEdit;
@@ -21,6 +22,7 @@ namespace zoduze {
 
 class LyricEditingSession;
 class LyricLineTextView;
+class ManuscriptSectionView;
 class ManuscriptTransposeButton;
 class SongWorkspaceModel;
 
@@ -39,6 +41,10 @@ class ManuscriptEditorView final : public QScrollArea {
 public:
     // The block column's widest extent, its padding included.
     static constexpr int blockColumnMaximumWidth = 1040;
+    // The block column keeps wide margins of its own, as a printed sheet does, and a gap between its blocks.
+    static constexpr int blockColumnSideInset = 56;
+    static constexpr int blockColumnEndInset = 40;
+    static constexpr int manuscriptBlockGap = 36;
 
     ManuscriptEditorView(SongWorkspaceModel& model, LyricEditingSession& editingSession, QWidget* parent = nullptr);
 
@@ -112,6 +118,16 @@ private:
     // and lets those farther than `keep` go back to estimates (counted in the same `limit`). True when changes
     // within reach are left.
     bool realiseSections(int nearby, int keep, int limit);
+    // The steps of one round of that, in the order they run: the first block in view (one reaching into it from
+    // above counts) and its top; the sections within `nearby` of `shown` not made yet, the nearest first; those
+    // made, within `budget`; the sections farther than `kept` let go; the page scrolled so that the first block
+    // stays where it was, or at its end when it was there. The makers and releasers say whether any changed.
+    struct ChangeBudget;
+    std::pair<QWidget*, int> firstBlockInView(int top) const;
+    QList<ManuscriptSectionView*> unmadeSectionsNear(const QRect& shown, int nearby) const;
+    bool realiseNearest(const QList<ManuscriptSectionView*>& unmade, ChangeBudget& budget);
+    bool releaseFarSections(const QRect& kept, ChangeBudget& budget);
+    void keepPlace(bool atEnd, const QWidget* anchor, int anchorTop);
     // Makes, one a turn of the event loop once the page has been drawn, the sections within two pages above and
     // below what shows, and lets go of those farther off: a step of a page (Page Down, a scroll) then finds its
     // lines made and only draws them.

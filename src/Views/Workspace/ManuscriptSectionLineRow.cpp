@@ -93,6 +93,29 @@ ManuscriptSectionLineRow::ManuscriptSectionLineRow(LyricEditingSession& session,
     layout->setSpacing(ManuscriptMeasures::linePartGap);
     layout->setAlignment(Qt::AlignTop);
 
+    layout->addWidget(makeNumber(), 0, Qt::AlignTop);
+    m_editor = new LyricLineTextView(session, content.configuration, content.line.inlineChordText(), this);
+    m_editor->setObjectName(QStringLiteral("manuscript-line-editor"));
+    layout->addWidget(m_editor, 1, Qt::AlignTop);
+    layout->addWidget(makeAids(), 0, Qt::AlignTop);
+    makeButtons(*layout);
+
+    connect(m_editor, &LyricLineTextView::textEdited, this, &ManuscriptSectionLineRow::editorTextEdited);
+    connect(m_editor, &LyricLineTextView::focused, this, &ManuscriptSectionLineRow::focused);
+    connect(m_delete, &QAbstractButton::clicked, this, &ManuscriptSectionLineRow::deleteRequested);
+    connect(m_editor, &LyricLineTextView::lineBreakRequested, this, &ManuscriptSectionLineRow::lineBreakRequested);
+    // The line's own menu joins the editor's once the editor is made.
+    connect(m_editor, &LyricLineTextView::editorRealised, this, [this](ZoduzeLyricTextView* editor) {
+        editor->installEventFilter(this);
+        editor->viewport()->installEventFilter(this);
+    });
+
+    m_content.line = SongLine();
+    setContent(content);
+}
+
+QLabel* ManuscriptSectionLineRow::makeNumber()
+{
     m_number = new QLabel(this);
     m_number->setObjectName(QStringLiteral("manuscript-line-number"));
     m_number->setFont(StudioTypography::smallFigure());
@@ -100,12 +123,11 @@ ManuscriptSectionLineRow::ManuscriptSectionLineRow(LyricEditingSession& session,
     m_number->setAlignment(Qt::AlignRight | Qt::AlignTop);
     m_number->setContentsMargins(StudioInsets::none, lineNumberTop, StudioInsets::none, StudioInsets::none);
     setInk(m_number, manuscriptInk(numberInk));
-    layout->addWidget(m_number, 0, Qt::AlignTop);
+    return m_number;
+}
 
-    m_editor = new LyricLineTextView(session, content.configuration, content.line.inlineChordText(), this);
-    m_editor->setObjectName(QStringLiteral("manuscript-line-editor"));
-    layout->addWidget(m_editor, 1, Qt::AlignTop);
-
+QWidget* ManuscriptSectionLineRow::makeAids()
+{
     auto* aids = new QWidget(this);
     aids->setFixedWidth(ManuscriptMeasures::lineAidsWidth);
     auto* aidLayout = new QVBoxLayout(aids);
@@ -137,8 +159,11 @@ ManuscriptSectionLineRow::ManuscriptSectionLineRow(LyricEditingSession& session,
     rhymeRow->addWidget(m_rhyme);
     aidLayout->addLayout(rhymeRow);
     aidLayout->addStretch(1);
-    layout->addWidget(aids, 0, Qt::AlignTop);
+    return aids;
+}
 
+void ManuscriptSectionLineRow::makeButtons(QHBoxLayout& layout)
+{
     // The buttons' symbols sit 10 below the row's top, as the writing aids do.
     constexpr int buttonTop = lineAidsTop - ManuscriptSectionButton::inset;
     m_delete = new ManuscriptSectionButton(QStringLiteral("minus.circle"), deleteInk, this);
@@ -151,7 +176,7 @@ ManuscriptSectionLineRow::ManuscriptSectionLineRow(LyricEditingSession& session,
     deleteColumn->setContentsMargins(StudioInsets::none, buttonTop, StudioInsets::none, StudioInsets::none);
     deleteColumn->addWidget(m_delete);
     deleteColumn->addStretch(1);
-    layout->addLayout(deleteColumn);
+    layout.addLayout(deleteColumn);
 
     m_alternates = new ManuscriptSectionButton(QStringLiteral("square.stack.3d.up"), 0.5, this);
     m_alternates->setObjectName(QStringLiteral("manuscript-line-alternates"));
@@ -160,20 +185,7 @@ ManuscriptSectionLineRow::ManuscriptSectionLineRow(LyricEditingSession& session,
     alternatesColumn->setContentsMargins(StudioInsets::none, buttonTop, StudioInsets::none, StudioInsets::none);
     alternatesColumn->addWidget(m_alternates);
     alternatesColumn->addStretch(1);
-    layout->addLayout(alternatesColumn);
-
-    connect(m_editor, &LyricLineTextView::textEdited, this, &ManuscriptSectionLineRow::editorTextEdited);
-    connect(m_editor, &LyricLineTextView::focused, this, &ManuscriptSectionLineRow::focused);
-    connect(m_delete, &QAbstractButton::clicked, this, &ManuscriptSectionLineRow::deleteRequested);
-    connect(m_editor, &LyricLineTextView::lineBreakRequested, this, &ManuscriptSectionLineRow::lineBreakRequested);
-    // The line's own menu joins the editor's once the editor is made.
-    connect(m_editor, &LyricLineTextView::editorRealised, this, [this](ZoduzeLyricTextView* editor) {
-        editor->installEventFilter(this);
-        editor->viewport()->installEventFilter(this);
-    });
-
-    m_content.line = SongLine();
-    setContent(content);
+    layout.addLayout(alternatesColumn);
 }
 
 void ManuscriptSectionLineRow::setContent(const Content& content)

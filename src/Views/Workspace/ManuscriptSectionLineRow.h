@@ -9,6 +9,7 @@
 
 #include <optional>
 
+class QHBoxLayout;
 class QLabel;
 class QMenu;
 
@@ -78,6 +79,12 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    // The steps of making the row, in the order they run, each part after the one before it in the row: the line's
+    // number; the writing aids (the syllable badge over the pencil and the rhyme); the delete and alternates
+    // buttons, each in its own column.
+    QLabel* makeNumber();
+    QWidget* makeAids();
+    void makeButtons(QHBoxLayout& layout);
     void fillAlternatives(QMenu* menu);
     void editorTextEdited(const QString& text);
 

@@ -177,114 +177,6 @@ qsizetype shownLength(const SongLine& line)
     return length;
 }
 
-// A lyric line of a section not made yet, as assistive technology reads it: the line's editor's name, role and
-// text, before the editor exists. It lives as long as the section stays unmade.
-class DeferredLineAccessible final : public QAccessibleInterface, public PaintedLineText {
-public:
-    DeferredLineAccessible(ManuscriptSectionView* section, QUuid lineID)
-        : m_section(section)
-        , m_lineID(lineID)
-    {
-    }
-
-    bool isValid() const override { return m_section && !m_section->isRealised() && index() >= 0; }
-    QObject* object() const override { return nullptr; }
-    QWindow* window() const override { return m_section ? m_section->window()->windowHandle() : nullptr; }
-    QAccessibleInterface* parent() const override { return QAccessible::queryAccessibleInterface(m_section); }
-    QAccessibleInterface* child(int) const override { return nullptr; }
-    int childCount() const override { return 0; }
-    int indexOfChild(const QAccessibleInterface*) const override { return -1; }
-    QAccessibleInterface* childAt(int, int) const override { return nullptr; }
-    void* interface_cast(QAccessible::InterfaceType type) override
-    {
-        return type == QAccessible::TextInterface ? static_cast<QAccessibleTextInterface*>(this) : nullptr;
-    }
-    QString text(QAccessible::Text kind) const override
-    {
-        const qsizetype at = index();
-        if (at < 0) return {};
-        if (kind == QAccessible::Value) return lineWords();
-        if (kind != QAccessible::Name) return {};
-        const QString label = m_section->section().label.trimmed();
-        return label.isEmpty() ? QStringLiteral("Lyric line %1").arg(at + 1)
-                               : QStringLiteral("Lyric line %1, %2").arg(at + 1).arg(label);
-    }
-    void setText(QAccessible::Text, const QString&) override {}
-    QRect rect() const override
-    {
-        return m_section ? QRect(m_section->mapToGlobal(QPoint()), m_section->size()) : QRect();
-    }
-    QAccessible::Role role() const override { return QAccessible::EditableText; }
-    QAccessible::State state() const override
-    {
-        QAccessible::State state;
-        state.focusable = true;
-        state.offscreen = true;
-        state.readOnly = m_section && (!m_section->isEnabled() || !m_section->isEditable());
-        state.editable = !state.readOnly;
-        return state;
-    }
-
-    // Not drawn yet: the words have no place on screen.
-    QRect characterRect(int) const override { return {}; }
-    int offsetAtPoint(const QPoint&) const override { return -1; }
-
-    qsizetype index() const
-    {
-        if (!m_section) return -1;
-        const QList<SongLine>& lines = m_section->section().lines;
-        for (qsizetype at = 0; at < lines.size(); ++at)
-            if (lines.at(at).id == m_lineID) return at;
-        return -1;
-    }
-
-protected:
-    QString lineWords() const override
-    {
-        const qsizetype at = index();
-        return at < 0 ? QString() : m_section->section().lines.at(at).inlineChordText();
-    }
-
-private:
-    QPointer<ManuscriptSectionView> m_section;
-    QUuid m_lineID;
-};
-
-// A section as assistive technology reads it: once made, its widgets; before, one editable text per line.
-class SectionAccessible final : public QAccessibleWidget {
-public:
-    explicit SectionAccessible(ManuscriptSectionView* section)
-        : QAccessibleWidget(section, QAccessible::Grouping)
-    {
-    }
-
-    int childCount() const override
-    {
-        return view()->isRealised() ? QAccessibleWidget::childCount() : int(view()->section().lines.size());
-    }
-    QAccessibleInterface* child(int index) const override
-    {
-        if (view()->isRealised()) return QAccessibleWidget::child(index);
-        const QList<SongLine>& lines = view()->section().lines;
-        if (index < 0 || index >= lines.size()) return nullptr;
-        return view()->deferredLineAccessible(lines.at(index).id);
-    }
-    int indexOfChild(const QAccessibleInterface* child) const override
-    {
-        if (view()->isRealised()) return QAccessibleWidget::indexOfChild(child);
-        const auto* line = dynamic_cast<const DeferredLineAccessible*>(child);
-        return line ? int(line->index()) : -1;
-    }
-    QString text(QAccessible::Text kind) const override
-    {
-        if (kind == QAccessible::Name) return view()->section().label;
-        return QAccessibleWidget::text(kind);
-    }
-
-private:
-    ManuscriptSectionView* view() const { return static_cast<ManuscriptSectionView*>(widget()); }
-};
-
 // An editor made only because the caret passed through its line (a page step, a jump) holds nothing that the song
 // and an editor made again do not: no history, no selection, the caret at the start, the stored text. Any other
 // keeps its section made, with its caret's place and its undo steps.
@@ -298,28 +190,7 @@ bool holdsMoreThanTheSong(const LyricLineTextView& line, const SongLine& stored)
         || document->isModified() || editor->toPlainText() != stored.inlineChordText();
 }
 
-QAccessibleInterface* sectionAccessibleFactory(const QString&, QObject* object)
-{
-    if (auto* section = qobject_cast<ManuscriptSectionView*>(object)) return new SectionAccessible(section);
-    return nullptr;
-}
-
 }  // namespace
-
-QAccessibleInterface* ManuscriptSectionView::deferredLineAccessible(const QUuid& lineID) const
-{
-    if (const auto found = m_lineAccessibles.constFind(lineID); found != m_lineAccessibles.cend())
-        if (QAccessibleInterface* known = QAccessible::accessibleInterface(*found)) return known;
-    auto* line = new DeferredLineAccessible(const_cast<ManuscriptSectionView*>(this), lineID);
-    m_lineAccessibles.insert(lineID, QAccessible::registerAccessibleInterface(line));
-    return line;
-}
-
-void ManuscriptSectionView::dropDeferredLineAccessibles()
-{
-    for (const QAccessible::Id id : std::as_const(m_lineAccessibles)) QAccessible::deleteAccessibleInterface(id);
-    m_lineAccessibles.clear();
-}
 
 ManuscriptSectionView::~ManuscriptSectionView()
 {
@@ -333,11 +204,7 @@ ManuscriptSectionView::ManuscriptSectionView(SongWorkspaceModel& model, const So
     , m_editingSession(editingSession)
 {
     setObjectName(QStringLiteral("manuscript-section"));
-    static const bool accessibleFactoryInstalled = [] {
-        QAccessible::installFactory(sectionAccessibleFactory);
-        return true;
-    }();
-    Q_UNUSED(accessibleFactoryInstalled);
+    installAccessibility();
     setSection(section);
     if (making == Making::now) {
         realise();
@@ -355,10 +222,46 @@ void ManuscriptSectionView::realise()
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(StudioInsets::none, StudioInsets::none, StudioInsets::none, StudioInsets::none);
     layout->setSpacing(ManuscriptMeasures::sectionPartGap);
+    layout->addLayout(makeHeader());
+    layout->addWidget(new SectionHairline(0.13, this));
+    makeLinesAndAddLine(*layout);
 
+    connect(m_label, &QLineEdit::textEdited, this, &ManuscriptSectionView::editLabel);
+    // Editing ends: the field shows what was stored.
+    connect(m_label, &QLineEdit::editingFinished, this, [this] {
+        if (m_label->text() != m_section.label) m_label->setText(m_section.label);
+    });
+    connect(m_addLine, &QAbstractButton::clicked, this, &ManuscriptSectionView::addLyricLine);
+
+    // The lines' rows are made for lines a reader already has: the section is only made, nothing came.
+    showSection(Telling::quiet);
+    // Made inside a shown page, the controls show at once rather than after the next round of events.
+    for (QWidget* child : findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+        if (!child->isWindow() && !child->testAttribute(Qt::WA_WState_ExplicitShowHide)) child->show();
+    // The controls take the section's own place in the keyboard's order, which is no stop any more.
+    if (focusPolicy() != Qt::NoFocus) {
+        QWidget::setTabOrder(this, m_label);
+        chainTabOrder(nullptr);
+        setFocusPolicy(Qt::NoFocus);
+    }
+    updateGeometry();
+}
+
+QLayout* ManuscriptSectionView::makeHeader()
+{
     auto* header = new QHBoxLayout;
     header->setContentsMargins(StudioInsets::none, StudioInsets::none, StudioInsets::none, StudioInsets::none);
     header->setSpacing(StudioSpacing::controls);
+    makeLabelField();
+    header->addWidget(m_label);
+    header->addStretch(1);
+    makeMenu();
+    header->addWidget(m_menuButton, 0, Qt::AlignVCenter);
+    return header;
+}
+
+void ManuscriptSectionView::makeLabelField()
+{
     m_label = new SectionLabelField(m_editingSession, this);
     m_label->setObjectName(QStringLiteral("manuscript-section-label"));
     m_label->setAccessibleName(QStringLiteral("Section label"));
@@ -373,8 +276,10 @@ void ManuscriptSectionView::realise()
     labelPalette.setColor(QPalette::Disabled, QPalette::Text, manuscriptInk(0.6));
     m_label->setPalette(labelPalette);
     StudioFocusRing::attach(m_label, labelFocusRadius);
-    header->addWidget(m_label);
-    header->addStretch(1);
+}
+
+void ManuscriptSectionView::makeMenu()
+{
     m_menuButton = new ManuscriptSectionButton(QStringLiteral("ellipsis"), 0.5, this);
     m_menuButton->setObjectName(QStringLiteral("manuscript-section-menu"));
     m_menuButton->setAccessibleName(QStringLiteral("Section actions"));
@@ -396,44 +301,23 @@ void ManuscriptSectionView::realise()
     addEntry(QStringLiteral("Delete Section"), "manuscript-section-delete",
              [this] { SectionCommands::remove(*this, m_model, m_section.id); });
     m_menuButton->setMenu(m_menu);
-    header->addWidget(m_menuButton, 0, Qt::AlignVCenter);
-    layout->addLayout(header);
+}
 
-    layout->addWidget(new SectionHairline(0.13, this));
-
+void ManuscriptSectionView::makeLinesAndAddLine(QVBoxLayout& layout)
+{
     m_lines = new QWidget(this);
     m_lines->setObjectName(QStringLiteral("manuscript-section-lines"));
     m_linesLayout = new QVBoxLayout(m_lines);
     m_linesLayout->setContentsMargins(StudioInsets::none, StudioInsets::none, StudioInsets::none, StudioInsets::none);
     m_linesLayout->setSpacing(ManuscriptMeasures::lineRowGap);
-    layout->addWidget(m_lines);
+    layout.addWidget(m_lines);
 
     m_addLine = new ManuscriptSectionButton(QStringLiteral("plus"), addLineInk, this);
     m_addLine->setObjectName(QStringLiteral("manuscript-add-line"));
     m_addLine->setText(QStringLiteral("Add lyric line"));
     m_addLine->setAccessibleName(QStringLiteral("Add lyric line"));
     m_addLine->setShowsText(true);
-    layout->addWidget(m_addLine, 0, Qt::AlignLeft);
-
-    connect(m_label, &QLineEdit::textEdited, this, &ManuscriptSectionView::editLabel);
-    // Editing ends: the field shows what was stored.
-    connect(m_label, &QLineEdit::editingFinished, this, [this] {
-        if (m_label->text() != m_section.label) m_label->setText(m_section.label);
-    });
-    connect(m_addLine, &QAbstractButton::clicked, this, &ManuscriptSectionView::addLyricLine);
-
-    // The lines' rows are made for lines a reader already has: the section is only made, nothing came.
-    showSection(Telling::quiet);
-    // Made inside a shown page, the controls show at once rather than after the next round of events.
-    for (QWidget* child : findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
-        if (!child->isWindow() && !child->testAttribute(Qt::WA_WState_ExplicitShowHide)) child->show();
-    // The controls take the section's own place in the keyboard's order, which is no stop any more.
-    if (focusPolicy() != Qt::NoFocus) {
-        QWidget::setTabOrder(this, m_label);
-        chainTabOrder(nullptr);
-        setFocusPolicy(Qt::NoFocus);
-    }
-    updateGeometry();
+    layout.addWidget(m_addLine, 0, Qt::AlignLeft);
 }
 
 bool ManuscriptSectionView::release()
@@ -490,65 +374,51 @@ void ManuscriptSectionView::setSection(const SongSection& section, const QString
     showSection();
 }
 
-void ManuscriptSectionView::tellDeferredLineChanges(const SongSection& before)
-{
-    if (!AccessibleChildren::areHeard()) return;
-    // A line whose words a reader has read hears of their change.
-    QHash<QUuid, QString> was;
-    for (const SongLine& line : before.lines) was.insert(line.id, line.inlineChordText());
-    for (const SongLine& line : m_section.lines) {
-        const auto known = m_lineAccessibles.constFind(line.id);
-        QAccessibleInterface* accessible = known != m_lineAccessibles.cend() ? QAccessible::accessibleInterface(*known)
-                                                                             : nullptr;
-        const QString old = was.value(line.id);
-        const QString text = line.inlineChordText();
-        if (!accessible || !was.contains(line.id) || old == text) continue;
-        QAccessibleTextUpdateEvent changed(accessible, 0, old, text);
-        QAccessible::updateAccessibility(&changed);
-    }
-    const auto ids = [](const SongSection& section) {
-        QList<QUuid> lines;
-        for (const SongLine& line : section.lines) lines.append(line.id);
-        return lines;
-    };
-    if (ids(before) == ids(m_section)) return;
-    // Each line that came or went, at its place among the section's lines as they were and as they are.
-    QList<QAccessibleInterface*> heardBefore;
-    for (const SongLine& line : before.lines) heardBefore.append(deferredLineAccessible(line.id));
-    QList<QAccessibleInterface*> heardAfter;
-    for (const SongLine& line : m_section.lines) heardAfter.append(deferredLineAccessible(line.id));
-    AccessibleChildren::tellChanged(this, heardBefore, heardAfter);
-    // The lines that went speak no more.
-    QSet<QUuid> staying;
-    for (const SongLine& line : m_section.lines) staying.insert(line.id);
-    for (auto it = m_lineAccessibles.begin(); it != m_lineAccessibles.end();) {
-        if (staying.contains(it.key())) {
-            ++it;
-            continue;
-        }
-        QAccessible::deleteAccessibleInterface(it.value());
-        it = m_lineAccessibles.erase(it);
-    }
-}
-
 void ManuscriptSectionView::showSection(Telling telling)
 {
-    const SongSection& section = m_section;
-    const bool canEdit = m_shownCanEdit;
-    const QStringList& chords = m_shownChords;
-    m_label->setEnabled(canEdit);
-    m_menuButton->setEnabled(canEdit);
-    m_addLine->setEnabled(canEdit);
-    if (!m_label->hasFocus() && m_label->text() != section.label) m_label->setText(section.label);
+    m_label->setEnabled(m_shownCanEdit);
+    m_menuButton->setEnabled(m_shownCanEdit);
+    m_addLine->setEnabled(m_shownCanEdit);
+    if (!m_label->hasFocus() && m_label->text() != m_section.label) m_label->setText(m_section.label);
 
-    // The rows as they stood, in their order: the lines' layout holds nothing else.
-    QList<ManuscriptSectionLineRow*> shownBefore;
-    shownBefore.reserve(m_linesLayout->count());
+    const QList<ManuscriptSectionLineRow*> shownBefore = shownRows();
+    const QList<ManuscriptSectionLineRow*> gone = takeGoneRows();
+    const QList<ManuscriptSectionLineRow*> made = placeRows();
+    if (gone.isEmpty() && made.isEmpty() && rowsInPlace(shownBefore)) return;
+    // What assistive technology read of the lines: the new rows stand after the others until they are placed.
+    QList<QAccessibleInterface*> heardBefore;
+    if (telling == Telling::told) heardBefore = AccessibleChildren::of(m_lines);
+    for (ManuscriptSectionLineRow* row : std::as_const(made))
+        heardBefore.removeOne(QAccessible::queryAccessibleInterface(row));
+
+    // The keyboard leaves a line that goes for the line that takes its place before the line's row goes, so
+    // that it never passes through the controls in between, nor lands nowhere.
+    for (ManuscriptSectionLineRow* row : std::as_const(gone))
+        if (holdsKeyboard(row)) handKeyboardOn(row, shownBefore);
+    // Out of the section at once, so the reader's list of its lines and Tab's order lose it now; deleted later, as
+    // the row may be the one whose button asked for its removal.
+    for (ManuscriptSectionLineRow* row : std::as_const(gone)) AccessibleChildren::putAside(row);
+
+    orderRows(shownBefore, gone, made);
+    for (ManuscriptSectionLineRow* row : std::as_const(made)) row->show();
+    if (telling == Telling::told)
+        AccessibleChildren::tellChanged(m_lines, heardBefore, AccessibleChildren::of(m_lines));
+}
+
+QList<ManuscriptSectionLineRow*> ManuscriptSectionView::shownRows() const
+{
+    // The lines' layout holds nothing but the rows.
+    QList<ManuscriptSectionLineRow*> rows;
+    rows.reserve(m_linesLayout->count());
     for (int at = 0; at < m_linesLayout->count(); ++at)
-        shownBefore.append(static_cast<ManuscriptSectionLineRow*>(m_linesLayout->itemAt(at)->widget()));
+        rows.append(static_cast<ManuscriptSectionLineRow*>(m_linesLayout->itemAt(at)->widget()));
+    return rows;
+}
 
+QList<ManuscriptSectionLineRow*> ManuscriptSectionView::takeGoneRows()
+{
     QSet<QUuid> present;
-    for (const SongLine& line : section.lines) present.insert(line.id);
+    for (const SongLine& line : m_section.lines) present.insert(line.id);
     QList<ManuscriptSectionLineRow*> gone;
     for (auto it = m_rows.begin(); it != m_rows.end();) {
         if (present.contains(it.key())) {
@@ -560,7 +430,14 @@ void ManuscriptSectionView::showSection(Telling telling)
         m_linesLayout->removeWidget(it.value());
         it = m_rows.erase(it);
     }
+    return gone;
+}
 
+QList<ManuscriptSectionLineRow*> ManuscriptSectionView::placeRows()
+{
+    const SongSection& section = m_section;
+    const bool canEdit = m_shownCanEdit;
+    const QStringList& chords = m_shownChords;
     const std::optional<SectionWritingAidAnalysis> analysis = m_model.writingAidAnalysis(section.id);
     QHash<QUuid, const SongLineAnalysis*> analysed;
     if (analysis)
@@ -590,26 +467,21 @@ void ManuscriptSectionView::showSection(Telling telling)
         }
         ++index;
     }
-    if (gone.isEmpty() && made.isEmpty() && shownBefore.size() == section.lines.size()) {
-        bool inPlace = true;
-        for (qsizetype at = 0; at < shownBefore.size() && inPlace; ++at)
-            inPlace = shownBefore.at(at)->content().line.id == section.lines.at(at).id;
-        if (inPlace) return;
-    }
-    // What assistive technology read of the lines: the new rows stand after the others until they are placed.
-    QList<QAccessibleInterface*> heardBefore;
-    if (telling == Telling::told) heardBefore = AccessibleChildren::of(m_lines);
-    for (ManuscriptSectionLineRow* row : std::as_const(made))
-        heardBefore.removeOne(QAccessible::queryAccessibleInterface(row));
+    return made;
+}
 
-    // The keyboard leaves a line that goes for the line that takes its place before the line's row goes, so
-    // that it never passes through the controls in between, nor lands nowhere.
-    for (ManuscriptSectionLineRow* row : std::as_const(gone))
-        if (holdsKeyboard(row)) handKeyboardOn(row, shownBefore);
-    // Out of the section at once, so the reader's list of its lines and Tab's order lose it now; deleted later, as
-    // the row may be the one whose button asked for its removal.
-    for (ManuscriptSectionLineRow* row : std::as_const(gone)) AccessibleChildren::putAside(row);
+bool ManuscriptSectionView::rowsInPlace(const QList<ManuscriptSectionLineRow*>& shownBefore) const
+{
+    if (shownBefore.size() != m_section.lines.size()) return false;
+    for (qsizetype at = 0; at < shownBefore.size(); ++at)
+        if (shownBefore.at(at)->content().line.id != m_section.lines.at(at).id) return false;
+    return true;
+}
 
+void ManuscriptSectionView::orderRows(const QList<ManuscriptSectionLineRow*>& shownBefore,
+                                      const QList<ManuscriptSectionLineRow*>& gone,
+                                      const QList<ManuscriptSectionLineRow*>& made)
+{
     // The rows that stayed, in their order before and now: only when one of them moved is the whole section
     // ordered again. A new row otherwise takes its place beside its neighbours alone, so that a line break costs
     // what a key costs, however long the section.
@@ -617,8 +489,8 @@ void ManuscriptSectionView::showSection(Telling telling)
     for (ManuscriptSectionLineRow* row : std::as_const(shownBefore))
         if (!gone.contains(row)) keptBefore.append(row);
     QList<ManuscriptSectionLineRow*> shownAfter;
-    shownAfter.reserve(section.lines.size());
-    for (const SongLine& line : section.lines) shownAfter.append(m_rows.value(line.id));
+    shownAfter.reserve(m_section.lines.size());
+    for (const SongLine& line : m_section.lines) shownAfter.append(m_rows.value(line.id));
     QList<ManuscriptSectionLineRow*> keptAfter;
     for (ManuscriptSectionLineRow* row : std::as_const(shownAfter))
         if (!made.contains(row)) keptAfter.append(row);
@@ -631,9 +503,6 @@ void ManuscriptSectionView::showSection(Telling telling)
         for (auto row = made.crbegin(); row != made.crend(); ++row) stackNewRow(*row, shownAfter);
         for (ManuscriptSectionLineRow* row : std::as_const(made)) chainNewRow(row, shownAfter);
     }
-    for (ManuscriptSectionLineRow* row : std::as_const(made)) row->show();
-    if (telling == Telling::told)
-        AccessibleChildren::tellChanged(m_lines, heardBefore, AccessibleChildren::of(m_lines));
 }
 
 ManuscriptSectionLineRow* ManuscriptSectionView::makeRow(const ManuscriptSectionLineRow::Content& content)

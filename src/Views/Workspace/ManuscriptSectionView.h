@@ -12,6 +12,7 @@
 #include <functional>
 #include <optional>
 
+class QLayout;
 class QLineEdit;
 class QMenu;
 class QVBoxLayout;
@@ -105,6 +106,15 @@ private:
     // made, its lines ones a reader has had all along.
     enum class Telling { told, quiet };
     void showSection(Telling telling = Telling::told);
+    // The steps of showing the section, in the order they run: the rows as they stood, in their order; the rows of
+    // the lines that went, taken out of the layout; every line's row given its content and put in its place (the
+    // rows made for new lines); whether the rows stand as they stood; the rows ordered for a reader and for Tab.
+    QList<ManuscriptSectionLineRow*> shownRows() const;
+    QList<ManuscriptSectionLineRow*> takeGoneRows();
+    QList<ManuscriptSectionLineRow*> placeRows();
+    bool rowsInPlace(const QList<ManuscriptSectionLineRow*>& shownBefore) const;
+    void orderRows(const QList<ManuscriptSectionLineRow*>& shownBefore, const QList<ManuscriptSectionLineRow*>& gone,
+                   const QList<ManuscriptSectionLineRow*>& made);
     // A row for a line of the section, wired to the section's edits.
     ManuscriptSectionLineRow* makeRow(const ManuscriptSectionLineRow::Content& content);
     // Puts a row made for a new line among `rows` (the section's rows in order) where a reader and Tab find it,
@@ -117,7 +127,15 @@ private:
     // Hands the keyboard that the row of a line that goes holds to the line that takes its place (`shownBefore`:
     // the rows as they stood).
     void handKeyboardOn(ManuscriptSectionLineRow* going, const QList<ManuscriptSectionLineRow*>& shownBefore);
+    // Lets assistive technology read a section before it is made, once for all sections.
+    static void installAccessibility();
     void dropDeferredLineAccessibles();
+    // The steps of making the section's controls, in the order they run: the label's row (the label field, then
+    // the section's menu button and its menu); the lines' box and the button that adds a line under it.
+    QLayout* makeHeader();
+    void makeLabelField();
+    void makeMenu();
+    void makeLinesAndAddLine(QVBoxLayout& layout);
     // Tells assistive technology what changed in the lines it has read while the section is not made.
     void tellDeferredLineChanges(const SongSection& before);
     // Gives the layout the estimate at the current width while the section is not made.

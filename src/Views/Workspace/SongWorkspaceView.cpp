@@ -134,6 +134,13 @@ SongWorkspaceView::SongWorkspaceView(SongWorkspaceModel& model, bool includesToo
         m_layout->addWidget(m_toolbar);
     }
 
+    makePresentations();
+    m_title = title();
+    followModel();
+}
+
+void SongWorkspaceView::makePresentations()
+{
     const auto presentation = [this](bool SongWorkspaceView::*flag, std::function<QDialog*(QWidget*)> make) {
         return new ShellPresentation(
             this, [this, flag] { return ShellPresentation::whileRaised(this->*flag); }, std::move(make),
@@ -163,8 +170,10 @@ SongWorkspaceView::SongWorkspaceView(SongWorkspaceModel& model, bool includesToo
     m_sessionSummary = presentation(&SongWorkspaceView::m_showsSessionSummary, [this](QWidget* host) {
         return new ProfessionalSessionSummarySheet(m_model, host);
     });
+}
 
-    m_title = title();
+void SongWorkspaceView::followModel()
+{
     bind(&m_model, &SongWorkspaceModel::isLoadingChanged, this, [this] { refreshState(); });
     bind(&m_model, &SongWorkspaceModel::songChanged, this, [this] { songChanged(); });
     // The content just made shows the current mode's view already: only a change of mode makes another.
@@ -495,95 +504,6 @@ bool SongWorkspaceView::prepareNextPart(QSize shownSize)
     return true;
 }
 
-void SongWorkspaceView::placeFirstCaret()
-{
-    if (m_placedFirstCaret || m_state != State::content || !isVisible()) return;
-    m_placedFirstCaret = true;
-    // Once the page has its first layout.
-    QTimer::singleShot(0, this, [this] {
-        // Only while no field of the window holds the keyboard: nothing yet, or the first stop it was given.
-        const QWidget* focused = window()->focusWidget();
-        if (qobject_cast<const QLineEdit*>(focused) || qobject_cast<const QTextEdit*>(focused)) return;
-        focusModeView();
-    });
-}
-
-void SongWorkspaceView::placeCaretInLine()
-{
-    if (!m_model.song() || !isWriting()) return;
-    std::optional<QUuid> target;
-    QUuid first;
-    for (const SongSection& section : m_model.song()->document.sections()) {
-        for (const SongLine& line : section.lines) {
-            if (first.isNull()) first = line.id;
-            if (line.id == m_model.focusedLineID()) target = line.id;
-        }
-    }
-    if (!target && !first.isNull()) target = first;
-    if (target) m_editingSession->focus(*target, LyricTextSelection{0, 0});
-}
-
-namespace {
-
-// Where the keyboard was left in each mode of each song, by name and place among the controls of that name: a
-// song opened again, in a view made anew, puts it back there.
-QHash<QUuid, QMap<WorkspaceMode, std::pair<QString, qsizetype>>>& modePlacesOfSongs()
-{
-    static QHash<QUuid, QMap<WorkspaceMode, std::pair<QString, qsizetype>>> places;
-    return places;
-}
-
-}  // namespace
-
-void SongWorkspaceView::rememberModeFocus(WorkspaceMode mode, QWidget* focused)
-{
-    ModeFocus place{focused, focused->objectName(), 0};
-    if (!place.name.isEmpty()) {
-        for (const QWidget* named : m_modeView->findChildren<QWidget*>(place.name)) {
-            if (named == focused) break;
-            ++place.occurrence;
-        }
-    }
-    m_modeFocus.insert(mode, place);
-    modePlacesOfSongs()[m_model.songID()].insert(mode, {place.name, place.occurrence});
-}
-
-void SongWorkspaceView::focusModeView()
-{
-    if (!m_modeView) return;
-    const auto takesFocus = [this](QWidget* widget) {
-        return widget && m_modeView->isAncestorOf(widget) && widget->isVisible() && widget->isEnabled()
-            && (widget->focusPolicy() & Qt::TabFocus);
-    };
-    ModeFocus place = m_modeFocus.value(m_model.mode());
-    if (!m_modeFocus.contains(m_model.mode())) {
-        const auto left = modePlacesOfSongs().value(m_model.songID()).value(m_model.mode());
-        place.name = left.first;
-        place.occurrence = left.second;
-    }
-    if (takesFocus(place.widget)) {
-        place.widget->setFocus(Qt::OtherFocusReason);
-        return;
-    }
-    if (isWriting()) {
-        placeCaretInLine();
-        return;
-    }
-    if (!place.name.isEmpty()) {
-        const QList<QWidget*> named = m_modeView->findChildren<QWidget*>(place.name);
-        if (place.occurrence < named.size() && takesFocus(named.at(place.occurrence))) {
-            named.at(place.occurrence)->setFocus(Qt::OtherFocusReason);
-            return;
-        }
-    }
-    for (QWidget* widget = m_modeView->nextInFocusChain(); widget != m_modeView; widget = widget->nextInFocusChain()) {
-        if (takesFocus(widget)) {
-            widget->setFocus(Qt::OtherFocusReason);
-            return;
-        }
-    }
-}
-
 void SongWorkspaceView::buildContent()
 {
     m_stateView = new QWidget(this);
@@ -789,29 +709,6 @@ void SongWorkspaceView::resizeEvent(QResizeEvent* event)
     // The row spans the whole view.
     m_availableWidth = event->size().width();
     refreshRails();
-}
-
-bool SongWorkspaceView::focusNextPrevChild(bool next)
-{
-    return moveFocusInReadingOrder(next) || QWidget::focusNextPrevChild(next);
-}
-
-bool SongWorkspaceView::moveFocusInReadingOrder(bool next)
-{
-    if (!m_row) return false;
-    QList<QWidget*> regions;
-    QToolBar* toolbar = studioToolbar();
-    // Inside the primary window the page has no toolbar of its own: the window's toolbar leads the reading order.
-    for (QToolBar* bar : window()->findChildren<QToolBar*>()) {
-        if (toolbar) break;
-        if (bar->isVisible() && !isAncestorOf(bar)) toolbar = bar;
-    }
-    if (toolbar) regions.append(toolbar);
-    // Top to bottom as the window reads: the banner and the session console sit over the row, the take
-    // transport under it; a region that is hidden has no stops.
-    regions.append({m_conflictBanner, m_sessionConsole, m_sidebar, m_modeSlot ? m_modeSlot->parentWidget() : nullptr,
-                    m_inspector, m_transport});
-    return moveFocusAcrossRegions(*window(), regions, next);
 }
 
 void SongWorkspaceView::refreshRails()

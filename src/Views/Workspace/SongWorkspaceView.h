@@ -158,6 +158,10 @@ private:
     void focusModeView();
     // Notes where the keyboard is in the page of `mode`, which it is leaving.
     void rememberModeFocus(WorkspaceMode mode, QWidget* focused);
+    // The steps of making the view after its toolbar, in the order they run: the sheets it presents (collaborators,
+    // song search, session summary); the bindings to the model, the commands and the history and focus followers.
+    void makePresentations();
+    void followModel();
     // The keyboard goes into the mode's page once the song first shows: in Write the caret into the lyric line
     // last edited, else the first; in another mode where the writer left that mode's page, in this view or an
     // earlier one of the song, else on its first control.
