@@ -255,9 +255,9 @@ TEST_F(KeyRepaintTest, ATypedKeyRepaintsOnlyWhatItChanged)
     typeAndTakeBack({400});
 }
 
-// Not yet so in a short song: when the typed line takes another row, the page grows and is drawn whole, rows above
-// the line among it, and what lies under the line is drawn twice. Enable it with that mended.
-TEST_F(KeyRepaintTest, DISABLED_ATypedKeyInAShortSongRepaintsOnlyWhatItChanged)
+// In a short song whose sections are all made, a line that takes another row or gives one back moves every section
+// under it and changes the page's height: what lies above it is still not drawn again.
+TEST_F(KeyRepaintTest, ATypedKeyInAShortSongRepaintsOnlyWhatItChanged)
 {
     typeAndTakeBack({60});
 }

@@ -102,6 +102,8 @@ LyricLineFace::LyricLineFace(QWidget* parent)
     Q_UNUSED(accessibleFactoryInstalled);
     setFocusPolicy(Qt::StrongFocus);
     setCursor(Qt::IBeamCursor);
+    // Its text on the page's ivory: the line is drawn alone, without the row, the section and the page behind it.
+    setAutoFillBackground(true);
     // As tall as its text at its current width, as the editor is: no height-for-width query reaches the page's
     // layouts, which would measure every line again on each change.
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);

@@ -41,6 +41,9 @@ namespace {
 constexpr int verticalInset = ManuscriptMeasures::lineEditorVerticalInset;
 // The focus ring is drawn just inside the editor's edge: the text starts clear of it.
 constexpr int horizontalInset = ManuscriptMeasures::lineEditorHorizontalInset;
+// The layouts from a line's editor up to the page's scroll area, each of which lays out in its own posted turn:
+// the line, its row, the section's lines, the section, the block column, the page and the scroll area, with room.
+constexpr int settledLevels = 9;
 
 // The chord tokens in the monospaced token style over the line's serif base. It only lays formats over the
 // text: no undo step, no change of the text.
@@ -226,8 +229,21 @@ ZoduzeLyricTextView::ZoduzeLyricTextView(QWidget* parent)
     }
     setPalette(colours);
     StudioFocusRing::attach(this, StudioRadius::bare);
-    connect(document()->documentLayout(), &QAbstractTextDocumentLayout::documentSizeChanged, this,
-            &ZoduzeLyricTextView::followContentHeight);
+    connect(document()->documentLayout(), &QAbstractTextDocumentLayout::documentSizeChanged, this, [this] {
+        const int before = height();
+        followContentHeight();
+        // A typed key took the line onto another row or back: the row, its section and the page take their new
+        // places in the turn after the key and before its frame, level by level, so that the frame draws them
+        // once where they end, not half moved and then again.
+        if (height() != before && hasFocus())
+            QMetaObject::invokeMethod(
+                this,
+                [] {
+                    for (int level = 0; level < settledLevels; ++level)
+                        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+                },
+                Qt::QueuedConnection);
+    });
     connect(document(), &QTextDocument::contentsChanged, this, &ZoduzeLyricTextView::followLyricDirection);
     followLyricDirection();
     followContentHeight();

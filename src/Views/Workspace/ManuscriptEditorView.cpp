@@ -143,6 +143,9 @@ ManuscriptEditorView::ManuscriptEditorView(SongWorkspaceModel& model, LyricEditi
     m_page->setObjectName(QStringLiteral("manuscript-page"));
     m_page->setPalette(palette);
     m_page->setAutoFillBackground(true);
+    // The page only grows or shrinks at its foot as a line takes a row or a section is made: what stays where it
+    // was is not drawn again.
+    m_page->setAttribute(Qt::WA_StaticContents);
     auto* pageLayout = new QVBoxLayout(m_page);
     pageLayout->setContentsMargins(StudioInsets::none, StudioInsets::none, StudioInsets::none, StudioInsets::none);
     pageLayout->setSpacing(StudioSpacing::none);
@@ -259,10 +262,17 @@ QHBoxLayout* ManuscriptEditorView::makeBlockColumn()
     m_blockColumn->setObjectName(QStringLiteral("manuscript-blocks"));
     m_blockColumn->setMaximumWidth(blockColumnMaximumWidth);
     m_blockColumn->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    // Filled with the page's ivory, the column is drawn in place of the page behind it, and as it grows only its
+    // new foot is.
+    m_blockColumn->setAutoFillBackground(true);
+    m_blockColumn->setAttribute(Qt::WA_StaticContents);
     m_blockLayout = new QVBoxLayout(m_blockColumn);
     m_blockLayout->setContentsMargins(blockColumnSideInset, blockColumnEndInset, blockColumnSideInset,
                                       blockColumnEndInset);
     m_blockLayout->setSpacing(manuscriptBlockGap);
+    // Room the column has for a moment beyond its blocks (a line lost a row and the page has not yet followed)
+    // stays empty under them rather than spread over every section, which would each move and be drawn again.
+    m_blockLayout->addStretch(1);
     columnRow->addWidget(m_blockColumn, 1);
     columnRow->addStretch(0);
     return columnRow;

@@ -87,6 +87,9 @@ ManuscriptSectionLineRow::ManuscriptSectionLineRow(LyricEditingSession& session,
     , m_session(&session)
 {
     setObjectName(QStringLiteral("manuscript-line"));
+    // Filled with the page's ivory under its hairline: the row is drawn in place of the section behind it, and a
+    // row under a line that takes another row moves as a copy of what it showed.
+    setAutoFillBackground(true);
     auto* layout = new QHBoxLayout(this);
     // The hairline runs along the bottom edge, under the row's content.
     layout->setContentsMargins(StudioInsets::none, StudioInsets::none, StudioInsets::none, StudioControlHeight::rule);
@@ -130,6 +133,7 @@ QWidget* ManuscriptSectionLineRow::makeAids()
 {
     auto* aids = new QWidget(this);
     aids->setFixedWidth(ManuscriptMeasures::lineAidsWidth);
+    aids->setAutoFillBackground(true);
     auto* aidLayout = new QVBoxLayout(aids);
     aidLayout->setContentsMargins(StudioInsets::none, lineAidsTop, StudioInsets::none, StudioInsets::none);
     aidLayout->setSpacing(lineAidGap);

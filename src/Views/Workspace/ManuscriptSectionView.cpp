@@ -204,6 +204,10 @@ ManuscriptSectionView::ManuscriptSectionView(SongWorkspaceModel& model, const So
     , m_editingSession(editingSession)
 {
     setObjectName(QStringLiteral("manuscript-section"));
+    // Filled with the page's ivory, the section is drawn in place of the column behind it, moves with the lines
+    // above it as a copy of what it showed, and as a line takes another row only its new foot is drawn.
+    setAutoFillBackground(true);
+    setAttribute(Qt::WA_StaticContents);
     installAccessibility();
     setSection(section);
     if (making == Making::now) {
@@ -225,6 +229,9 @@ void ManuscriptSectionView::realise()
     layout->addLayout(makeHeader());
     layout->addWidget(new SectionHairline(0.13, this));
     makeLinesAndAddLine(*layout);
+    // Room the section has for a moment beyond its lines (its line lost a row and the page has not yet followed)
+    // stays empty under them rather than spread over its rows, which would each move and be drawn again.
+    layout->addStretch(1);
 
     connect(m_label, &QLineEdit::textEdited, this, &ManuscriptSectionView::editLabel);
     // Editing ends: the field shows what was stored.
@@ -307,6 +314,8 @@ void ManuscriptSectionView::makeLinesAndAddLine(QVBoxLayout& layout)
 {
     m_lines = new QWidget(this);
     m_lines->setObjectName(QStringLiteral("manuscript-section-lines"));
+    m_lines->setAutoFillBackground(true);
+    m_lines->setAttribute(Qt::WA_StaticContents);
     m_linesLayout = new QVBoxLayout(m_lines);
     m_linesLayout->setContentsMargins(StudioInsets::none, StudioInsets::none, StudioInsets::none, StudioInsets::none);
     m_linesLayout->setSpacing(ManuscriptMeasures::lineRowGap);
