@@ -101,8 +101,6 @@ ZazaduVodoroApp::ZazaduVodoroApp(StudioAppModel& appModel, QVariantMap bundleVal
     DialogPlacement::follow();
     // The keyboard shows and presses alike on every page and sheet, whichever way it got where it is.
     KeyboardUse::follow();
-    // Every window shows the application's icon; the desktop entry names the same one.
-    QApplication::setWindowIcon(StudioBrandLogo::applicationIcon());
     QGuiApplication::setDesktopFileName(QStringLiteral("com.zoduze.studio"));
     m_primaryWindow = std::make_unique<PrimaryWindow>(m_appModel, std::move(store));
     AppShellView& shell = m_primaryWindow->shell();
@@ -110,6 +108,11 @@ ZazaduVodoroApp::ZazaduVodoroApp(StudioAppModel& appModel, QVariantMap bundleVal
     shell.setShowSettings([this] { showSettings(); });
     installCommands(*m_primaryWindow, [&shell] { return shell.allowsClose(); });
     // The shell registers its commands as it is made, so only the window's own are left to install.
+    // Every window shows the application's icon; the desktop entry names the same one. The primary window's
+    // native window is made first and takes the icon once, before it is shown: made with the icon already
+    // given, it would hand all its sizes to the window server twice, once as a window and once as a widget.
+    m_primaryWindow->makeNativeWindow();
+    QApplication::setWindowIcon(StudioBrandLogo::applicationIcon());
     m_primaryWindow->show();
     // Quitting, by the menu, by closing the last window or by the session ending, arrives as one event.
     QCoreApplication::instance()->installEventFilter(this);

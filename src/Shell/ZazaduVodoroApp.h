@@ -36,6 +36,8 @@ public:
     static constexpr QSize defaultSize{1180, 760};
 
     AppShellView& shell() const { return *m_shell; }
+    // The window's native window, made now rather than when the window is first shown.
+    void makeNativeWindow() { create(); }
 
 protected:
     void closeEvent(QCloseEvent* event) override;

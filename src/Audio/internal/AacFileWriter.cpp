@@ -1,6 +1,7 @@
 #include "Audio/internal/AacFileWriter.h"
 
 #include "Audio/internal/FFmpegErrorText.h"
+#include "Audio/internal/FFmpegLibrary.h"
 #include "Foundation/FileError.h"
 
 #include <QFile>
@@ -73,19 +74,19 @@ struct AacFileWriter::State {
 
     void release()
     {
-        swr_free(&converter);
-        av_audio_fifo_free(fifo);
+        ffmpeg().swr_free(&converter);
+        ffmpeg().av_audio_fifo_free(fifo);
         fifo = nullptr;
-        av_packet_free(&packet);
-        av_frame_free(&frame);
-        avcodec_free_context(&codec);
+        ffmpeg().av_packet_free(&packet);
+        ffmpeg().av_frame_free(&frame);
+        ffmpeg().avcodec_free_context(&codec);
         if (io) {
-            av_freep(&io->buffer);
-            avio_context_free(&io);
+            ffmpeg().av_freep(&io->buffer);
+            ffmpeg().avio_context_free(&io);
         }
         if (format) {
             format->pb = nullptr;
-            avformat_free_context(format);
+            ffmpeg().avformat_free_context(format);
             format = nullptr;
         }
         if (fd >= 0) ::close(fd);
@@ -116,78 +117,78 @@ void AacFileWriter::State::open()
         throw FileError::fromErrno(FileError::Kind::write, path);
     }
 
-    check(avformat_alloc_output_context2(&format, nullptr, "ipod", nativePath.constData()));
-    auto* buffer = static_cast<unsigned char*>(av_malloc(ioBufferBytes));
+    check(ffmpeg().avformat_alloc_output_context2(&format, nullptr, "ipod", nativePath.constData()));
+    auto* buffer = static_cast<unsigned char*>(ffmpeg().av_malloc(ioBufferBytes));
     if (!buffer) fail(AVERROR(ENOMEM));
-    io = avio_alloc_context(buffer, ioBufferBytes, 1, &fd, nullptr, writePacket, seekFile);
+    io = ffmpeg().avio_alloc_context(buffer, ioBufferBytes, 1, &fd, nullptr, writePacket, seekFile);
     if (!io) {
-        av_free(buffer);
+        ffmpeg().av_free(buffer);
         fail(AVERROR(ENOMEM));
     }
     format->pb = io;
     format->flags |= AVFMT_FLAG_CUSTOM_IO;
 
-    const AVCodec* encoder = avcodec_find_encoder(AV_CODEC_ID_AAC);
+    const AVCodec* encoder = ffmpeg().avcodec_find_encoder(AV_CODEC_ID_AAC);
     if (!encoder) fail(AVERROR_ENCODER_NOT_FOUND);
-    codec = avcodec_alloc_context3(encoder);
+    codec = ffmpeg().avcodec_alloc_context3(encoder);
     if (!codec) fail(AVERROR(ENOMEM));
     codec->sample_rate = sampleRate;
     codec->sample_fmt = AV_SAMPLE_FMT_FLTP;
     codec->bit_rate = bitRate;
-    av_channel_layout_default(&codec->ch_layout, channelCount);
+    ffmpeg().av_channel_layout_default(&codec->ch_layout, channelCount);
     codec->time_base = {1, sampleRate};
     if (format->oformat->flags & AVFMT_GLOBALHEADER) codec->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
-    check(avcodec_open2(codec, encoder, nullptr));
+    check(ffmpeg().avcodec_open2(codec, encoder, nullptr));
 
-    stream = avformat_new_stream(format, nullptr);
+    stream = ffmpeg().avformat_new_stream(format, nullptr);
     if (!stream) fail(AVERROR(ENOMEM));
     stream->time_base = codec->time_base;
-    check(avcodec_parameters_from_context(stream->codecpar, codec));
+    check(ffmpeg().avcodec_parameters_from_context(stream->codecpar, codec));
 
     // Fragments of one second with the track header up front: whatever a crash leaves is a playable file.
     AVDictionary* options = nullptr;
-    av_dict_set(&options, "movflags", "empty_moov+default_base_moof", 0);
-    av_dict_set(&options, "frag_duration", "1000000", 0);
-    const int header = avformat_write_header(format, &options);
-    av_dict_free(&options);
+    ffmpeg().av_dict_set(&options, "movflags", "empty_moov+default_base_moof", 0);
+    ffmpeg().av_dict_set(&options, "frag_duration", "1000000", 0);
+    const int header = ffmpeg().avformat_write_header(format, &options);
+    ffmpeg().av_dict_free(&options);
     check(header);
-    avio_flush(io);
+    ffmpeg().avio_flush(io);
 
-    frame = av_frame_alloc();
-    packet = av_packet_alloc();
-    fifo = av_audio_fifo_alloc(AV_SAMPLE_FMT_FLTP, channelCount, codec->frame_size * 4);
+    frame = ffmpeg().av_frame_alloc();
+    packet = ffmpeg().av_packet_alloc();
+    fifo = ffmpeg().av_audio_fifo_alloc(AV_SAMPLE_FMT_FLTP, channelCount, codec->frame_size * 4);
     if (!frame || !packet || !fifo) fail(AVERROR(ENOMEM));
 }
 
 void AacFileWriter::State::ensureConverter(int rate, int channels)
 {
     if (converter && converterRate == rate && converterChannels == channels) return;
-    swr_free(&converter);
+    ffmpeg().swr_free(&converter);
     AVChannelLayout in{};
-    av_channel_layout_default(&in, channels);
-    const int made = swr_alloc_set_opts2(&converter, &codec->ch_layout, AV_SAMPLE_FMT_FLTP, sampleRate, &in,
-                                         AV_SAMPLE_FMT_FLT, rate, 0, nullptr);
-    av_channel_layout_uninit(&in);
+    ffmpeg().av_channel_layout_default(&in, channels);
+    const int made = ffmpeg().swr_alloc_set_opts2(&converter, &codec->ch_layout, AV_SAMPLE_FMT_FLTP, sampleRate, &in,
+                                                  AV_SAMPLE_FMT_FLT, rate, 0, nullptr);
+    ffmpeg().av_channel_layout_uninit(&in);
     check(made);
-    check(swr_init(converter));
+    check(ffmpeg().swr_init(converter));
     converterRate = rate;
     converterChannels = channels;
 }
 
 void AacFileWriter::State::drain(AVFrame* input)
 {
-    check(avcodec_send_frame(codec, input));
+    check(ffmpeg().avcodec_send_frame(codec, input));
     for (;;) {
-        const int received = avcodec_receive_packet(codec, packet);
+        const int received = ffmpeg().avcodec_receive_packet(codec, packet);
         if (received == AVERROR(EAGAIN) || received == AVERROR_EOF) return;
         check(received);
-        av_packet_rescale_ts(packet, codec->time_base, stream->time_base);
+        ffmpeg().av_packet_rescale_ts(packet, codec->time_base, stream->time_base);
         packet->stream_index = stream->index;
-        const int written = av_write_frame(format, packet);
-        av_packet_unref(packet);
+        const int written = ffmpeg().av_write_frame(format, packet);
+        ffmpeg().av_packet_unref(packet);
         check(written);
         // Hand every finished fragment to the operating system at once; a crash must not take it along.
-        avio_flush(io);
+        ffmpeg().avio_flush(io);
         if (io->error < 0) fail(io->error);
     }
 }
@@ -195,23 +196,24 @@ void AacFileWriter::State::drain(AVFrame* input)
 void AacFileWriter::State::encodeFrames(bool flushAll)
 {
     const int frameSize = codec->frame_size;
-    while (av_audio_fifo_size(fifo) >= frameSize || (flushAll && av_audio_fifo_size(fifo) > 0)) {
-        const int count = std::min(frameSize, av_audio_fifo_size(fifo));
-        av_frame_unref(frame);
+    while (ffmpeg().av_audio_fifo_size(fifo) >= frameSize || (flushAll && ffmpeg().av_audio_fifo_size(fifo) > 0)) {
+        const int count = std::min(frameSize, ffmpeg().av_audio_fifo_size(fifo));
+        ffmpeg().av_frame_unref(frame);
         frame->nb_samples = count;
         frame->format = codec->sample_fmt;
         frame->sample_rate = sampleRate;
-        check(av_channel_layout_copy(&frame->ch_layout, &codec->ch_layout));
-        check(av_frame_get_buffer(frame, 0));
-        if (av_audio_fifo_read(fifo, reinterpret_cast<void**>(frame->data), count) < count) fail(AVERROR_BUG);
+        check(ffmpeg().av_channel_layout_copy(&frame->ch_layout, &codec->ch_layout));
+        check(ffmpeg().av_frame_get_buffer(frame, 0));
+        if (ffmpeg().av_audio_fifo_read(fifo, reinterpret_cast<void**>(frame->data), count) < count) fail(AVERROR_BUG);
         frame->pts = nextPts;
         nextPts += count;
         drain(frame);
     }
 }
 
+// FFmpeg is loaded before the state exists, so that taking the state apart never has to load it.
 AacFileWriter::AacFileWriter(const QString& path)
-    : m_state(std::make_unique<State>())
+    : m_state((static_cast<void>(ffmpeg()), std::make_unique<State>()))
 {
     m_state->path = path;
     try {
@@ -240,15 +242,17 @@ void AacFileWriter::append(const float* interleaved, int64_t frames, int rate, i
     auto& s = *m_state;
     if (s.closed || frames <= 0) return;
     s.ensureConverter(rate, channels);
-    const int64_t capacity = swr_get_out_samples(s.converter, int(frames));
+    const int64_t capacity = ffmpeg().swr_get_out_samples(s.converter, int(frames));
     s.check(int(capacity));
     float* planes[1] = {};
     std::vector<float> out(size_t(capacity) + 1);
     planes[0] = out.data();
     const uint8_t* in[1] = {reinterpret_cast<const uint8_t*>(interleaved)};
-    const int converted = swr_convert(s.converter, reinterpret_cast<uint8_t**>(planes), int(capacity), in, int(frames));
+    const int converted = ffmpeg().swr_convert(s.converter, reinterpret_cast<uint8_t**>(planes), int(capacity), in,
+                                               int(frames));
     s.check(converted);
-    if (av_audio_fifo_write(s.fifo, reinterpret_cast<void**>(planes), converted) < converted) s.fail(AVERROR(ENOMEM));
+    if (ffmpeg().av_audio_fifo_write(s.fifo, reinterpret_cast<void**>(planes), converted) < converted)
+        s.fail(AVERROR(ENOMEM));
     s.encodeFrames(false);
 }
 
@@ -262,16 +266,17 @@ void AacFileWriter::finish()
             std::vector<float> out(4096);
             float* planes[1] = {out.data()};
             for (;;) {
-                const int converted = swr_convert(s.converter, reinterpret_cast<uint8_t**>(planes), 4096, nullptr, 0);
+                const int converted = ffmpeg().swr_convert(s.converter, reinterpret_cast<uint8_t**>(planes), 4096,
+                                                           nullptr, 0);
                 s.check(converted);
                 if (converted <= 0) break;
-                av_audio_fifo_write(s.fifo, reinterpret_cast<void**>(planes), converted);
+                ffmpeg().av_audio_fifo_write(s.fifo, reinterpret_cast<void**>(planes), converted);
             }
         }
         s.encodeFrames(true);
         s.drain(nullptr);
-        s.check(av_write_trailer(s.format));
-        avio_flush(s.io);
+        s.check(ffmpeg().av_write_trailer(s.format));
+        ffmpeg().avio_flush(s.io);
         if (s.io->error < 0) s.fail(s.io->error);
         if (::close(s.fd) != 0) {
             s.fd = -1;

@@ -2,6 +2,7 @@
 
 #include "Audio/AudioErrors.h"
 #include "Audio/internal/FFmpegErrorText.h"
+#include "Audio/internal/FFmpegLibrary.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -39,12 +40,12 @@ struct AudioDecoder::State {
 
     ~State()
     {
-        av_channel_layout_uninit(&converterLayout);
-        swr_free(&converter);
-        av_frame_free(&frame);
-        av_packet_free(&packet);
-        avcodec_free_context(&codec);
-        avformat_close_input(&format);
+        ffmpeg().av_channel_layout_uninit(&converterLayout);
+        ffmpeg().swr_free(&converter);
+        ffmpeg().av_frame_free(&frame);
+        ffmpeg().av_packet_free(&packet);
+        ffmpeg().avcodec_free_context(&codec);
+        ffmpeg().avformat_close_input(&format);
     }
 
     [[noreturn]] void fail(int code) const { throw AudioDecodingError(path, code, ffmpegErrorText(code)); }
@@ -58,11 +59,12 @@ struct AudioDecoder::State {
     std::optional<int64_t> startFrame() const;
 };
 
+// FFmpeg is loaded before the state exists, so that taking the state apart never has to load it.
 AudioDecoder::AudioDecoder(const QString& filePath)
-    : m_state(std::make_unique<State>())
+    : m_state((static_cast<void>(ffmpeg()), std::make_unique<State>()))
 {
     static std::once_flag quiet;
-    std::call_once(quiet, [] { av_log_set_level(AV_LOG_ERROR); });
+    std::call_once(quiet, [] { ffmpeg().av_log_set_level(AV_LOG_ERROR); });
 
     auto& s = *m_state;
     s.path = filePath;
@@ -70,24 +72,24 @@ AudioDecoder::AudioDecoder(const QString& filePath)
     // follow other protocols, and the "file:" prefix keeps a colon in the name from selecting one.
     const QByteArray url = "file:" + QFile::encodeName(QFileInfo(filePath).absoluteFilePath());
     AVDictionary* options = nullptr;
-    av_dict_set(&options, "protocol_whitelist", "file", 0);
-    const int opened = avformat_open_input(&s.format, url.constData(), nullptr, &options);
-    av_dict_free(&options);
+    ffmpeg().av_dict_set(&options, "protocol_whitelist", "file", 0);
+    const int opened = ffmpeg().avformat_open_input(&s.format, url.constData(), nullptr, &options);
+    ffmpeg().av_dict_free(&options);
     s.check(opened);
-    s.check(avformat_find_stream_info(s.format, nullptr));
+    s.check(ffmpeg().avformat_find_stream_info(s.format, nullptr));
 
     const AVCodec* decoder = nullptr;
-    s.streamIndex = av_find_best_stream(s.format, AVMEDIA_TYPE_AUDIO, -1, -1, &decoder, 0);
+    s.streamIndex = ffmpeg().av_find_best_stream(s.format, AVMEDIA_TYPE_AUDIO, -1, -1, &decoder, 0);
     if (s.streamIndex == AVERROR_STREAM_NOT_FOUND)
         throw AudioDecodingError(filePath, s.streamIndex, QStringLiteral("The file contains no audio."));
     s.check(s.streamIndex);
 
-    s.codec = avcodec_alloc_context3(decoder);
+    s.codec = ffmpeg().avcodec_alloc_context3(decoder);
     if (!s.codec) s.fail(AVERROR(ENOMEM));
-    s.check(avcodec_parameters_to_context(s.codec, s.format->streams[s.streamIndex]->codecpar));
-    s.check(avcodec_open2(s.codec, decoder, nullptr));
-    s.packet = av_packet_alloc();
-    s.frame = av_frame_alloc();
+    s.check(ffmpeg().avcodec_parameters_to_context(s.codec, s.format->streams[s.streamIndex]->codecpar));
+    s.check(ffmpeg().avcodec_open2(s.codec, decoder, nullptr));
+    s.packet = ffmpeg().av_packet_alloc();
+    s.frame = ffmpeg().av_frame_alloc();
     if (!s.packet || !s.frame) s.fail(AVERROR(ENOMEM));
 }
 
@@ -113,10 +115,10 @@ std::optional<int64_t> AudioDecoder::statedFrameCount() const
     const AVStream* stream = s.format->streams[s.streamIndex];
     int64_t stated = 0;
     if (stream->duration != AV_NOPTS_VALUE) {
-        stated = av_rescale_q(stream->duration, stream->time_base, frames);
+        stated = ffmpeg().av_rescale_q(stream->duration, stream->time_base, frames);
     } else if (s.format->duration != AV_NOPTS_VALUE) {
         // Spelled out: AV_TIME_BASE_Q is a C compound literal, which is no C++.
-        stated = av_rescale_q(s.format->duration, AVRational{1, AV_TIME_BASE}, frames);
+        stated = ffmpeg().av_rescale_q(s.format->duration, AVRational{1, AV_TIME_BASE}, frames);
     }
     // A streamed header may say 0 while the data follows; only a positive length is taken at its word.
     if (stated <= 0) return std::nullopt;
@@ -134,10 +136,10 @@ void AudioDecoder::seek(int64_t frame)
 {
     auto& s = *m_state;
     const AVStream* stream = s.format->streams[s.streamIndex];
-    int64_t timestamp = av_rescale_q(frame, AVRational{1, s.codec->sample_rate}, stream->time_base);
+    int64_t timestamp = ffmpeg().av_rescale_q(frame, AVRational{1, s.codec->sample_rate}, stream->time_base);
     if (stream->start_time != AV_NOPTS_VALUE) timestamp += stream->start_time;
-    s.check(avformat_seek_file(s.format, s.streamIndex, INT64_MIN, timestamp, timestamp, 0));
-    avcodec_flush_buffers(s.codec);
+    s.check(ffmpeg().avformat_seek_file(s.format, s.streamIndex, INT64_MIN, timestamp, timestamp, 0));
+    ffmpeg().avcodec_flush_buffers(s.codec);
     s.flushed = false;
 }
 
@@ -145,7 +147,7 @@ std::optional<AudioDecoder::Block> AudioDecoder::read()
 {
     auto& s = *m_state;
     for (;;) {
-        const int received = avcodec_receive_frame(s.codec, s.frame);
+        const int received = ffmpeg().avcodec_receive_frame(s.codec, s.frame);
         if (received == 0) {
             if (s.frame->nb_samples > 0) return s.convert();
             continue;
@@ -154,22 +156,22 @@ std::optional<AudioDecoder::Block> AudioDecoder::read()
         if (received != AVERROR(EAGAIN)) s.fail(received);
         if (s.flushed) return std::nullopt;
 
-        const int readResult = av_read_frame(s.format, s.packet);
+        const int readResult = ffmpeg().av_read_frame(s.format, s.packet);
         if (readResult == AVERROR_EOF) {
             s.flushed = true;
-            s.check(avcodec_send_packet(s.codec, nullptr));
+            s.check(ffmpeg().avcodec_send_packet(s.codec, nullptr));
             continue;
         }
         s.check(readResult);
         if (s.packet->stream_index == s.streamIndex) {
-            const int sent = avcodec_send_packet(s.codec, s.packet);
+            const int sent = ffmpeg().avcodec_send_packet(s.codec, s.packet);
             // One damaged packet in an otherwise readable file costs its few milliseconds, not the import.
             if (sent < 0 && sent != AVERROR_INVALIDDATA) {
-                av_packet_unref(s.packet);
+                ffmpeg().av_packet_unref(s.packet);
                 s.fail(sent);
             }
         }
-        av_packet_unref(s.packet);
+        ffmpeg().av_packet_unref(s.packet);
     }
 }
 
@@ -179,7 +181,7 @@ std::optional<int64_t> AudioDecoder::State::startFrame() const
     int64_t timestamp = frame->best_effort_timestamp;
     if (timestamp == AV_NOPTS_VALUE || codec->sample_rate <= 0) return std::nullopt;
     if (stream->start_time != AV_NOPTS_VALUE) timestamp -= stream->start_time;
-    return av_rescale_q(timestamp, stream->time_base, AVRational{1, codec->sample_rate});
+    return ffmpeg().av_rescale_q(timestamp, stream->time_base, AVRational{1, codec->sample_rate});
 }
 
 AudioDecoder::Block AudioDecoder::State::convert()
@@ -196,16 +198,16 @@ AudioDecoder::Block AudioDecoder::State::convert()
     }
 
     if (!converter || converterFormat != frame->format || converterRate != frame->sample_rate
-        || av_channel_layout_compare(&converterLayout, &frame->ch_layout) != 0) {
-        swr_free(&converter);
-        av_channel_layout_uninit(&converterLayout);
-        check(av_channel_layout_copy(&converterLayout, &frame->ch_layout));
+        || ffmpeg().av_channel_layout_compare(&converterLayout, &frame->ch_layout) != 0) {
+        ffmpeg().swr_free(&converter);
+        ffmpeg().av_channel_layout_uninit(&converterLayout);
+        check(ffmpeg().av_channel_layout_copy(&converterLayout, &frame->ch_layout));
         converterFormat = frame->format;
         converterRate = frame->sample_rate;
-        check(swr_alloc_set_opts2(&converter, &frame->ch_layout, AV_SAMPLE_FMT_FLTP, frame->sample_rate,
-                                  &frame->ch_layout, static_cast<AVSampleFormat>(frame->format), frame->sample_rate, 0,
-                                  nullptr));
-        check(swr_init(converter));
+        check(ffmpeg().swr_alloc_set_opts2(&converter, &frame->ch_layout, AV_SAMPLE_FMT_FLTP, frame->sample_rate,
+                                           &frame->ch_layout, static_cast<AVSampleFormat>(frame->format),
+                                           frame->sample_rate, 0, nullptr));
+        check(ffmpeg().swr_init(converter));
     }
     const size_t needed = size_t(channels) * size_t(count);
     if (samples.size() < needed) samples.resize(needed);
@@ -214,8 +216,8 @@ AudioDecoder::Block AudioDecoder::State::convert()
         planes[c] = samples.data() + size_t(c) * size_t(count);
         blockPlanes[c] = planes[c];
     }
-    const int converted = swr_convert(converter, reinterpret_cast<uint8_t**>(planes.data()), count,
-                                      const_cast<const uint8_t**>(frame->extended_data), count);
+    const int converted = ffmpeg().swr_convert(converter, reinterpret_cast<uint8_t**>(planes.data()), count,
+                                               const_cast<const uint8_t**>(frame->extended_data), count);
     check(converted);
     return {blockPlanes, converted, start};
 }

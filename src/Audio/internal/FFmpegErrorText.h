@@ -1,10 +1,8 @@
 #pragma once
 
-#include <QString>
+#include "Audio/internal/FFmpegLibrary.h"
 
-extern "C" {
-#include <libavutil/error.h>
-}
+#include <QString>
 
 namespace zoduze::internal {
 
@@ -12,7 +10,7 @@ namespace zoduze::internal {
 inline QString ffmpegErrorText(int code)
 {
     char buffer[AV_ERROR_MAX_STRING_SIZE] = {};
-    av_strerror(code, buffer, sizeof buffer);
+    ffmpeg().av_strerror(code, buffer, sizeof buffer);
     return QString::fromUtf8(buffer);
 }
 

@@ -2,6 +2,7 @@
 
 #include "Audio/AudioErrors.h"
 #include "Audio/internal/FFmpegErrorText.h"
+#include "Audio/internal/FFmpegLibrary.h"
 
 #include <algorithm>
 #include <cmath>
@@ -31,21 +32,21 @@ TakeAudioStream::TakeAudioStream(const QString& filePath)
 
 TakeAudioStream::~TakeAudioStream()
 {
-    swr_free(&m_converter);
+    ffmpeg().swr_free(&m_converter);
 }
 
 void TakeAudioStream::restartConverter()
 {
-    swr_free(&m_converter);
+    ffmpeg().swr_free(&m_converter);
     AVChannelLayout input{};
     AVChannelLayout output{};
-    av_channel_layout_default(&input, m_fileChannels);
-    av_channel_layout_default(&output, m_outputChannels);
-    int result = swr_alloc_set_opts2(&m_converter, &output, AV_SAMPLE_FMT_FLT, m_outputRate, &input, AV_SAMPLE_FMT_FLTP,
-                                     m_fileRate, 0, nullptr);
-    av_channel_layout_uninit(&input);
-    av_channel_layout_uninit(&output);
-    if (result >= 0) result = swr_init(m_converter);
+    ffmpeg().av_channel_layout_default(&input, m_fileChannels);
+    ffmpeg().av_channel_layout_default(&output, m_outputChannels);
+    int result = ffmpeg().swr_alloc_set_opts2(&m_converter, &output, AV_SAMPLE_FMT_FLT, m_outputRate, &input,
+                                              AV_SAMPLE_FMT_FLTP, m_fileRate, 0, nullptr);
+    ffmpeg().av_channel_layout_uninit(&input);
+    ffmpeg().av_channel_layout_uninit(&output);
+    if (result >= 0) result = ffmpeg().swr_init(m_converter);
     if (result < 0) throw AudioDecodingError(m_path, result, ffmpegErrorText(result));
     m_converterDrained = false;
 }
@@ -116,7 +117,7 @@ bool TakeAudioStream::decodeMore()
     } else {
         m_decoderEnded = true;
     }
-    const int room = swr_get_out_samples(m_converter, inputFrames);
+    const int room = ffmpeg().swr_get_out_samples(m_converter, inputFrames);
     if (room < 0) throw AudioDecodingError(m_path, room, ffmpegErrorText(room));
     if (m_pendingOffset > 0) {
         m_pending.erase(m_pending.begin(), m_pending.begin() + qsizetype(m_pendingOffset));
@@ -125,7 +126,7 @@ bool TakeAudioStream::decodeMore()
     const size_t kept = m_pending.size();
     m_pending.resize(kept + size_t(room) * size_t(m_outputChannels));
     auto* out = reinterpret_cast<uint8_t*>(m_pending.data() + kept);
-    const int converted = swr_convert(m_converter, &out, room, block ? m_planes.data() : nullptr, inputFrames);
+    const int converted = ffmpeg().swr_convert(m_converter, &out, room, block ? m_planes.data() : nullptr, inputFrames);
     if (converted < 0) throw AudioDecodingError(m_path, converted, ffmpegErrorText(converted));
     m_pending.resize(kept + size_t(converted) * size_t(m_outputChannels));
     if (!block) m_converterDrained = true;

@@ -1,6 +1,7 @@
 # Fails when the program at PROGRAM loads any audio decoding library, directly or through another
-# library. The re-save process restores and saves packages only; loading the decoder and everything it
-# pulls in would be most of its start-up.
+# library, when it starts. The decoder and everything it pulls in would be most of a start-up: the audio code
+# loads it when it first decodes or encodes (src/Audio/internal/FFmpegLibrary.cpp), and a program that needs
+# none never does.
 #   cmake -DPROGRAM=<executable> -P RefuseDecodingLibraries.cmake
 cmake_minimum_required(VERSION 3.25)
 

@@ -1,0 +1,63 @@
+#include "Audio/internal/FFmpegLibrary.h"
+
+#include <QStringList>
+
+#include <dlfcn.h>
+
+#include <variant>
+
+namespace zoduze::internal {
+
+namespace {
+
+// The libraries of the major versions the program was built against, each after those it calls into.
+struct FFmpegLibraryFile {
+    const char* soname;
+    void* handle = nullptr;
+};
+
+#define ZODUZE_FFMPEG_SONAME(name, major) "lib" #name ".so." AV_STRINGIFY(major)
+
+std::variant<FFmpegLibrary, QString> loadFFmpeg()
+{
+    FFmpegLibraryFile avutil{ZODUZE_FFMPEG_SONAME(avutil, LIBAVUTIL_VERSION_MAJOR)};
+    FFmpegLibraryFile swresample{ZODUZE_FFMPEG_SONAME(swresample, LIBSWRESAMPLE_VERSION_MAJOR)};
+    FFmpegLibraryFile avcodec{ZODUZE_FFMPEG_SONAME(avcodec, LIBAVCODEC_VERSION_MAJOR)};
+    FFmpegLibraryFile avformat{ZODUZE_FFMPEG_SONAME(avformat, LIBAVFORMAT_VERSION_MAJOR)};
+    for (FFmpegLibraryFile* file : {&avutil, &swresample, &avcodec, &avformat}) {
+        // Kept loaded for the rest of the run: the functions are handed out for good.
+        file->handle = ::dlopen(file->soname, RTLD_NOW | RTLD_LOCAL);
+        if (!file->handle) return QString::fromLocal8Bit(::dlerror());
+    }
+    FFmpegLibrary library;
+    QStringList missing;
+#define ZODUZE_FFMPEG_FIND(file, name)                                                                                 \
+    library.name = reinterpret_cast<decltype(&::name)>(::dlsym(file.handle, #name));                                   \
+    if (!library.name) missing.append(QStringLiteral(#name));
+    ZODUZE_FFMPEG_FUNCTIONS(ZODUZE_FFMPEG_FIND)
+#undef ZODUZE_FFMPEG_FIND
+    if (!missing.isEmpty()) return QStringLiteral("FFmpeg lacks %1.").arg(missing.join(QStringLiteral(", ")));
+    return library;
+}
+
+}  // namespace
+
+FFmpegUnavailableError::FFmpegUnavailableError(QString reason)
+    : m_reason(std::move(reason))
+{
+}
+
+QString FFmpegUnavailableError::message() const
+{
+    return QStringLiteral("The audio libraries could not be loaded: ") + m_reason;
+}
+
+const FFmpegLibrary& ffmpeg()
+{
+    // Loaded once, by whichever thread first needs it; the others wait for it.
+    static const std::variant<FFmpegLibrary, QString> loaded = loadFFmpeg();
+    if (const auto* failure = std::get_if<QString>(&loaded)) throw FFmpegUnavailableError(*failure);
+    return std::get<FFmpegLibrary>(loaded);
+}
+
+}  // namespace zoduze::internal
