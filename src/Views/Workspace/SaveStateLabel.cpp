@@ -86,7 +86,7 @@ void SaveStateLabel::setState(const LocalSaveState& state)
     m_presented = true;
     m_state = state;
     const Presentation presentation = presentationOf(state);
-    m_symbol->setPixmap(symbolOf(presentation.symbol, presentation.color));
+    m_symbol->setPixmap(symbolOf(state.kind, presentation.symbol, presentation.color));
     m_text->setText(presentation.text);
     // Inside a toolbar the label sits on the button background and draws in the button-text role: both roles
     // take the state's colour, so the words differ by state wherever the label is placed.
@@ -114,18 +114,18 @@ void SaveStateLabel::setState(const LocalSaveState& state)
     m_fittingRevisionLength = presentation.text.size();
 }
 
-QPixmap SaveStateLabel::symbolOf(const QString& name, const QColor& color)
+QPixmap SaveStateLabel::symbolOf(LocalSaveState::Kind kind, const QString& name, const QColor& color)
 {
     const qreal ratio = devicePixelRatioF();
     if (ratio != m_symbolsRatio) {
         m_symbols.clear();
         m_symbolsRatio = ratio;
     }
-    const QString key = name + u'|' + color.name(QColor::HexArgb);
-    auto found = m_symbols.constFind(key);
+    auto found = m_symbols.constFind(int(kind));
     if (found == m_symbols.cend())
         found = m_symbols.insert(
-            key, StudioSymbols::pixmap(name, QSize(StudioSymbolSize::small, StudioSymbolSize::small), color, ratio));
+            int(kind),
+            StudioSymbols::pixmap(name, QSize(StudioSymbolSize::small, StudioSymbolSize::small), color, ratio));
     return *found;
 }
 
