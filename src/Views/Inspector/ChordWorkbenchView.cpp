@@ -516,6 +516,10 @@ void ChordWorkbenchView::chainTabOrder()
     while (previous != m_rootMenu && (isAncestorOf(previous) || previous->focusPolicy() == Qt::NoFocus))
         previous = previous->previousInFocusChain();
     if (previous == m_rootMenu) previous = nullptr;
+    QList<QPointer<QWidget>> chain{previous};
+    for (QWidget* control : std::as_const(controls)) chain.append(control);
+    if (chain == m_chained) return;
+    m_chained = std::move(chain);
     for (QWidget* control : std::as_const(controls)) {
         if (previous) QWidget::setTabOrder(previous, control);
         previous = control;
@@ -524,9 +528,19 @@ void ChordWorkbenchView::chainTabOrder()
 
 void ChordWorkbenchView::refreshBuilder()
 {
+    const std::optional<SongRecord>& song = m_inspector.model().song();
+    const bool enabled = canInsertChord();
+    BuilderInputs inputs{song ? song->document.properties.key : std::nullopt,
+                         capo(),
+                         enabled,
+                         m_inspector.builderRoot(),
+                         m_inspector.builderQuality(),
+                         m_inspector.builderBass(),
+                         m_inspector.typedChord()};
+    if (m_builderShown == inputs) return;
+    m_builderShown = std::move(inputs);
     const std::optional<MusicalKey> key = musicalKey();
     const QStringList notes = builderNotes(key);
-    const bool enabled = canInsertChord();
 
     m_rootMenu->setText(noteTitle(m_inspector.builderRoot()));
     m_qualityMenu->setText(displayName(m_inspector.builderQuality()));

@@ -4,6 +4,7 @@
 #include "Domain/Song/SongRecord.h"
 #include "Views/Common/ViewBinding.h"
 
+#include <QPointer>
 #include <QPushButton>
 #include <QStringList>
 #include <QWidget>
@@ -99,6 +100,21 @@ private:
     // What the rebuilt parts last showed.
     QString m_caretSignature = QStringLiteral("?");
     QString m_keySignature = QStringLiteral("?");
+    // What the builder last showed: a key typed into a lyric changes none of it.
+    struct BuilderInputs {
+        std::optional<QString> key;
+        long long capo = 0;
+        bool enabled = false;
+        QString root;
+        ChordQuality quality = ChordQuality::major;
+        QString bass;
+        QString typed;
+
+        friend bool operator==(const BuilderInputs&, const BuilderInputs&) = default;
+    };
+    std::optional<BuilderInputs> m_builderShown;
+    // The keyboard's chain as last set, from the control before the workbench: set again only when it changed.
+    QList<QPointer<QWidget>> m_chained;
 };
 
 }  // namespace zoduze

@@ -42,6 +42,8 @@ RhymePatternRow::RhymePatternRow(QWidget* parent)
 
 void RhymePatternRow::setLine(const SongLineAnalysis& line, bool isFocused)
 {
+    if (isFocused == m_isFocused && m_shownLine == line) return;
+    m_shownLine = line;
     m_lineID = line.lineID;
     QString number = QStringLiteral("%1").arg(line.lineNumber, 2, 10, QLatin1Char('0'));
     QString lyric = line.text.isEmpty() ? QStringLiteral("Empty line") : line.text;

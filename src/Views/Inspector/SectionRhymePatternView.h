@@ -40,6 +40,8 @@ protected:
 
 private:
     QUuid m_lineID;
+    // The analysis the row shows: a key in another line of the section leaves it as it is.
+    std::optional<SongLineAnalysis> m_shownLine;
     bool m_isFocused = false;
     QString m_number;
     QString m_lyric;

@@ -218,15 +218,18 @@ void WritingInspectorView::settleLayouts()
 {
     const QList<QWidget*> parts = findChildren<QWidget*>();
     // Innermost first, as each layout's new size hint is what its parent's lays out.
+    bool relaid = false;
     for (auto part = parts.crbegin(); part != parts.crend(); ++part)
-        if (QLayout* layout = (*part)->layout(); layout && (*part)->isVisible()) layout->activate();
+        if (QLayout* layout = (*part)->layout(); layout && (*part)->isVisible()) relaid |= layout->activate();
     for (QWidget* up = this; up; up = up->parentWidget()) {
         if (auto* rail = qobject_cast<QAbstractScrollArea*>(up)) {
+            // The rail measures the whole inspector at two widths: only worth it when a part took a new size.
+            if (!relaid) break;
             QEvent request(QEvent::LayoutRequest);
             QCoreApplication::sendEvent(rail, &request);
             break;
         }
-        if (QLayout* layout = up->layout()) layout->activate();
+        if (QLayout* layout = up->layout()) relaid |= layout->activate();
     }
 }
 

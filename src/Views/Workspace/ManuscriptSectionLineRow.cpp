@@ -197,10 +197,14 @@ void ManuscriptSectionLineRow::setContent(const Content& content)
     const bool linesDiffer = !(m_content.line == content.line);
     const LyricLineTextView::Configuration& shown = m_editor->configuration();
     const LyricLineTextView::Configuration& wanted = content.configuration;
-    if (shown.songID != wanted.songID || shown.sectionID != wanted.sectionID || shown.lineNumber != wanted.lineNumber
-        || shown.isEditable != wanted.isEditable || shown.scaleChords != wanted.scaleChords
-        || shown.sectionLabel != wanted.sectionLabel)
-        m_editor->setConfiguration(wanted);
+    const bool configurationDiffers = shown.songID != wanted.songID || shown.sectionID != wanted.sectionID
+        || shown.lineNumber != wanted.lineNumber || shown.isEditable != wanted.isEditable
+        || shown.scaleChords != wanted.scaleChords || shown.sectionLabel != wanted.sectionLabel;
+    // A key typed into another line of the section leaves this row as it is: nothing of it is worded again.
+    if (!linesDiffer && !configurationDiffers && !m_writing && m_content.canDelete == content.canDelete
+        && m_content.canEdit == content.canEdit && m_content.analysis == content.analysis)
+        return;
+    if (configurationDiffers) m_editor->setConfiguration(wanted);
     m_content = content;
 
     const QString stored = content.line.inlineChordText();

@@ -86,16 +86,17 @@ void SaveStateLabel::setState(const LocalSaveState& state)
     m_presented = true;
     m_state = state;
     const Presentation presentation = presentationOf(state);
-    m_symbol->setPixmap(StudioSymbols::pixmap(presentation.symbol,
-                                              QSize(StudioSymbolSize::small, StudioSymbolSize::small),
-                                              presentation.color, devicePixelRatioF()));
+    m_symbol->setPixmap(symbolOf(state.kind, presentation.symbol, presentation.color));
     m_text->setText(presentation.text);
     // Inside a toolbar the label sits on the button background and draws in the button-text role: both roles
     // take the state's colour, so the words differ by state wherever the label is placed.
     QPalette palette = m_text->palette();
-    palette.setColor(QPalette::WindowText, presentation.color);
-    palette.setColor(QPalette::ButtonText, presentation.color);
-    m_text->setPalette(palette);
+    if (palette.color(QPalette::WindowText) != presentation.color
+        || palette.color(QPalette::ButtonText) != presentation.color) {
+        palette.setColor(QPalette::WindowText, presentation.color);
+        palette.setColor(QPalette::ButtonText, presentation.color);
+        m_text->setPalette(palette);
+    }
     setToolTip(presentation.toolTip);
     // The words are read as what they stand for ("r12" as a saved revision); the help, or why a save failed,
     // is their description.
@@ -103,12 +104,29 @@ void SaveStateLabel::setState(const LocalSaveState& state)
     m_text->setAccessibleDescription(presentation.toolTip);
     // Only a revision longer than every word it was given room for widens the label; whatever holds it makes
     // room at once. The other words had their room from the start.
-    if (state.kind != LocalSaveState::Kind::saved) return;
+    if (state.kind != LocalSaveState::Kind::saved || presentation.text.size() <= m_fittingRevisionLength) return;
     const int wanted = m_text->sizeHint().width();
-    if (wanted <= m_text->minimumWidth()) return;
-    m_text->setFixedWidth(wanted);
-    if (QLayout* words = layout()) words->activate();
-    updateGeometry();
+    if (wanted > m_text->minimumWidth()) {
+        m_text->setFixedWidth(wanted);
+        if (QLayout* words = layout()) words->activate();
+        updateGeometry();
+    }
+    m_fittingRevisionLength = presentation.text.size();
+}
+
+QPixmap SaveStateLabel::symbolOf(LocalSaveState::Kind kind, const QString& name, const QColor& color)
+{
+    const qreal ratio = devicePixelRatioF();
+    if (ratio != m_symbolsRatio) {
+        m_symbols.clear();
+        m_symbolsRatio = ratio;
+    }
+    auto found = m_symbols.constFind(int(kind));
+    if (found == m_symbols.cend())
+        found = m_symbols.insert(
+            int(kind),
+            StudioSymbols::pixmap(name, QSize(StudioSymbolSize::small, StudioSymbolSize::small), color, ratio));
+    return *found;
 }
 
 void SaveStateLabel::showEvent(QShowEvent* event)

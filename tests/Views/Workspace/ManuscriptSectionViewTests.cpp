@@ -204,6 +204,38 @@ TEST_F(ManuscriptSectionViewTest, RowsShowNumbersWritingAidsAndDeleteButtonsFrom
     EXPECT_EQ(row(1, 99)->lineView()->configuration().lineNumber, 100);
 }
 
+// Words typed into one line can give the lines after it other rhyme letters: their rows show the new letters,
+// though their own words did not change.
+TEST_F(ManuscriptSectionViewTest, ATypedRhymeRelettersTheOtherLinesRows)
+{
+    open();
+    struct Expected {
+        int line;
+        const char* rhyme;
+    };
+    const auto expectRhymes = [this](std::initializer_list<Expected> rows) {
+        for (const Expected& each : rows) {
+            SCOPED_TRACE(each.line);
+            EXPECT_EQ(row(1, each.line)->rhymeLabel()->text(), QString::fromUtf8(each.rhyme));
+            EXPECT_EQ(row(1, each.line)->rhymeLabel()->accessibleName(),
+                      QStringLiteral("Rhyme ") + QString::fromUtf8(each.rhyme));
+        }
+    };
+    expectRhymes({{0, "A"}, {1, "B"}, {2, "C"}});
+    const QString untouched = stored(1).lines.at(1).inlineChordText();
+
+    ZoduzeLyricTextView* first = editor(1, 0);
+    first->setFocus();
+    QTest::keyClick(first, Qt::Key_End);
+    QTest::keyClicks(first, QStringLiteral(" tonight"));
+    ASSERT_EQ(stored(1).lines.at(0).inlineChordText(), u"Caf\u00e9 lights on the harbour tonight");
+    EXPECT_EQ(stored(1).lines.at(1).inlineChordText(), untouched);
+    expectRhymes({{0, "A"}, {1, "A"}, {2, "B"}});
+
+    for (int key = 0; key < 8; ++key) QTest::keyClick(first, Qt::Key_Backspace);
+    expectRhymes({{0, "A"}, {1, "B"}, {2, "C"}});
+}
+
 TEST_F(ManuscriptSectionViewTest, AlternatesArePreservedFromTheContextMenuAndSwappedBackFromTheirMenu)
 {
     open();

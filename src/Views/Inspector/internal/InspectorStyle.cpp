@@ -13,6 +13,7 @@
 #include <QWidget>
 
 #include <algorithm>
+#include <array>
 
 namespace zoduze::InspectorStyle {
 
@@ -50,20 +51,28 @@ public:
     bool hasHeightForWidth() const override { return true; }
     int heightForWidth(int width) const override
     {
-        // A layout pass asks several times for the same width: the text is laid out once per text and width.
+        // A layout pass asks several times for the same width, and new words are measured at the preferred width
+        // and at the width the label has: the text is laid out once per text and each of those widths.
         const int room = std::max(1, width - 2 * margin());
-        if (room != m_measuredRoom || text() != m_measuredText) {
+        if (text() != m_measuredText) {
             m_measuredText = text();
-            m_measuredRoom = room;
-            m_measuredLines = int(layoutLines(room).size());
+            m_measured = {};
         }
-        return std::max(1, m_measuredLines) * fontMetrics().lineSpacing() + 2 * margin();
+        int lines = -1;
+        for (const Measured& measured : m_measured)
+            if (measured.room == room) lines = measured.lines;
+        if (lines < 0) {
+            lines = int(layoutLines(room).size());
+            m_measured[m_nextMeasured] = {room, lines};
+            m_nextMeasured = (m_nextMeasured + 1) % int(m_measured.size());
+        }
+        return std::max(1, lines) * fontMetrics().lineSpacing() + 2 * margin();
     }
 
 protected:
     void changeEvent(QEvent* event) override
     {
-        if (event->type() == QEvent::FontChange) m_measuredRoom = -1;
+        if (event->type() == QEvent::FontChange) m_measured = {};
         QLabel::changeEvent(event);
     }
     void paintEvent(QPaintEvent*) override
@@ -108,9 +117,13 @@ private:
         return starts;
     }
 
+    struct Measured {
+        int room = -1;
+        int lines = 0;
+    };
     mutable QString m_measuredText;
-    mutable int m_measuredRoom = -1;
-    mutable int m_measuredLines = 0;
+    mutable std::array<Measured, 2> m_measured;
+    mutable int m_nextMeasured = 0;
 };
 
 }  // namespace
