@@ -1,7 +1,10 @@
 #include "Foundation/Sha256.h"
 
+#include "Foundation/ResumableSha256.h"
+
 #include <openssl/evp.h>
 
+#include <algorithm>
 #include <new>
 #include <stdexcept>
 
@@ -82,6 +85,49 @@ QByteArray sha256(QByteArrayView bytes)
 QString sha256Hex(QByteArrayView bytes)
 {
     return QString::fromLatin1(sha256(bytes).toHex());
+}
+
+void ResumableSha256::FreeContext::operator()(evp_md_ctx_st* context) const
+{
+    EVP_MD_CTX_free(context);
+}
+
+ResumableSha256::ResumableSha256() = default;
+
+ResumableSha256::~ResumableSha256() = default;
+
+QString ResumableSha256::hex(const QByteArray& bytes)
+{
+    const qsizetype common = std::min(bytes.size(), m_last.size());
+    const qsizetype same = bytes.constData() == m_last.constData()
+        ? common
+        : qsizetype(std::mismatch(bytes.constData(), bytes.constData() + common, m_last.constData()).first
+                    - bytes.constData());
+    // Until this digest is done, only the checkpoints within the bytes both share hold: should it fail, the next one
+    // starts from the beginning.
+    m_last.clear();
+    m_checkpoints.resize(std::min(m_checkpoints.size(), std::size_t(same / checkpointBytes)));
+    const Context context(EVP_MD_CTX_new());
+    if (!context) throw std::bad_alloc();
+    if (m_checkpoints.empty()) requireDigest(EVP_DigestInit_ex(context.get(), sha256Algorithm(), nullptr));
+    else requireDigest(EVP_MD_CTX_copy_ex(context.get(), m_checkpoints.back().get()));
+    const qsizetype from = qsizetype(m_checkpoints.size()) * checkpointBytes;
+    for (qsizetype at = from; at < bytes.size();) {
+        const qsizetype length = std::min(checkpointBytes, bytes.size() - at);
+        requireDigest(EVP_DigestUpdate(context.get(), bytes.constData() + at, size_t(length)));
+        at += length;
+        if (length < checkpointBytes) break;
+        Context checkpoint(EVP_MD_CTX_new());
+        if (!checkpoint) throw std::bad_alloc();
+        requireDigest(EVP_MD_CTX_copy_ex(checkpoint.get(), context.get()));
+        m_checkpoints.push_back(std::move(checkpoint));
+    }
+    unsigned char digest[EVP_MAX_MD_SIZE];
+    unsigned int length = 0;
+    requireDigest(EVP_DigestFinal_ex(context.get(), digest, &length));
+    m_last = bytes;
+    m_lastHashed = bytes.size() - from;
+    return QString::fromLatin1(QByteArray(reinterpret_cast<const char*>(digest), int(length)).toHex());
 }
 
 }  // namespace zoduze

@@ -4,6 +4,7 @@
 #include "Foundation/Files.h"
 #include "Foundation/FolderReplacement.h"
 #include "Foundation/RelativePath.h"
+#include "Foundation/ResumableSha256.h"
 #include "Foundation/Sha256.h"
 #include "Foundation/StudioError.h"
 #include "Foundation/ThreadPriority.h"
@@ -143,6 +144,8 @@ struct ZoduzeProjectPackageStore::SongMemory {
     SongFileCoder coder;
     // The package this store wrote last for the song, known again by its files rather than read.
     std::optional<WrittenPackage> written;
+    // The song file's digest as the last write took it.
+    ResumableSha256 songDigest;
 };
 
 namespace {
@@ -580,8 +583,12 @@ void ZoduzeProjectPackageStore::stageSong(const WriteSources& sources, const QSt
     SongFileCoder::Coded coded = memory.coder.code(sources.project.song);
     song.bytes = std::move(coded.file);
     song.compact = std::move(coded.compact);
-    song.digest = PackageFolder::writeStagedFileBytes(joined(staging, manifest.songPath), song.bytes, QString(),
-                                                      *m_digests);
+    // The song file changes with every save, mostly in one line: its digest goes on from the unchanged bytes before
+    // that line, as the last save hashed them.
+    const std::optional<FileIdentity> identity = PackageFolder::writeStagedBytes(joined(staging, manifest.songPath),
+                                                                                 song.bytes);
+    song.digest = memory.songDigest.hex(song.bytes);
+    if (identity) m_digests->remember(*identity, song.digest);
     if (m_stagingObserver) m_stagingObserver(StagingStep::memberStaged);
 }
 
