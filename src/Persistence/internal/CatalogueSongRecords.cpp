@@ -5,6 +5,7 @@
 #include "Persistence/internal/CatalogueLyricParts.h"
 #include "Persistence/internal/CatalogueOutbox.h"
 #include "Persistence/internal/CataloguePayload.h"
+#include "Persistence/internal/CatalogueProjectLocations.h"
 #include "Persistence/internal/CatalogueSchema.h"
 #include "Persistence/internal/CatalogueSongSaves.h"
 
@@ -136,6 +137,9 @@ void saveSong(Catalogue& catalogue, const SongRecord& song, const SongSave& how)
         if (how.packageSave)
             CatalogueSongSaves::keepSave(db, song.id, *how.packageSave, payload,
                                          CatalogueSongSaves::SaveOrigin::written);
+        if (how.packageStamp)
+            CatalogueProjectLocations::writePackageStamp(db, song.id, how.packageStamp->packagePath,
+                                                         how.packageStamp->packageStamp);
     });
     CatalogueLyricParts::keepWritten(catalogue, std::move(lyricParts));
 }
