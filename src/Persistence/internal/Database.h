@@ -159,14 +159,7 @@ public:
     {
         return reported([&] {
             ReadScope scope(*m_db);
-            if constexpr (std::is_void_v<std::invoke_result_t<F&, SQLite::Database&>>) {
-                work(*m_db);
-                scope.requireNothingWritten();
-            } else {
-                auto result = work(*m_db);
-                scope.requireNothingWritten();
-                return result;
-            }
+            return thenEnd(work, [&] { scope.requireNothingWritten(); });
         });
     }
 
@@ -176,14 +169,7 @@ public:
     {
         return reported([&] {
             WriteScope scope(*m_db);
-            if constexpr (std::is_void_v<std::invoke_result_t<F&, SQLite::Database&>>) {
-                work(*m_db);
-                scope.commit();
-            } else {
-                auto result = work(*m_db);
-                scope.commit();
-                return result;
-            }
+            return thenEnd(work, [&] { scope.commit(); });
         });
     }
 
@@ -196,6 +182,20 @@ public:
 
 private:
     DatabaseConnection(std::unique_ptr<SQLite::Database> db, const DatabaseConfiguration& configuration);
+
+    // What `work(db)` gives, once `end` has ended its transaction.
+    template <typename F, typename End>
+    auto thenEnd(F& work, End&& end) -> std::invoke_result_t<F&, SQLite::Database&>
+    {
+        if constexpr (std::is_void_v<std::invoke_result_t<F&, SQLite::Database&>>) {
+            work(*m_db);
+            end();
+        } else {
+            auto result = work(*m_db);
+            end();
+            return result;
+        }
+    }
 
     // As translated, and a failure that shows the file damaged is reported to the configuration first.
     template <typename F>
