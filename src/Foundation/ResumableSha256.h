@@ -37,6 +37,8 @@ private:
     QByteArray m_last;
     // The state after (index + 1) * checkpointBytes bytes of m_last.
     std::vector<Context> m_checkpoints;
+    // The digest in progress, kept between calls so that a save does not allocate libcrypto's state again.
+    Context m_working;
     qsizetype m_lastHashed = 0;
 };
 

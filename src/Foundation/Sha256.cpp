@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <new>
+#include <optional>
 #include <stdexcept>
 
 namespace zoduze {
@@ -77,9 +78,18 @@ QString Sha256Stream::hexResult()
 
 QByteArray sha256(QByteArrayView bytes)
 {
-    Sha256Stream stream;
-    stream.addData(bytes);
-    return stream.result();
+    // A save hashes several small records on its thread; one context per thread spares an allocation and a free of
+    // libcrypto's state for each. Nothing runs between adding and taking the result, so no call can interleave; a
+    // digest that failed half-way leaves its state behind, so the next call starts from a new one.
+    thread_local std::optional<Sha256Stream> stream;
+    if (!stream) stream.emplace();
+    try {
+        stream->addData(bytes);
+        return stream->result();
+    } catch (...) {
+        stream.reset();
+        throw;
+    }
 }
 
 QString sha256Hex(QByteArrayView bytes)
@@ -107,24 +117,25 @@ QString ResumableSha256::hex(const QByteArray& bytes)
     // starts from the beginning.
     m_last.clear();
     m_checkpoints.resize(std::min(m_checkpoints.size(), std::size_t(same / checkpointBytes)));
-    const Context context(EVP_MD_CTX_new());
-    if (!context) throw std::bad_alloc();
-    if (m_checkpoints.empty()) requireDigest(EVP_DigestInit_ex(context.get(), sha256Algorithm(), nullptr));
-    else requireDigest(EVP_MD_CTX_copy_ex(context.get(), m_checkpoints.back().get()));
+    if (!m_working) m_working.reset(EVP_MD_CTX_new());
+    if (!m_working) throw std::bad_alloc();
+    evp_md_ctx_st* const context = m_working.get();
+    if (m_checkpoints.empty()) requireDigest(EVP_DigestInit_ex(context, sha256Algorithm(), nullptr));
+    else requireDigest(EVP_MD_CTX_copy_ex(context, m_checkpoints.back().get()));
     const qsizetype from = qsizetype(m_checkpoints.size()) * checkpointBytes;
     for (qsizetype at = from; at < bytes.size();) {
         const qsizetype length = std::min(checkpointBytes, bytes.size() - at);
-        requireDigest(EVP_DigestUpdate(context.get(), bytes.constData() + at, size_t(length)));
+        requireDigest(EVP_DigestUpdate(context, bytes.constData() + at, size_t(length)));
         at += length;
         if (length < checkpointBytes) break;
         Context checkpoint(EVP_MD_CTX_new());
         if (!checkpoint) throw std::bad_alloc();
-        requireDigest(EVP_MD_CTX_copy_ex(checkpoint.get(), context.get()));
+        requireDigest(EVP_MD_CTX_copy_ex(checkpoint.get(), context));
         m_checkpoints.push_back(std::move(checkpoint));
     }
     unsigned char digest[EVP_MAX_MD_SIZE];
     unsigned int length = 0;
-    requireDigest(EVP_DigestFinal_ex(context.get(), digest, &length));
+    requireDigest(EVP_DigestFinal_ex(context, digest, &length));
     m_last = bytes;
     m_lastHashed = bytes.size() - from;
     return QString::fromLatin1(QByteArray(reinterpret_cast<const char*>(digest), int(length)).toHex());
