@@ -139,7 +139,7 @@ struct ZoduzeProjectPackageStore::SongMemory {
     Members next;
     QHash<QUuid, QByteArray> nextVersionBytes;
     // The song's blocks as last checked, so that a save checks only what changed.
-    ProjectModelRules::CheckedDocument checked;
+    SongDocumentLogic::CheckedDocument checked;
     // The song file's blocks and lines as last coded, so that a save codes only what changed.
     SongFileCoder coder;
     // The package this store wrote last for the song, known again by its files rather than read.
