@@ -707,13 +707,14 @@ std::optional<SongAdoption> LocalStudioRepository::adoptNow(const PackageArrival
 }
 
 QFuture<void> LocalStudioRepository::savePackagedSong(SongRecord song, bool queueForSync, QByteArray compactSong,
-                                                      SongSaveMark save)
+                                                      SongSaveMark save, std::optional<PackageStampAt> stamp)
 {
-    return m_executor.run(
-        [this, song = std::move(song), queueForSync, compactSong = std::move(compactSong), save = std::move(save)] {
-            CatalogueSongs::saveSong(*m_catalogue, song,
-                                     {.queueForSync = queueForSync, .codedSong = compactSong, .packageSave = save});
-        });
+    return m_executor.run([this, song = std::move(song), queueForSync, compactSong = std::move(compactSong),
+                           save = std::move(save), stamp = std::move(stamp)] {
+        CatalogueSongs::saveSong(
+            *m_catalogue, song,
+            {.queueForSync = queueForSync, .codedSong = compactSong, .packageSave = save, .packageStamp = stamp});
+    });
 }
 
 QFuture<SongConflicts> LocalStudioRepository::songConflicts(QUuid songID)

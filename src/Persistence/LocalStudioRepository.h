@@ -253,8 +253,10 @@ public:
     // batch, and the records are let go on the catalogue's thread. A package that fails does not stop the others.
     QFuture<QList<PackageAdoptionResult>> adoptPackages(QList<PackageArrival> arrivals);
     // The song as a save to its package wrote it (coded as the package coded it), stored as saveCodedSong stores
-    // it; `save` is kept as the save the catalogue's song comes from, with the song as it held it.
-    QFuture<void> savePackagedSong(SongRecord song, bool queueForSync, QByteArray compactSong, SongSaveMark save);
+    // it; `save` is kept as the save the catalogue's song comes from, with the song as it held it. With `stamp`, the
+    // package's stamp is remembered as rememberPackageStamp remembers it, in the same transaction.
+    QFuture<void> savePackagedSong(SongRecord song, bool queueForSync, QByteArray compactSong, SongSaveMark save,
+                                   std::optional<PackageStampAt> stamp = std::nullopt);
     // The save the catalogue's copy of the song was last read from or written to; empty when none is known.
     QFuture<SongSaveMark> lastPackageSave(QUuid songID);
     // Takes note that the song was opened from its package while the catalogue still held all of it, the

@@ -26,6 +26,12 @@ struct LocalProjectLocation {
     friend bool operator==(const LocalProjectLocation&, const LocalProjectLocation&) = default;
 };
 
+// A package just written at `packagePath`, and the stamp to remember for it there (none forgets the one remembered).
+struct PackageStampAt {
+    QString packagePath;
+    std::optional<QString> packageStamp;
+};
+
 // What a library listing shows of the locations: which songs have a package, and which of those are pinned.
 struct ProjectFileMarks {
     QSet<QUuid> withPackages;

@@ -4,6 +4,7 @@
 #include "Foundation/Files.h"
 #include "Foundation/FolderReplacement.h"
 #include "Foundation/RelativePath.h"
+#include "Foundation/ResumableSha256.h"
 #include "Foundation/Sha256.h"
 #include "Foundation/StudioError.h"
 #include "Foundation/ThreadPriority.h"
@@ -138,11 +139,13 @@ struct ZoduzeProjectPackageStore::SongMemory {
     Members next;
     QHash<QUuid, QByteArray> nextVersionBytes;
     // The song's blocks as last checked, so that a save checks only what changed.
-    ProjectModelRules::CheckedDocument checked;
+    SongDocumentLogic::CheckedDocument checked;
     // The song file's blocks and lines as last coded, so that a save codes only what changed.
     SongFileCoder coder;
     // The package this store wrote last for the song, known again by its files rather than read.
     std::optional<WrittenPackage> written;
+    // The song file's digest as the last write took it.
+    ResumableSha256 songDigest;
 };
 
 namespace {
@@ -580,8 +583,12 @@ void ZoduzeProjectPackageStore::stageSong(const WriteSources& sources, const QSt
     SongFileCoder::Coded coded = memory.coder.code(sources.project.song);
     song.bytes = std::move(coded.file);
     song.compact = std::move(coded.compact);
-    song.digest = PackageFolder::writeStagedFileBytes(joined(staging, manifest.songPath), song.bytes, QString(),
-                                                      *m_digests);
+    // The song file changes with every save, mostly in one line: its digest goes on from the unchanged bytes before
+    // that line, as the last save hashed them.
+    const std::optional<FileIdentity> identity = PackageFolder::writeStagedBytes(joined(staging, manifest.songPath),
+                                                                                 song.bytes);
+    song.digest = memory.songDigest.hex(song.bytes);
+    if (identity) m_digests->remember(*identity, song.digest);
     if (m_stagingObserver) m_stagingObserver(StagingStep::memberStaged);
 }
 

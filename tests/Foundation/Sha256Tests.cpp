@@ -1,3 +1,4 @@
+#include "Foundation/ResumableSha256.h"
 #include "Foundation/Sha256.h"
 
 #include <QCryptographicHash>
@@ -6,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 
 using namespace zoduze;
 
@@ -75,4 +77,45 @@ TEST(Sha256Stream, GivesTheOneShotDigestWhateverThePieces)
     }
     stream.addData({});
     EXPECT_EQ(stream.result(), sha256({}));
+}
+
+// A file saved again and again, each time changed in one place: every digest is that of the whole bytes, and only
+// what lies from the checkpoint before the first change is hashed again.
+TEST(ResumableSha256, GivesTheWholeDigestAfterEveryKindOfChange)
+{
+    constexpr qsizetype step = ResumableSha256::checkpointBytes;
+    QRandomGenerator random(135);
+    QByteArray bytes = randomBytes(random, 5 * step + 1234);
+    ResumableSha256 hasher;
+    ASSERT_EQ(hasher.hex(bytes), sha256Hex(bytes));
+    EXPECT_EQ(hasher.lastHashedBytes(), bytes.size());
+
+    struct Row {
+        const char* change;
+        std::function<void(QByteArray&)> make;
+        qsizetype hashedAtMost;  // bytes hashed again
+    };
+    const Row rows[] = {
+        {"the same bytes again", [](QByteArray&) {}, step},
+        {"one byte near the end", [](QByteArray& b) { b[b.size() - 10] = char(b[b.size() - 10] ^ 1); }, step + 1234},
+        {"one byte in the middle", [](QByteArray& b) { b[3 * step + 5] = char(b[3 * step + 5] ^ 1); }, 3 * step},
+        {"one byte right on a checkpoint", [](QByteArray& b) { b[2 * step] = char(b[2 * step] ^ 1); }, 4 * step},
+        {"the first byte", [](QByteArray& b) { b[0] = char(b[0] ^ 1); }, 6 * step},
+        {"a line inserted", [](QByteArray& b) { b.insert(4 * step + 3, "a new line\n"); }, 3 * step},
+        {"a line taken out", [](QByteArray& b) { b.remove(step + 7, 300); }, 5 * step},
+        {"cut to a checkpoint", [](QByteArray& b) { b.truncate(3 * step); }, 0},
+        {"grown past where it ended", [&](QByteArray& b) { b.append(randomBytes(random, 2 * step + 9)); }, 3 * step},
+        {"emptied", [](QByteArray& b) { b.clear(); }, 0},
+        {"filled again", [&](QByteArray& b) { b = randomBytes(random, 2 * step + 1); }, 3 * step},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.change);
+        row.make(bytes);
+        bytes.detach();  // as a new coding of the file gives new bytes
+        ASSERT_EQ(hasher.hex(bytes), qtDigest(bytes));
+        EXPECT_LE(hasher.lastHashedBytes(), row.hashedAtMost);
+    }
+    // Another hasher knows nothing of these bytes and hashes them whole, to the same digest.
+    ResumableSha256 fresh;
+    EXPECT_EQ(fresh.hex(bytes), hasher.hex(bytes));
 }

@@ -39,12 +39,69 @@ TEST(DatabaseConnection, WriteCommitsOrRollsBackWholeAndReadRefusesToWrite)
                  DatabaseError);
     EXPECT_THROW(connection->read([](SQLite::Database& db) { db.exec("INSERT INTO notes VALUES ('x')"); }),
                  DatabaseError);
+    EXPECT_THROW(connection->read([](SQLite::Database& db) { db.exec("CREATE TABLE more (body TEXT)"); }),
+                 DatabaseError);
+    EXPECT_EQ(tables(*connection), QStringList{"notes"});
 
     const auto count = connection->read(
         [](SQLite::Database& db) { return db.execAndGet("SELECT count(*) FROM notes").getInt(); });
     EXPECT_EQ(count, 0);
     // After a refused read the connection writes again.
     connection->write([](SQLite::Database& db) { db.exec("INSERT INTO notes VALUES ('y')"); });
+}
+
+// Statements are prepared once per connection and text, and each use gets a statement of its own: a query run inside
+// the loop of the same query, or after a use whose step failed, reads as if it were prepared afresh.
+TEST(DatabaseConnection, StatementsArePreparedOnceAndEachUseStandsAlone)
+{
+    auto connection = memoryWithForeignKeys();
+    const QString insert = QStringLiteral("INSERT INTO notes(id, body) VALUES (?, ?)");
+    const QString bodyOf = QStringLiteral("SELECT body FROM notes WHERE id >= ? ORDER BY id");
+    connection->write([&](SQLite::Database& db) {
+        db.exec("CREATE TABLE notes (id INTEGER PRIMARY KEY, body TEXT NOT NULL)");
+        for (int id = 1; id <= 3; ++id) Sql::execute(db, insert, {id, QStringLiteral("note %1").arg(id)});
+    });
+    QStringList seen;
+    connection->read([&](SQLite::Database& db) {
+        auto outer = Sql::prepare(db, bodyOf, {1});
+        while (outer.executeStep()) {
+            auto inner = Sql::prepare(db, bodyOf, {3});
+            ASSERT_TRUE(inner.executeStep());
+            seen.append(Sql::text(outer.getColumn(0)) + u'/' + Sql::text(inner.getColumn(0)));
+        }
+    });
+    EXPECT_EQ(seen, (QStringList{"note 1/note 3", "note 2/note 3", "note 3/note 3"}));
+
+    // A use whose step failed leaves nothing behind for the next one.
+    EXPECT_THROW(connection->write([&](SQLite::Database& db) {
+        Sql::execute(db, insert, {4, nullptr});
+    }),
+                 DatabaseError);
+    connection->write([&](SQLite::Database& db) { Sql::execute(db, insert, {4, QStringLiteral("note 4")}); });
+    const auto count = connection->read([](SQLite::Database& db) {
+        auto rows = Sql::prepare(db, QStringLiteral("SELECT count(id) FROM notes"));
+        rows.executeStep();
+        return rows.getColumn(0).getInt();
+    });
+    EXPECT_EQ(count, 4);
+
+    // Saving the same way again and again, with reads between the saves, prepares nothing more.
+    const QString save = QStringLiteral("INSERT INTO notes(body, id) VALUES (?2, ?1)");
+    for (int id = 5; id <= 9; ++id) {
+        connection->write([&](SQLite::Database& db) { Sql::execute(db, save, {id, QStringLiteral("note")}); });
+        connection->read([&](SQLite::Database& db) { EXPECT_TRUE(Sql::prepare(db, bodyOf, {id}).executeStep()); });
+    }
+    const auto [runs, preparedAgain] = connection->access([&](SQLite::Database& db) {
+        for (sqlite3_stmt* statement = sqlite3_next_stmt(db.getHandle(), nullptr); statement;
+             statement = sqlite3_next_stmt(db.getHandle(), statement)) {
+            if (QString::fromUtf8(sqlite3_sql(statement)) == save)
+                return std::pair(sqlite3_stmt_status(statement, SQLITE_STMTSTATUS_RUN, 0),
+                                 sqlite3_stmt_status(statement, SQLITE_STMTSTATUS_REPREPARE, 0));
+        }
+        return std::pair(0, 0);
+    });
+    EXPECT_EQ(runs, 5);
+    EXPECT_EQ(preparedAgain, 0);
 }
 
 TEST(DatabaseConnection, ArgumentsAreBoundNotSpliced)

@@ -2,6 +2,8 @@
 
 #include "Domain/Contracts/SyncExchange.h"
 #include "Domain/Review/Credits.h"
+#include "Domain/Song/SongDocumentEditor.h"
+#include "Domain/Song/SongDocumentLogic.h"
 #include "Domain/Song/SongTake.h"
 #include "Domain/Song/SongVersion.h"
 #include "Domain/StudioDomainError.h"
@@ -302,6 +304,18 @@ TEST_F(SongCatalogue, SavesRowSearchRowAndQueuedSaveTogether)
     const auto second = CataloguePayload::decode<PendingSongSave>(items[1].payload);
     EXPECT_EQ(first, (PendingSongSave{record, record.document, 4}));
     EXPECT_EQ(second, (PendingSongSave{edited, record.document, 4}));
+}
+
+TEST_F(SongCatalogue, ASongSavedBeforeIsCheckedAgainWhereItChanged)
+{
+    const SongRecord saved = save(song(QStringLiteral("Checked")));
+    SongRecord record = saved;
+    const SongSection& section = *record.document.blocks.first().section();
+    record.document = SongDocumentEditor::replacingLineText(record.document, section.id, section.lines.first().id,
+                                                            QString(SongDocumentLogic::maximumLyricLength + 1, u'x'));
+    record.revision += 1;
+    EXPECT_THROW(save(record), StudioDomainError);
+    EXPECT_EQ(repository.song(record.id).result(), saved);
 }
 
 TEST_F(SongCatalogue, AFailedSaveLeavesNoTrace)

@@ -230,7 +230,7 @@ TEST(ProjectModelRules, ASongCheckedBeforeIsCheckedAgainWhereItChanged)
         QList{SongLine::make(Text::newUuid(), {SongSegment{Text::newUuid(), QStringLiteral("Am"), "Down"}})}));
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
-        ProjectModelRules::CheckedDocument checks;
+        SongDocumentLogic::CheckedDocument checks;
         checks.validate(passed);
         ZoduzeSongDocumentV1 edited = passed;
         row.edit(edited);

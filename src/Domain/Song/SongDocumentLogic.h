@@ -4,9 +4,11 @@
 #include "Domain/Song/ZoduzeSongDocument.h"
 #include "Domain/Writing/WritingAids.h"
 
+#include <QHash>
 #include <QList>
 #include <QString>
 #include <QStringView>
+#include <QUuid>
 
 #include <functional>
 #include <optional>
@@ -30,6 +32,19 @@ void validate(const ZoduzeSongDocumentV1& document, DocumentIdentifiers identifi
 // without it.
 void validate(const ZoduzeSongDocumentV1& document, DocumentIdentifiers identifiers,
               const std::function<bool(const SongBlock&)>& passedBefore);
+
+// `validate` with distinct identifiers for one writer's saves of one song: a block that holds the very lines and
+// heading of one it passed before (the same list data, which an edit of another block leaves shared) is not checked
+// line by line again. Every identifier is still checked to be distinct, in the same order, so the first broken rule
+// is the one `validate` finds.
+class CheckedDocument {
+public:
+    // Throws as `validate` does.
+    void validate(const ZoduzeSongDocumentV1& document);
+
+private:
+    QHash<QUuid, SongBlock> m_passed;
+};
 
 // The same rules a piece at a time, for a reader that checks a document as it builds it and stops at the
 // first rule it breaks instead of building all of a file first. Each throws as `validate` does.

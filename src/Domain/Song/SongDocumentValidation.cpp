@@ -46,6 +46,19 @@ void insertDistinct(QSet<QUuid>& identifiers, QUuid id)
     if (identifiers.size() == before) refuse(repeatedIdentifierReason);
 }
 
+// Whether `block` holds exactly what `passed` held: its text code unit for code unit and its lines as the very same
+// list.
+bool samePassedBlock(const SongBlock& block, const SongBlock& passed)
+{
+    if (const SongSection* section = block.section()) {
+        const SongSection* before = passed.section();
+        return before && before->label == section->label && before->lines.size() == section->lines.size()
+            && (section->lines.isEmpty() || before->lines.constData() == section->lines.constData());
+    }
+    const RawChordProBlock* before = passed.raw();
+    return before && before->content == block.raw()->content;
+}
+
 }  // namespace
 
 void validateSegmentCount(qsizetype count)
@@ -144,6 +157,19 @@ void validate(const ZoduzeSongDocumentV1& document, DocumentIdentifiers identifi
         }
         if (distinct) insertDistinct(blockIDs, block.id());
     }
+}
+
+void CheckedDocument::validate(const ZoduzeSongDocumentV1& document)
+{
+    SongDocumentLogic::validate(document, DocumentIdentifiers::distinct, [this](const SongBlock& block) {
+        const auto before = m_passed.constFind(block.id());
+        return before != m_passed.constEnd() && samePassedBlock(block, *before);
+    });
+    // Only once the whole document passed: a block of a refused one was not necessarily checked.
+    QHash<QUuid, SongBlock> passed;
+    passed.reserve(document.blocks.size());
+    for (const SongBlock& block : document.blocks) passed.insert(block.id(), block);
+    m_passed = std::move(passed);
 }
 
 ZoduzeSongDocumentV1 withBoundedCharacters(ZoduzeSongDocumentV1 document)

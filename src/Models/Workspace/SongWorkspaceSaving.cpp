@@ -240,8 +240,12 @@ QCoro::Task<SongWorkspaceModel::SaveOutcome> SongWorkspaceModel::writeSave(SongS
             // A save that reached the package is kept as the one the catalogue's song comes from, with the song it
             // held: the base of a merge with a copy written apart from it, in this run or a later one.
             if (!written.compactSong.isEmpty() && d->m_packageMark) {
+                // The package's stamp goes with the song, in one transaction, as settleSaved would remember it.
+                std::optional<PackageStampAt> stamp;
+                if (d->m_markedPackagePath && save.stamp) stamp = PackageStampAt{*d->m_markedPackagePath, save.stamp};
                 co_await d->m_repository->savePackagedSong(save.song, queuesForSync(), std::move(written.compactSong),
-                                                           internal::saveMarkOf(*d->m_packageMark));
+                                                           internal::saveMarkOf(*d->m_packageMark), stamp);
+                save.stampKept = stamp.has_value();
             } else {
                 co_await d->m_repository->saveCodedSong(save.song, queuesForSync(), std::move(written.compactSong));
             }
@@ -278,7 +282,7 @@ QCoro::Task<> SongWorkspaceModel::settleSaved(SongSave& save)
     // The catalogue now holds what the package does: the package's stamp, taken by the write, goes with it, so that
     // the next load of the song, or the next start, reads only the package's mark. Without it they read the package
     // once more.
-    if (d->m_markedPackagePath && d->m_packageMark && save.stamp) {
+    if (d->m_markedPackagePath && d->m_packageMark && save.stamp && !save.stampKept) {
         const QString path = *d->m_markedPackagePath;
         auto remembering = internal::guarded(
             [&]() -> QCoro::Task<> { co_await d->m_repository->rememberPackageStamp(d->m_songID, path, save.stamp); },

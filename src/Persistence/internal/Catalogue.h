@@ -1,15 +1,18 @@
 #pragma once
 
+#include "Domain/Song/SongDocumentLogic.h"
 #include "Domain/Song/SongListingRow.h"
 #include "Persistence/internal/Database.h"
 
 #include <QDateTime>
 #include <QList>
 #include <QString>
+#include <QUuid>
 
 #include <functional>
 #include <memory>
 #include <optional>
+#include <utility>
 #include <vector>
 
 namespace zoduze {
@@ -53,6 +56,10 @@ struct Catalogue {
     // save of any song open in a window reads none of them back; each kept only once its save committed (see
     // CatalogueLyricParts::keepWritten).
     QList<std::shared_ptr<const CatalogueLyricParts::WrittenParts>> lastLyricParts;
+
+    // The documents of the songs saved last (the latest last), each as its save found it valid, so that the next save
+    // of a song open in a window checks again only the blocks that changed.
+    QList<std::pair<QUuid, SongDocumentLogic::CheckedDocument>> checkedDocuments;
 };
 
 }  // namespace zoduze

@@ -261,7 +261,9 @@ std::shared_ptr<const WrittenParts> write(long long songRow, const SongRecord& s
     auto now = std::make_shared<WrittenParts>();
     now->songID = song.id;
     now->songRow = songRow;
-    now->dataVersion = db.execAndGet("PRAGMA data_version").getInt64();
+    auto dataVersion = Sql::prepare(db, QStringLiteral("PRAGMA data_version"));
+    dataVersion.executeStep();
+    now->dataVersion = dataVersion.getColumn(0).getInt64();
     now->song = song;
     const QList<WrittenParts::Part> stored = storedParts(songRow, *now, db, written);
     // The parts are made from `now->song`, which keeps the lines they point at; what is left of the stored ones

@@ -114,12 +114,16 @@ ProjectFileMarks projectFileMarks(Catalogue& catalogue)
 void setPackageStamp(Catalogue& catalogue, QUuid songID, const QString& packagePath,
                      const std::optional<QString>& stamp)
 {
-    catalogue.database->write([&](SQLite::Database& db) {
-        Sql::execute(db,
-                     QStringLiteral("UPDATE project_locations SET package_stamp = ? WHERE song_id = ? AND "
-                                    "package_path = ?"),
-                     {stamp, songID, QDir::cleanPath(packagePath)});
-    });
+    catalogue.database->write([&](SQLite::Database& db) { writePackageStamp(db, songID, packagePath, stamp); });
+}
+
+void writePackageStamp(SQLite::Database& db, QUuid songID, const QString& packagePath,
+                       const std::optional<QString>& stamp)
+{
+    Sql::execute(db,
+                 QStringLiteral("UPDATE project_locations SET package_stamp = ? WHERE song_id = ? AND "
+                                "package_path = ?"),
+                 {stamp, songID, QDir::cleanPath(packagePath)});
 }
 
 void setProjectPinned(Catalogue& catalogue, QUuid songID, bool isPinned)

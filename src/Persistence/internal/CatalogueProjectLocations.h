@@ -26,6 +26,9 @@ ProjectFileMarks projectFileMarks(Catalogue& catalogue);
 // is still `packagePath`.
 void setPackageStamp(Catalogue& catalogue, QUuid songID, const QString& packagePath,
                      const std::optional<QString>& stamp);
+// The same within a write transaction that does more.
+void writePackageStamp(SQLite::Database& db, QUuid songID, const QString& packagePath,
+                       const std::optional<QString>& stamp);
 // Throws CatalogueRecordError when the song has no stored location.
 void setProjectPinned(Catalogue& catalogue, QUuid songID, bool isPinned);
 void removeProjectLocation(Catalogue& catalogue, QUuid songID);

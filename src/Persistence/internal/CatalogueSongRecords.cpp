@@ -5,8 +5,12 @@
 #include "Persistence/internal/CatalogueLyricParts.h"
 #include "Persistence/internal/CatalogueOutbox.h"
 #include "Persistence/internal/CataloguePayload.h"
+#include "Persistence/internal/CatalogueProjectLocations.h"
 #include "Persistence/internal/CatalogueSchema.h"
 #include "Persistence/internal/CatalogueSongSaves.h"
+
+#include <algorithm>
+#include <utility>
 
 namespace zoduze::CatalogueSongs {
 
@@ -114,11 +118,28 @@ void queueSave(Catalogue& catalogue, SQLite::Database& db, const SongRecord& son
                                 db);
 }
 
+// Refuses the song's document as SongDocumentLogic::validate does, checking line by line only the blocks that changed
+// since the song's last save from this catalogue.
+void checkDocument(Catalogue& catalogue, const SongRecord& song)
+{
+    QList<std::pair<QUuid, SongDocumentLogic::CheckedDocument>>& remembered = catalogue.checkedDocuments;
+    const auto found = std::find_if(remembered.begin(), remembered.end(),
+                                    [&](const auto& checked) { return checked.first == song.id; });
+    std::pair<QUuid, SongDocumentLogic::CheckedDocument> checked{song.id, {}};
+    if (found != remembered.end()) {
+        checked = std::move(*found);
+        remembered.erase(found);
+    }
+    checked.second.validate(song.document);
+    if (remembered.size() >= CatalogueLyricParts::songsRemembered) remembered.removeFirst();
+    remembered.append(std::move(checked));
+}
+
 }  // namespace
 
 void saveSong(Catalogue& catalogue, const SongRecord& song, const SongSave& how)
 {
-    SongDocumentLogic::validate(song.document);
+    checkDocument(catalogue, song);
     // Coding a long song costs more than all the rest of its save: bytes already coded are stored as they are.
     const QByteArray payload = how.codedSong.isEmpty() ? CataloguePayload::encode(song) : how.codedSong;
     const QString tags = CatalogueSchema::tagsText(song.tags);
@@ -136,6 +157,9 @@ void saveSong(Catalogue& catalogue, const SongRecord& song, const SongSave& how)
         if (how.packageSave)
             CatalogueSongSaves::keepSave(db, song.id, *how.packageSave, payload,
                                          CatalogueSongSaves::SaveOrigin::written);
+        if (how.packageStamp)
+            CatalogueProjectLocations::writePackageStamp(db, song.id, how.packageStamp->packagePath,
+                                                         how.packageStamp->packageStamp);
     });
     CatalogueLyricParts::keepWritten(catalogue, std::move(lyricParts));
 }

@@ -290,7 +290,7 @@ public:
     QList<SongRecord> take() { return std::move(m_songs); }
 
 private:
-    SQLite::Statement m_row;
+    Sql::Statement m_row;
     qsizetype m_wanted;
     QList<SongRecord> m_songs;
 };

@@ -4,6 +4,7 @@
 #include "Domain/Song/SongAdoption.h"
 #include "Domain/Song/SongListingRow.h"
 #include "Domain/Song/SongRecord.h"
+#include "Persistence/ProjectLocation.h"
 #include "Persistence/internal/Catalogue.h"
 
 #include <QList>
@@ -61,6 +62,8 @@ struct SongSave {
     // The save of the song's package this is: kept, in the same transaction, as the save the catalogue's song comes
     // from, whose song the song's row then holds.
     std::optional<SongSaveMark> packageSave = std::nullopt;
+    // The stamp of the package the save was written to, remembered in the same transaction.
+    std::optional<PackageStampAt> packageStamp = std::nullopt;
 };
 // Validates the document, then stores the row, its search row and its lyrics' parts, all in one transaction, as
 // `how` asks. A search row that would stay as it is is not written again.

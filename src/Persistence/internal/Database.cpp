@@ -7,6 +7,10 @@
 #include <sqlite3.h>
 
 #include <array>
+#include <optional>
+#include <string>
+#include <unordered_map>
+#include <vector>
 
 namespace zoduze {
 
@@ -127,9 +131,90 @@ void Argument::bind(sqlite3_stmt* statement, int index) const
     if (result != SQLITE_OK) throw SQLite::Exception(sqlite3_db_handle(statement), result);
 }
 
-SQLite::Statement prepare(SQLite::Database& db, const QString& sql, const Arguments& arguments)
+namespace {
+
+// The cache the accesses of a connection on this thread take their statements from.
+thread_local StatementCache* servingCache = nullptr;
+
+}  // namespace
+
+// A connection's prepared statements while nobody uses them, by their text. A statement is taken out while it is
+// used, so that the same text prepared twice at once (a query run inside the loop of another) gives two statements.
+class StatementCache {
+public:
+    explicit StatementCache(SQLite::Database& db)
+        : m_db(db)
+    {
+    }
+
+    static StatementCache* serving(const SQLite::Database& db)
+    {
+        return servingCache && servingCache->m_db.getHandle() == db.getHandle() ? servingCache : nullptr;
+    }
+    static StatementCache* serve(StatementCache* cache) { return std::exchange(servingCache, cache); }
+
+    std::optional<SQLite::Statement> take(const std::string& sql)
+    {
+        const auto found = m_free.find(sql);
+        if (found == m_free.end() || found->second.empty()) return std::nullopt;
+        std::optional<SQLite::Statement> statement(std::move(found->second.back()));
+        found->second.pop_back();
+        --m_count;
+        return statement;
+    }
+
+    // Keeps `statement` for its text's next use, unless it is spent (moved out, or its last step failed: it is
+    // finalized then, as every statement was before) or enough are kept.
+    void giveBack(SQLite::Statement& statement) noexcept
+    {
+        // One that names its columns by "*" is not kept: prepared again after the schema changed, it could have
+        // other columns than the ones it was first prepared with, which the statement counts once.
+        const std::string& sql = statement.getQuery();
+        if (sql.empty() || sql.find('*') != std::string::npos || m_count >= maximumKept) return;
+        if (statement.tryReset() != SQLITE_OK) return;
+        try {
+            statement.clearBindings();
+            std::vector<SQLite::Statement>& kept = m_free[statement.getQuery()];
+            kept.push_back(std::move(statement));
+            ++m_count;
+        } catch (...) {
+            // Not kept: it is finalized as it goes.
+        }
+    }
+
+private:
+    // Far more than the statements a connection runs over and over; a text made anew each time (a list of
+    // arguments of varying length) is prepared each time once the cache is full.
+    static constexpr int maximumKept = 128;
+
+    SQLite::Database& m_db;
+    std::unordered_map<std::string, std::vector<SQLite::Statement>> m_free;
+    int m_count = 0;
+};
+
+Statement::Statement(SQLite::Statement&& prepared, StatementCache* cache) noexcept
+    : SQLite::Statement(std::move(prepared))
+    , m_cache(cache)
 {
-    SQLite::Statement statement(db, sql.toStdString());
+}
+
+Statement::Statement(Statement&& other) noexcept
+    : SQLite::Statement(std::move(other))
+    , m_cache(std::exchange(other.m_cache, nullptr))
+{
+}
+
+Statement::~Statement()
+{
+    if (m_cache) m_cache->giveBack(*this);
+}
+
+Statement prepare(SQLite::Database& db, const QString& sql, const Arguments& arguments)
+{
+    StatementCache* cache = StatementCache::serving(db);
+    const std::string text = sql.toStdString();
+    std::optional<SQLite::Statement> kept = cache ? cache->take(text) : std::nullopt;
+    Statement statement(kept ? std::move(*kept) : SQLite::Statement(db, text), cache);
     for (qsizetype i = 0; i < arguments.size(); ++i) arguments[i].bind(statement, int(i + 1));
     return statement;
 }
@@ -191,9 +276,22 @@ QUuid uuid(std::string_view stored)
 
 DatabaseConnection::DatabaseConnection(std::unique_ptr<SQLite::Database> db, const DatabaseConfiguration& configuration)
     : m_db(std::move(db))
+    , m_statements(std::make_unique<Sql::StatementCache>(*m_db))
     , m_label(configuration.label)
     , m_damageFound(configuration.damageFound)
 {
+}
+
+DatabaseConnection::~DatabaseConnection() = default;
+
+DatabaseConnection::StatementsServed::StatementsServed(Sql::StatementCache& statements)
+    : m_previous(Sql::StatementCache::serve(&statements))
+{
+}
+
+DatabaseConnection::StatementsServed::~StatementsServed()
+{
+    Sql::StatementCache::serve(m_previous);
 }
 
 void DatabaseConnection::noteFailure(const DatabaseError& error)
@@ -242,41 +340,59 @@ namespace {
 
 // Ends whatever transaction is still open; used on paths that are already failing, so its own
 // failure is not reported over the first one.
+// Runs a statement of the transactions' own, which every access runs, as a prepared statement kept for the next.
+void runKept(SQLite::Database& db, const QString& sql)
+{
+    Sql::prepare(db, sql).exec();
+}
+
+// Runs one of them on a path that is already failing, or where a failure changes nothing, without throwing.
+void runKeptQuietly(SQLite::Database& db, const QString& sql) noexcept
+{
+    try {
+        runKept(db, sql);
+    } catch (...) {
+        // Nothing to add to what is already being reported.
+    }
+}
+
 void rollBackQuietly(SQLite::Database& db)
 {
-    if (!sqlite3_get_autocommit(db.getHandle())) sqlite3_exec(db.getHandle(), "ROLLBACK", nullptr, nullptr, nullptr);
+    if (!sqlite3_get_autocommit(db.getHandle())) runKeptQuietly(db, QStringLiteral("ROLLBACK"));
 }
 
 }  // namespace
 
+// A read is told from a write by what its transaction became, not by switching the connection to query only and
+// back: switching it expires every statement the connection prepared, which would all be prepared again after each
+// read.
 DatabaseConnection::ReadScope::ReadScope(SQLite::Database& db)
     : m_db(db)
 {
-    m_db.exec("PRAGMA query_only = 1");
-    try {
-        m_db.exec("BEGIN DEFERRED");
-    } catch (...) {
-        sqlite3_exec(m_db.getHandle(), "PRAGMA query_only = 0", nullptr, nullptr, nullptr);
-        throw;
-    }
+    runKept(m_db, QStringLiteral("BEGIN DEFERRED"));
+}
+
+void DatabaseConnection::ReadScope::requireNothingWritten() const
+{
+    if (sqlite3_txn_state(m_db.getHandle(), nullptr) == SQLITE_TXN_WRITE)
+        throw SQLite::Exception("attempt to write a readonly database", SQLITE_READONLY);
 }
 
 DatabaseConnection::ReadScope::~ReadScope()
 {
-    // Nothing was written, so ending the transaction either way is the same.
+    // Whatever a read wrote is undone; otherwise ending the transaction either way is the same.
     rollBackQuietly(m_db);
-    sqlite3_exec(m_db.getHandle(), "PRAGMA query_only = 0", nullptr, nullptr, nullptr);
 }
 
 DatabaseConnection::WriteScope::WriteScope(SQLite::Database& db)
     : m_db(db)
 {
-    m_db.exec("BEGIN IMMEDIATE");
+    runKept(m_db, QStringLiteral("BEGIN IMMEDIATE"));
 }
 
 void DatabaseConnection::WriteScope::commit()
 {
-    m_db.exec("COMMIT");
+    runKept(m_db, QStringLiteral("COMMIT"));
     m_committed = true;
 }
 

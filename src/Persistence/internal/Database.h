@@ -94,8 +94,25 @@ private:
 
 using Arguments = QList<Argument>;
 
+class StatementCache;
+
+// A prepared statement. One prepared within an access of a connection (DatabaseConnection::read, write or access)
+// goes back to that connection when it goes, reset and with its arguments cleared, and the next statement of the
+// same text is taken from there instead of being prepared again: a save runs the same statements each time, and
+// preparing them cost about as much as running them.
+class Statement : public SQLite::Statement {
+public:
+    Statement(SQLite::Statement&& prepared, StatementCache* cache) noexcept;
+    Statement(Statement&& other) noexcept;
+    Statement& operator=(Statement&&) = delete;
+    ~Statement();
+
+private:
+    StatementCache* m_cache;
+};
+
 // Prepares `sql` and binds the arguments to ?1, ?2, ...
-SQLite::Statement prepare(SQLite::Database& db, const QString& sql, const Arguments& arguments = {});
+Statement prepare(SQLite::Database& db, const QString& sql, const Arguments& arguments = {});
 // Runs one statement that returns no rows.
 void execute(SQLite::Database& db, const QString& sql, const Arguments& arguments = {});
 
@@ -130,18 +147,19 @@ public:
 
     DatabaseConnection(const DatabaseConnection&) = delete;
     DatabaseConnection& operator=(const DatabaseConnection&) = delete;
+    ~DatabaseConnection();
 
     const QString& label() const { return m_label; }
 
     // Accesses do not nest: one operation makes one read or one write access.
 
-    // One read-only transaction around `work(db)`.
+    // One read-only transaction around `work(db)`: a work that writes fails, and what it wrote is rolled back.
     template <typename F>
     auto read(F&& work) -> std::invoke_result_t<F&, SQLite::Database&>
     {
         return reported([&] {
             ReadScope scope(*m_db);
-            return work(*m_db);
+            return thenEnd(work, [&] { scope.requireNothingWritten(); });
         });
     }
 
@@ -151,14 +169,7 @@ public:
     {
         return reported([&] {
             WriteScope scope(*m_db);
-            if constexpr (std::is_void_v<std::invoke_result_t<F&, SQLite::Database&>>) {
-                work(*m_db);
-                scope.commit();
-            } else {
-                auto result = work(*m_db);
-                scope.commit();
-                return result;
-            }
+            return thenEnd(work, [&] { scope.commit(); });
         });
     }
 
@@ -172,10 +183,25 @@ public:
 private:
     DatabaseConnection(std::unique_ptr<SQLite::Database> db, const DatabaseConfiguration& configuration);
 
+    // What `work(db)` gives, once `end` has ended its transaction.
+    template <typename F, typename End>
+    auto thenEnd(F& work, End&& end) -> std::invoke_result_t<F&, SQLite::Database&>
+    {
+        if constexpr (std::is_void_v<std::invoke_result_t<F&, SQLite::Database&>>) {
+            work(*m_db);
+            end();
+        } else {
+            auto result = work(*m_db);
+            end();
+            return result;
+        }
+    }
+
     // As translated, and a failure that shows the file damaged is reported to the configuration first.
     template <typename F>
     auto reported(F&& work) -> std::invoke_result_t<F&>
     {
+        const StatementsServed served(*m_statements);
         try {
             return translated(work);
         } catch (const DatabaseError& error) {
@@ -196,10 +222,24 @@ private:
         }
     }
 
+    // Makes the connection's statements the ones Sql::prepare takes from on this thread while it lives.
+    class StatementsServed {
+    public:
+        explicit StatementsServed(Sql::StatementCache& statements);
+        ~StatementsServed();
+        StatementsServed(const StatementsServed&) = delete;
+        StatementsServed& operator=(const StatementsServed&) = delete;
+
+    private:
+        Sql::StatementCache* m_previous;
+    };
+
     class ReadScope {
     public:
         explicit ReadScope(SQLite::Database& db);
         ~ReadScope();
+        // Throws as SQLite refuses a write to a read-only database when the transaction wrote.
+        void requireNothingWritten() const;
 
     private:
         SQLite::Database& m_db;
@@ -217,6 +257,8 @@ private:
     };
 
     std::unique_ptr<SQLite::Database> m_db;
+    // Declared after the database, so that its statements are finalized before the database closes.
+    std::unique_ptr<Sql::StatementCache> m_statements;
     QString m_label;
     std::function<void(SQLite::Database&, const DatabaseError&)> m_damageFound;
 };

@@ -180,9 +180,12 @@ QString stampToRemember(const QString& packagePath, const QString& stat, const Q
 
 std::optional<QString> writtenStamp(const QString& path, const WrittenPackage& written)
 {
+    // Taken once, after the files the mark is read from were found to be the very files the write left: taking it
+    // again to see that it held still would only tell a change made while it was taken from one made just before,
+    // which neither look tells. Taken right after the write, it names the checksum record's digest as well.
+    if (!written.filesStillAt(path)) return std::nullopt;
     const std::optional<QString> stat = ZoduzeProjectPackageStore::packageStamp(path);
-    if (!stat || !written.filesStillAt(path) || ZoduzeProjectPackageStore::packageStamp(path) != stat)
-        return std::nullopt;
+    if (!stat) return std::nullopt;
     return stampToRemember(path, *stat, written.mark.recordDigest);
 }
 

@@ -62,37 +62,10 @@ bool allBelongTo(const QList<R>& records, const QUuid& songID)
     return std::all_of(records.begin(), records.end(), [&](const R& record) { return record.songID == songID; });
 }
 
-// Whether `block` holds exactly what `passed` held: its text code unit for code unit and its lines as the very same
-// list.
-bool samePassedBlock(const SongBlock& block, const SongBlock& passed)
-{
-    if (const SongSection* section = block.section()) {
-        const SongSection* before = passed.section();
-        return before && before->label == section->label && before->lines.size() == section->lines.size()
-            && (section->lines.isEmpty() || before->lines.constData() == section->lines.constData());
-    }
-    const RawChordProBlock* before = passed.raw();
-    return before && before->content == block.raw()->content;
-}
-
 }  // namespace
 
-void CheckedDocument::validate(const ZoduzeSongDocumentV1& document)
-{
-    SongDocumentLogic::validate(document, SongDocumentLogic::DocumentIdentifiers::distinct,
-                                [this](const SongBlock& block) {
-                                    const auto before = m_passed.constFind(block.id());
-                                    return before != m_passed.constEnd() && samePassedBlock(block, *before);
-                                });
-    // Only once the whole document passed: a block of a refused one was not necessarily checked.
-    QHash<QUuid, SongBlock> passed;
-    passed.reserve(document.blocks.size());
-    for (const SongBlock& block : document.blocks) passed.insert(block.id(), block);
-    m_passed = std::move(passed);
-}
-
 void validate(const ZoduzeProjectV1& project, const std::function<bool(const SongVersion&)>& checkedBefore,
-              bool songCheckedBefore, CheckedDocument* songChecks)
+              bool songCheckedBefore, SongDocumentLogic::CheckedDocument* songChecks)
 {
     if (project.schemaVersion != 1) throw ZoduzeProjectPackageError::unsupportedSchemaVersion(project.schemaVersion);
     const SongRecord& song = project.song;

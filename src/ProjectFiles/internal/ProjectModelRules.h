@@ -2,6 +2,7 @@
 
 #include "Domain/Coding/Text.h"
 #include "Domain/Projects/ZoduzeProject.h"
+#include "Domain/Song/SongDocumentLogic.h"
 
 #include <QHash>
 #include <QList>
@@ -14,26 +15,11 @@
 // which a package lists a project's child records.
 namespace zoduze::ProjectModelRules {
 
-class CheckedDocument;
-
 // Throws ZoduzeProjectPackageError (or the document check's StudioDomainError) for the first broken
 // rule; changes nothing. The document of a version that `checkedBefore` names is taken as checked, and so is
 // the song's own document with `songCheckedBefore`; `songChecks` checks the song's document where given.
 void validate(const ZoduzeProjectV1& project, const std::function<bool(const SongVersion&)>& checkedBefore = {},
-              bool songCheckedBefore = false, CheckedDocument* songChecks = nullptr);
-
-// The song document's check of `validate`, for one writer's saves of one song: a block that holds the very
-// lines and heading of one it passed before (the same list data, which an edit of another block leaves shared)
-// is not checked line by line again. Every identifier is still checked to be distinct, in the same order, so the
-// first broken rule is the one `validate` finds.
-class CheckedDocument {
-public:
-    // Throws as SongDocumentLogic::validate does.
-    void validate(const ZoduzeSongDocumentV1& document);
-
-private:
-    QHash<QUuid, SongBlock> m_passed;
-};
+              bool songCheckedBefore = false, SongDocumentLogic::CheckedDocument* songChecks = nullptr);
 
 // Id order: ascending canonical upper-case UUID text, so digits come before letters.
 template <typename R>

@@ -148,8 +148,9 @@ struct SongWorkspaceModel::SongSave {
     quint64 edits = 0;
     // The package's place as the catalogue gave it just now, when nothing was read since.
     std::optional<std::optional<QString>> place;
-    // The stamp to remember for the package written.
+    // The stamp to remember for the package written, and whether the catalogue took it with the song.
     std::optional<QString> stamp;
+    bool stampKept = false;
     // What stopped it, as the writer reads it.
     std::optional<QString> failure;
 };
