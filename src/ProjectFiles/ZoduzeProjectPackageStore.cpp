@@ -314,17 +314,9 @@ void ZoduzeProjectPackageStore::validateModel(const ZoduzeProjectV1& project)
 
 ZoduzeProjectPackageStore::SongMemory& ZoduzeProjectPackageStore::memoryOf(const QUuid& songID)
 {
-    const auto known = std::find_if(m_songs.begin(), m_songs.end(),
-                                    [&](const auto& each) { return each.first == songID; });
-    std::shared_ptr<SongMemory> memory;
-    if (known != m_songs.end()) {
-        memory = known->second;
-        m_songs.erase(known);
-    } else {
-        memory = std::make_shared<SongMemory>(m_stagingObserver);
-        if (m_songs.size() >= songsRemembered) m_songs.removeFirst();
-    }
-    m_songs.append({songID, memory});
+    std::shared_ptr<SongMemory> memory = m_songs.take(songID).value_or(nullptr);
+    if (!memory) memory = std::make_shared<SongMemory>(m_stagingObserver);
+    m_songs.keep(songID, memory);
     return *memory;
 }
 

@@ -2,6 +2,7 @@
 
 #include "Domain/Projects/ZoduzeProject.h"
 #include "Foundation/FileDigestRecord.h"
+#include "Foundation/RecentMemory.h"
 #include "Foundation/SerialExecutor.h"
 #include "ProjectFiles/StagingStep.h"
 
@@ -269,7 +270,7 @@ private:
     std::unique_ptr<PackageFolder::DigestRecord> m_digestRecord;
     // What the store remembers of the songs it wrote last, the most recent last: most of a package stays as it was
     // from one save of its song to the next; touched only on m_executor's thread.
-    QList<std::pair<QUuid, std::shared_ptr<SongMemory>>> m_songs;
+    RecentMemory<QUuid, std::shared_ptr<SongMemory>> m_songs{songsRemembered};
     SerialExecutor m_executor{QStringLiteral("project packages")};
 };
 

@@ -45,8 +45,6 @@ QIcon toolbarIcon(const QString& symbol)
 }
 
 constexpr int pickerWidth = 560;
-// The least of the song's name a narrow toolbar shows: a letter or two and the ellipsis.
-constexpr int smallestTitleWidth = 32;
 
 int routeIndex(ProjectRoute route)
 {
@@ -117,7 +115,8 @@ void ShellToolbar::fitPicker()
         for (const char* name : {"back-to-library", "qt_toolbar_ext_button"})
             if (const auto* button = m_toolbar.findChild<QToolButton*>(QString::fromLatin1(name)))
                 others += button->sizeHint().width();
-        titleWidth = std::clamp(m_toolbar.width() - others, smallestTitleWidth, SongNameLabel::maximumTitleWidth);
+        titleWidth = std::clamp(m_toolbar.width() - others, SongNameLabel::minimumTitleWidth,
+                                SongNameLabel::maximumTitleWidth);
     }
     if (m_songName->titleLabel()->maximumWidth() != titleWidth) {
         m_songName->titleLabel()->setFixedWidth(titleWidth);

@@ -87,11 +87,6 @@ QByteArray readPackageFile(const QString& root, const QString& relativePath, qin
     }
 }
 
-QString sha256Of(const QByteArray& bytes)
-{
-    return sha256Hex(bytes);
-}
-
 // The verified files of a package: relative path to the digest the checksum record gives and the
 // file's bytes were found to have.
 using VerifiedFiles = QMap<QString, QString>;
@@ -101,7 +96,7 @@ void requireVerified(const QString& relativePath, const QByteArray& bytes, const
 {
     const auto expected = verified.constFind(relativePath);
     if (expected == verified.cend()) throw ExportError::invalidPackage();
-    if (sha256Of(bytes) != *expected) throw ExportError::checksumMismatch(relativePath);
+    if (sha256Hex(bytes) != *expected) throw ExportError::checksumMismatch(relativePath);
 }
 
 // A content file of the package, read only when verification covered it. Anything else there is a link, a

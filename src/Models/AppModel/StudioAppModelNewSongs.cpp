@@ -189,23 +189,20 @@ QCoro::Task<std::optional<QUuid>> StudioAppModel::importSong(QString sourcePath,
             [source] { return SongImportSource::read(source); });
         SongImportSource::Read read = co_await internal::awaitWhileAlive(this, reading);
         internal::NewSongLeftovers leftovers(packagePath);
-        ZoduzeProjectV1 project;
-        QList<SongTake> restoredTakes;
-        bool importedAsCopy = false;
-        bool knownSong = false;
+        PackageImport imported;
         if (auto* handoff = std::get_if<StudioHandoff>(&read)) {
             QCoro::Task<PackageImport> unpacking = importedPackage(this, d->m_repository, d->m_audioStore,
                                                                    std::move(*handoff), source, packagePath,
                                                                    session.userID, &leftovers);
-            PackageImport imported = co_await unpacking;
-            project = std::move(imported.project);
-            restoredTakes = std::move(imported.restoredTakes);
-            knownSong = imported.knownSong;
-            importedAsCopy = imported.importedAsCopy;
+            imported = co_await unpacking;
         } else {
-            project = chordProProject(std::get<ChordProParseResult>(read), session.userID, source);
-            leftovers.newSong(project.song.id);
+            imported.project = chordProProject(std::get<ChordProParseResult>(read), session.userID, source);
+            leftovers.newSong(imported.project.song.id);
         }
+        ZoduzeProjectV1& project = imported.project;
+        QList<SongTake>& restoredTakes = imported.restoredTakes;
+        const bool importedAsCopy = imported.importedAsCopy;
+        const bool knownSong = imported.knownSong;
         const QUuid songID = project.song.id;
         const QString title = project.song.title;
         // The same song over its own package is a copy written apart from the song's saves, decided against the song

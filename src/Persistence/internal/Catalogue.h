@@ -2,6 +2,7 @@
 
 #include "Domain/Song/SongDocumentLogic.h"
 #include "Domain/Song/SongListingRow.h"
+#include "Foundation/RecentMemory.h"
 #include "Persistence/internal/Database.h"
 
 #include <QDateTime>
@@ -52,14 +53,17 @@ struct Catalogue {
     };
     std::optional<WholeListing> lastListing;
 
+    // How many songs the catalogue remembers its last save of: more than a writer keeps open in windows.
+    static constexpr qsizetype songsRemembered = 8;
+
     // The lyric parts of the songs saved last (the latest last), each as its last save wrote them, so that the next
     // save of any song open in a window reads none of them back; each kept only once its save committed (see
     // CatalogueLyricParts::keepWritten).
-    QList<std::shared_ptr<const CatalogueLyricParts::WrittenParts>> lastLyricParts;
+    RecentMemory<QUuid, std::shared_ptr<const CatalogueLyricParts::WrittenParts>> lastLyricParts{songsRemembered};
 
     // The documents of the songs saved last (the latest last), each as its save found it valid, so that the next save
     // of a song open in a window checks again only the blocks that changed.
-    QList<std::pair<QUuid, SongDocumentLogic::CheckedDocument>> checkedDocuments;
+    RecentMemory<QUuid, SongDocumentLogic::CheckedDocument> checkedDocuments{songsRemembered};
 };
 
 }  // namespace zoduze

@@ -139,22 +139,14 @@ QList<PartSource> partSources(const SongRecord& song)
 
 std::shared_ptr<const WrittenParts> takeWritten(Catalogue& catalogue, const QUuid& songID)
 {
-    QList<std::shared_ptr<const WrittenParts>>& remembered = catalogue.lastLyricParts;
-    const auto found = std::find_if(remembered.begin(), remembered.end(),
-                                    [&](const auto& written) { return written->songID == songID; });
-    if (found == remembered.end()) return nullptr;
-    std::shared_ptr<const WrittenParts> written = std::move(*found);
-    remembered.erase(found);
-    return written;
+    return catalogue.lastLyricParts.take(songID).value_or(nullptr);
 }
 
 void keepWritten(Catalogue& catalogue, std::shared_ptr<const WrittenParts> written)
 {
     if (!written) return;
-    QList<std::shared_ptr<const WrittenParts>>& remembered = catalogue.lastLyricParts;
-    takeWritten(catalogue, written->songID);
-    if (remembered.size() >= songsRemembered) remembered.removeFirst();
-    remembered.append(std::move(written));
+    const QUuid songID = written->songID;
+    catalogue.lastLyricParts.keep(songID, std::move(written));
 }
 
 bool keepsParts(long long songRow)

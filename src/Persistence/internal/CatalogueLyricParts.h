@@ -50,8 +50,6 @@ struct WrittenParts {
 // now written come back, to be kept once the write commits.
 std::shared_ptr<const WrittenParts> write(long long songRow, const SongRecord& song, SQLite::Database& db,
                                           const WrittenParts* written);
-// How many songs the catalogue remembers the written parts of: more than a writer keeps open in windows.
-inline constexpr qsizetype songsRemembered = 8;
 // What the catalogue remembers it wrote last of the song's parts, taken out of its memory: a save that fails leaves
 // the parts to be read back.
 std::shared_ptr<const WrittenParts> takeWritten(Catalogue& catalogue, const QUuid& songID);

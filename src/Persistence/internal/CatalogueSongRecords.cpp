@@ -9,7 +9,6 @@
 #include "Persistence/internal/CatalogueSchema.h"
 #include "Persistence/internal/CatalogueSongSaves.h"
 
-#include <algorithm>
 #include <utility>
 
 namespace zoduze::CatalogueSongs {
@@ -122,17 +121,10 @@ void queueSave(Catalogue& catalogue, SQLite::Database& db, const SongRecord& son
 // since the song's last save from this catalogue.
 void checkDocument(Catalogue& catalogue, const SongRecord& song)
 {
-    QList<std::pair<QUuid, SongDocumentLogic::CheckedDocument>>& remembered = catalogue.checkedDocuments;
-    const auto found = std::find_if(remembered.begin(), remembered.end(),
-                                    [&](const auto& checked) { return checked.first == song.id; });
-    std::pair<QUuid, SongDocumentLogic::CheckedDocument> checked{song.id, {}};
-    if (found != remembered.end()) {
-        checked = std::move(*found);
-        remembered.erase(found);
-    }
-    checked.second.validate(song.document);
-    if (remembered.size() >= CatalogueLyricParts::songsRemembered) remembered.removeFirst();
-    remembered.append(std::move(checked));
+    SongDocumentLogic::CheckedDocument checked = catalogue.checkedDocuments.take(song.id).value_or(
+        SongDocumentLogic::CheckedDocument());
+    checked.validate(song.document);
+    catalogue.checkedDocuments.keep(song.id, std::move(checked));
 }
 
 }  // namespace

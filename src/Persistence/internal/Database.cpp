@@ -338,8 +338,6 @@ std::unique_ptr<DatabaseConnection> DatabaseConnection::openInMemory(const Datab
 
 namespace {
 
-// Ends whatever transaction is still open; used on paths that are already failing, so its own
-// failure is not reported over the first one.
 // Runs a statement of the transactions' own, which every access runs, as a prepared statement kept for the next.
 void runKept(SQLite::Database& db, const QString& sql)
 {
@@ -356,6 +354,8 @@ void runKeptQuietly(SQLite::Database& db, const QString& sql) noexcept
     }
 }
 
+// Ends whatever transaction is still open; used on paths that are already failing, so its own
+// failure is not reported over the first one.
 void rollBackQuietly(SQLite::Database& db)
 {
     if (!sqlite3_get_autocommit(db.getHandle())) runKeptQuietly(db, QStringLiteral("ROLLBACK"));

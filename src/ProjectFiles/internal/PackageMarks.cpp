@@ -3,10 +3,10 @@
 #include "Foundation/Files.h"
 #include "Foundation/RelativePath.h"
 #include "Foundation/Sha256.h"
-#include "Foundation/StudioError.h"
 #include "ProjectFiles/ZoduzeProjectManifest.h"
 #include "ProjectFiles/ZoduzeProjectPackageError.h"
 #include "ProjectFiles/internal/PackageFolder.h"
+#include "ProjectFiles/internal/ProjectPackageFiles.h"
 
 #include <QDateTime>
 #include <QFile>
@@ -165,9 +165,7 @@ void requireMarkedPackage(const QString& path, const QString& shownPath, const Q
     } catch (const ProjectError& error) {
         throw error.inPackage(shownPath);
     } catch (const std::exception& error) {
-        const auto* studioError = dynamic_cast<const StudioError*>(&error);
-        throw ProjectError::readFailed(studioError ? studioError->message() : QString::fromUtf8(error.what()))
-            .inPackage(shownPath);
+        throw ProjectError::readFailed(ProjectPackageFiles::errorSentence(error)).inPackage(shownPath);
     }
     // It reads after all: another song's package, or one that came whole a moment ago.
     throw ProjectError::packageChanged();

@@ -12,6 +12,8 @@ class SongNameLabel final : public QWidget {
     Q_OBJECT
 public:
     static constexpr int maximumTitleWidth = 220;
+    // The least of the name a narrow toolbar shows: a letter or two and the ellipsis.
+    static constexpr int minimumTitleWidth = 32;
 
     explicit SongNameLabel(QWidget* parent = nullptr);
 

@@ -29,7 +29,6 @@ namespace zoduze {
 namespace {
 
 constexpr int toolbarSpacing = StudioSpacing::symbolText;
-constexpr int smallestTitleWidth = 32;
 // Room around the items for the buttons' focus rings.
 constexpr int toolbarRingRoom = 2;
 
@@ -267,7 +266,7 @@ int WorkspaceToolbar::narrowestWidth() const
 {
     // The switch in a row of its own under the rest, both with their symbols only.
     const QMargins margins = m_content->layout()->contentsMargins();
-    return std::max(fixedWidth() + smallestTitleWidth + buttonsWidth(Qt::ToolButtonIconOnly),
+    return std::max(fixedWidth() + SongNameLabel::minimumTitleWidth + buttonsWidth(Qt::ToolButtonIconOnly),
                     margins.left() + margins.right() + pickerWidthShowing(false));
 }
 
@@ -283,7 +282,7 @@ void WorkspaceToolbar::fitContent()
     // Each gives way in turn where the name would be left less than its smallest width: the buttons' words,
     // the switch's titles, then the switch's place in the row. A toolbar not shown yet has no width of its own:
     // the switch keeps its titles and its place until it has.
-    const auto leaves = [&](int others) { return room - fixed - others >= smallestTitleWidth; };
+    const auto leaves = [&](int others) { return room - fixed - others >= SongNameLabel::minimumTitleWidth; };
     const bool shown = m_content->isVisible();
     const bool texts = leaves(labelled + pickerTitles);
     const bool titles = texts || !shown || leaves(symbols + pickerTitles);
@@ -294,7 +293,7 @@ void WorkspaceToolbar::fitContent()
 
     const int buttonsShown = texts ? labelled : symbols;
     const int pickerShown = below ? 0 : titles ? pickerTitles : pickerSymbols;
-    const int titleWidth = std::clamp(room - fixed - buttonsShown - pickerShown, smallestTitleWidth,
+    const int titleWidth = std::clamp(room - fixed - buttonsShown - pickerShown, SongNameLabel::minimumTitleWidth,
                                       SongNameLabel::maximumTitleWidth);
     if (titleWidth != m_name->titleLabel()->maximumWidth()) {
         m_name->titleLabel()->setFixedWidth(titleWidth);
