@@ -401,3 +401,30 @@ TEST(ProjectPackageDigestRecord, AStampTakenRightAfterASaveIsTakenAgainOnceItsMo
     EXPECT_EQ(again.outcome, Outcome::unchanged);
     EXPECT_FALSE(again.stamp.has_value()) << "nothing better to remember";
 }
+
+// Opening a song trades such a stamp as start-up does, so that the opens after it hash nothing either.
+TEST(ProjectPackageDigestRecord, OpeningTradesAStampTakenRightAfterASaveOnceItsMomentsPassed)
+{
+    SavedSong song;
+    const QUuid songID = song.project.song.id;
+    ZoduzeProjectPackageStore store;
+    const std::optional<QString> written =
+        await(store.readForOpening(song.destination, std::nullopt, std::nullopt, song.audioRoot)).stamp;
+    ASSERT_TRUE(written.has_value());
+    ASSERT_TRUE(written->contains(u'#')) << "taken moments after the save";
+    std::this_thread::sleep_for(std::chrono::milliseconds(150));
+
+    ZoduzeProjectPackageStore restarted;
+    const auto open = [&](const std::optional<QString>& stamp) {
+        return await(restarted.readForOpening(song.destination, songID, stamp, song.audioRoot));
+    };
+    const ZoduzeOpenedProject first = open(written);
+    EXPECT_FALSE(first.project.has_value());
+    EXPECT_EQ(first.stamp, ZoduzeProjectPackageStore::packageStamp(song.destination));
+
+    ZoduzeOpenedProject again;
+    EXPECT_EQ(bytesHashedDuring([&] { again = open(first.stamp); }), 0);
+    EXPECT_FALSE(again.project.has_value());
+    EXPECT_EQ(again.stamp, first.stamp);
+    EXPECT_EQ(again.mark, first.mark);
+}
