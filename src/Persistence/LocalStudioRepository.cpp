@@ -141,6 +141,10 @@ LocalStudioRepository::LocalStudioRepository(const QString& databasePath, std::c
         db.exec("PRAGMA foreign_keys = ON");
         db.exec("PRAGMA journal_mode = WAL");
         db.exec("PRAGMA synchronous = NORMAL");
+        // Every save of a song replaces its whole record, most of it in overflow pages. Zeroing each freed page as
+        // well (a build-time default of some systems) wrote the record twice to the log at each save; deleted
+        // content is still cleared from the pages a change writes anyway.
+        db.exec("PRAGMA secure_delete = FAST");
         // The page cache stays at SQLite's own size. A write by another connection empties it, and a large
         // cache then takes every page it holds from the allocator again: reading a large library's listing
         // took twice as long as with the small cache, which the operating system's own cache backs.

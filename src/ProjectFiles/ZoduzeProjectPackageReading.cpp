@@ -197,11 +197,7 @@ ZoduzeProjectCheckResult ZoduzeProjectPackageStore::checkPackage(const ZoduzePro
         }
         const std::optional<QString> stamp = packageStamp(path);
         if (stillAsStamped(path, stamp, check.knownStamp, [&] { return recordDigest(path); })) {
-            // A stamp taken right after a change, which costs a look at the record and the files written then at
-            // each start, is taken again now that those moments have passed.
-            if (withoutLineage(*check.knownStamp).contains(stampDigestSeparator) && !changedRecently(path)
-                && packageStamp(path) == stamp)
-                result.stamp = stamp;
+            if (stampSettles(path, *check.knownStamp) && packageStamp(path) == stamp) result.stamp = stamp;
             return result;
         }
         SteadyRead read = readSteadily(path, [&] { return readStoredPackage(path, record); });

@@ -269,8 +269,11 @@ QFuture<ZoduzeOpenedProject> ZoduzeProjectPackageStore::readForOpening(QString p
                 };
                 if (stillAsStamped(path, before, knownStamp, digestNow)) {
                     if (!mark) mark = packageMark(path, *matchingSongID);
+                    // Asked before the stat data are taken again, which then cover the look.
+                    const bool settles = stampSettles(path, *knownStamp);
                     if (mark && packageStamp(path) == before)
-                        return ZoduzeOpenedProject{std::nullopt, *mark, withoutLineage(*knownStamp)};
+                        return ZoduzeOpenedProject{std::nullopt, *mark,
+                                                   settles ? *before : withoutLineage(*knownStamp)};
                 }
             }
             PackageFolder::DigestRecord* record = audioRootPath ? &digestRecord(absolute(*audioRootPath)) : nullptr;

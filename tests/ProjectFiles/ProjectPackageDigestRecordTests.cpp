@@ -371,7 +371,7 @@ TEST(ProjectPackageDigestRecord, AFileChangedBehindItsSizeAndModificationTimeIsV
 
 // A stamp taken moments after a save names the checksum record's digest and has the files written then hashed
 // again when it is matched; the first start after those moments gives a plain stamp in its place, and with that
-// one a start hashes nothing.
+// one a start or an open hashes nothing.
 TEST(ProjectPackageDigestRecord, AStampTakenRightAfterASaveIsTakenAgainOnceItsMomentsPassed)
 {
     using Outcome = ZoduzeProjectCheckResult::Outcome;
@@ -400,4 +400,17 @@ TEST(ProjectPackageDigestRecord, AStampTakenRightAfterASaveIsTakenAgainOnceItsMo
     EXPECT_EQ(bytesHashedDuring([&] { again = check(first.stamp); }), 0);
     EXPECT_EQ(again.outcome, Outcome::unchanged);
     EXPECT_FALSE(again.stamp.has_value()) << "nothing better to remember";
+
+    // Opening the song trades it the same way, and opens with the plain stamp hash nothing either.
+    const auto open = [&](const std::optional<QString>& stamp) {
+        return await(restarted.readForOpening(song.destination, songID, stamp, song.audioRoot));
+    };
+    const ZoduzeOpenedProject opened = open(written);
+    EXPECT_FALSE(opened.project.has_value());
+    EXPECT_EQ(opened.stamp, first.stamp);
+    ZoduzeOpenedProject reopened;
+    EXPECT_EQ(bytesHashedDuring([&] { reopened = open(opened.stamp); }), 0);
+    EXPECT_FALSE(reopened.project.has_value());
+    EXPECT_EQ(reopened.stamp, first.stamp);
+    EXPECT_EQ(reopened.mark, opened.mark);
 }

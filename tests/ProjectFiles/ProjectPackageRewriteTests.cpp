@@ -392,5 +392,6 @@ TEST(ProjectPackageStore, AStampRememberedWithALineageIsMatchedAndGivenBackWitho
     const ZoduzeOpenedProject again = await(
         store.readForOpening(disk.destination, disk.project.song.id, remembered, disk.audioRoot));
     EXPECT_FALSE(again.project) << "the package is still as the stamp remembers it";
-    EXPECT_EQ(again.stamp, read.stamp);
+    // Once the moments after the write have passed, the stamp comes back without the record's digest as well.
+    EXPECT_TRUE(again.stamp == read.stamp || again.stamp == read.stamp->section(u'#', 0, 0));
 }

@@ -272,6 +272,10 @@ QCoro::Task<> SongWorkspaceModel::refreshCacheFromProjectIfPresent(std::optional
         QFuture<std::optional<SongAdoption>> adopting = d->m_repository->adoptPackage(std::move(arrival),
                                                                                       std::move(window));
         intake->adoption = co_await adopting;
+    } else if (opened.stamp && opened.stamp != location->packageStamp) {
+        // The stamp remembered right after a save is traded for a plainer one once that save has settled, so that
+        // the next look at the package need not read the files that save wrote.
+        d->m_repository->rememberPackageStamp(d->m_songID, *path, opened.stamp);
     }
     d->m_packageMark = opened.mark;
     d->m_markedPackagePath = path;

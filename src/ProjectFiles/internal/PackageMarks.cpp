@@ -199,6 +199,12 @@ bool stillAsStamped(const QString& packagePath, const std::optional<QString>& st
     return digest && QStringView(matched).mid(separator + 1) == *digest && recentFilesHold(packagePath);
 }
 
+bool stampSettles(const QString& packagePath, const QString& known)
+{
+    // Kept, such a stamp costs a read of the record and of the files written then at every look.
+    return withoutLineage(known).contains(stampDigestSeparator) && !changedRecently(packagePath);
+}
+
 QString withoutLineage(const QString& known)
 {
     const qsizetype separator = known.indexOf(stampLineageSeparator);

@@ -94,6 +94,10 @@ std::optional<QString> writtenStamp(const QString& path, const WrittenPackage& w
 // describes; `digestNow` gives its checksum record's digest, asked only for a stamp that names one.
 bool stillAsStamped(const QString& packagePath, const std::optional<QString>& stat, const std::optional<QString>& known,
                     const std::function<std::optional<QString>()>& digestNow);
+// Whether a package found still as the remembered stamp `known` describes may be remembered by its stat data alone
+// from now on: `known` names the checksum record's digest, and the moments in which another change could hide
+// from the stat data have passed. The caller takes the stat data again afterwards and trades only when they held.
+bool stampSettles(const QString& packagePath, const QString& known);
 // The remembered stamp `known` without the lineage an earlier run may have left at its end, which has no part in
 // matching it: the stamp to remember again.
 QString withoutLineage(const QString& known);

@@ -46,10 +46,10 @@ struct OpenDescriptor {
     }
 };
 
-// The regular files and the folders below the open folder `folder` (symbolic links are not followed), as
-// paths relative to the tree's root, each folder after everything inside it. The kinds come with the
-// listing, so no entry is looked up on its own.
-void collectStagedTree(OpenDescriptor folder, const QByteArray& prefix, const QString& root,
+// The regular files and the folders that hold any entry below the open folder `folder` (symbolic links are
+// not followed), as paths relative to the tree's root, each folder after everything inside it. The kinds
+// come with the listing, so no entry is looked up on its own. Gives whether `folder` holds any entry.
+bool collectStagedTree(OpenDescriptor folder, const QByteArray& prefix, const QString& root,
                        std::vector<QByteArray>& files, std::vector<QByteArray>& folders)
 {
     DIR* listing = ::fdopendir(folder.fd);
@@ -60,9 +60,11 @@ void collectStagedTree(OpenDescriptor folder, const QByteArray& prefix, const QS
         ~Listing() { ::closedir(dir); }
     } owner{listing};
     const int fd = ::dirfd(listing);
+    bool holdsAny = false;
     while (const dirent* entry = ::readdir(listing)) {
         const char* name = entry->d_name;
         if (std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0) continue;
+        holdsAny = true;
         unsigned char type = entry->d_type;
         if (type == DT_UNKNOWN) {
             struct stat status {};
@@ -73,12 +75,14 @@ void collectStagedTree(OpenDescriptor folder, const QByteArray& prefix, const QS
         if (type == DT_DIR) {
             OpenDescriptor inner(::openat(fd, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
             if (inner.fd < 0) throw FileError::fromErrno(Op::sync, root + u'/' + QFile::decodeName(relative));
-            collectStagedTree(std::move(inner), relative, root, files, folders);
-            folders.push_back(relative);
+            // Flushing a folder makes its entries durable; an empty one has none, and its own name is made
+            // durable with the folder that holds it.
+            if (collectStagedTree(std::move(inner), relative, root, files, folders)) folders.push_back(relative);
         } else if (type == DT_REG) {
             files.push_back(relative);
         }
     }
+    return holdsAny;
 }
 
 // Flushes the open files' bytes, and what it takes to read them back (their size and block map), to

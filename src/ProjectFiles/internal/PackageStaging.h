@@ -24,8 +24,8 @@ QString stagingPathFor(const QString& destination);
 // package that an interrupted replacement parked is no staging folder and is never removed here.
 void removeLeftovers(const QString& destination);
 
-// Flushes every file and folder below `root`, and `root` itself, to disk, except the files named in `flushed`
-// (paths relative to `root`), whose data are on disk already. Throws FileError.
+// Flushes every file and every folder that holds an entry below `root`, and `root` itself, to disk, except the
+// files named in `flushed` (paths relative to `root`), whose data are on disk already. Throws FileError.
 void syncTree(const QString& root, const QSet<QByteArray>& flushed = {});
 
 // Copies a file's bytes to a new file (never over an existing one) and flushes it. Throws FileError.
