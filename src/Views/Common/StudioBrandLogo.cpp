@@ -3,10 +3,12 @@
 #include "DesignSystem/StudioAppearance.h"
 #include "DesignSystem/StudioTypography.h"
 
+#include <QCoreApplication>
 #include <QEvent>
 #include <QFuture>
 #include <QImage>
 #include <QPainter>
+#include <QPointer>
 #include <QPromise>
 #include <QSvgRenderer>
 #include <QThreadPool>
@@ -76,7 +78,12 @@ void StudioBrandLogo::drawApplicationIcon(QObject* context, std::function<void(c
         });
         return future;
     }();
-    drawn.then(context, [done = std::move(done)](const QList<QImage>& images) { done(iconOf(images)); });
+    // Continued on the application, which outlives the drawing (it waits for the pool as it ends), rather than on
+    // `context`, which may go first.
+    drawn.then(QCoreApplication::instance(),
+               [context = QPointer<QObject>(context), done = std::move(done)](const QList<QImage>& images) {
+                   if (context) done(iconOf(images));
+               });
 }
 
 QSvgRenderer* StudioBrandLogo::artwork() const
