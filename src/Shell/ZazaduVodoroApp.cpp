@@ -109,10 +109,11 @@ ZazaduVodoroApp::ZazaduVodoroApp(StudioAppModel& appModel, QVariantMap bundleVal
     installCommands(*m_primaryWindow, [&shell] { return shell.allowsClose(); });
     // The shell registers its commands as it is made, so only the window's own are left to install.
     // Every window shows the application's icon; the desktop entry names the same one. The primary window's
-    // native window is made first and takes the icon once, before it is shown: made with the icon already
-    // given, it would hand all its sizes to the window server twice, once as a window and once as a widget.
+    // native window is made first and takes the icon once: made with the icon already given, it would hand all
+    // its sizes to the window server twice, once as a window and once as a widget. The icon is drawn meanwhile
+    // on a thread of its own, so that the window's first frames do not wait for its largest sizes.
     m_primaryWindow->makeNativeWindow();
-    QApplication::setWindowIcon(StudioBrandLogo::applicationIcon());
+    StudioBrandLogo::drawApplicationIcon(this, [](const QIcon& icon) { QApplication::setWindowIcon(icon); });
     m_primaryWindow->show();
     // Quitting, by the menu, by closing the last window or by the session ending, arrives as one event.
     QCoreApplication::instance()->installEventFilter(this);

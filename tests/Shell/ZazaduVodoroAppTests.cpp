@@ -155,7 +155,10 @@ TEST_F(ZazaduVodoroAppTest, AWindowWithoutRequestSaysTheSongIsUnavailableInTheSy
 TEST_F(ZazaduVodoroAppTest, EveryWindowShowsTheSquareApplicationIconAtEveryThemeSize)
 {
     const SongRecord song = fixture.addSong(QStringLiteral("Copper Wire"));
+    // The icon is drawn away from the window's thread and given once drawn, by each start of the program.
+    QApplication::setWindowIcon(QIcon());
     makeApp();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !app->primaryWindow().windowIcon().isNull(); }));
     QWidget* windows[] = {&app->primaryWindow(),
                           app->openSongWindow(ProjectWindowRequest{QUuid::createUuid(), song.id}),
                           app->openSongWindow(std::nullopt), &app->showSettings()};

@@ -3,9 +3,17 @@
 #include "DesignSystem/StudioAppearance.h"
 #include "DesignSystem/StudioTypography.h"
 
+#include <QCoreApplication>
 #include <QEvent>
+#include <QFuture>
+#include <QImage>
 #include <QPainter>
+#include <QPointer>
+#include <QPromise>
 #include <QSvgRenderer>
+#include <QThreadPool>
+
+#include <memory>
 
 namespace zoduze {
 
@@ -20,6 +28,31 @@ QString artworkPath(bool dark)
     return dark ? QStringLiteral(":/brand/zoduze-studio-drk.svg") : QStringLiteral(":/brand/zoduze-studio-lte.svg");
 }
 
+// The application icon at each size of the desktop's icon theme. Safe on any thread.
+QList<QImage> applicationIconImages()
+{
+    QSvgRenderer renderer(QStringLiteral(":/brand/zoduze-studio-icon.svg"));
+    QList<QImage> images;
+    if (!renderer.isValid()) return images;
+    for (const int size : {16, 22, 24, 32, 48, 64, 128, 256, 512}) {
+        QImage image(size, size, QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::transparent);
+        QPainter painter(&image);
+        painter.setRenderHint(QPainter::Antialiasing);
+        renderer.render(&painter);
+        painter.end();
+        images.append(image);
+    }
+    return images;
+}
+
+QIcon iconOf(const QList<QImage>& images)
+{
+    QIcon icon;
+    for (const QImage& image : images) icon.addPixmap(QPixmap::fromImage(image));
+    return icon;
+}
+
 }  // namespace
 
 StudioBrandLogo::StudioBrandLogo(QWidget* parent)
@@ -32,21 +65,25 @@ StudioBrandLogo::StudioBrandLogo(QWidget* parent)
 
 StudioBrandLogo::~StudioBrandLogo() = default;
 
-QIcon StudioBrandLogo::applicationIcon()
+void StudioBrandLogo::drawApplicationIcon(QObject* context, std::function<void(const QIcon&)> done)
 {
-    QSvgRenderer renderer(QStringLiteral(":/brand/zoduze-studio-icon.svg"));
-    QIcon icon;
-    if (!renderer.isValid()) return icon;
-    for (const int size : {16, 22, 24, 32, 48, 64, 128, 256, 512}) {
-        QPixmap pixmap(size, size);
-        pixmap.fill(Qt::transparent);
-        QPainter painter(&pixmap);
-        painter.setRenderHint(QPainter::Antialiasing);
-        renderer.render(&painter);
-        painter.end();
-        icon.addPixmap(pixmap);
-    }
-    return icon;
+    // Drawn once in a run, for whichever window asks first; images, not pixmaps, away from the window's thread.
+    static QFuture<QList<QImage>> drawn = [] {
+        auto promise = std::make_shared<QPromise<QList<QImage>>>();
+        QFuture<QList<QImage>> future = promise->future();
+        promise->start();
+        QThreadPool::globalInstance()->start([promise] {
+            promise->addResult(applicationIconImages());
+            promise->finish();
+        });
+        return future;
+    }();
+    // Continued on the application, which outlives the drawing (it waits for the pool as it ends), rather than on
+    // `context`, which may go first.
+    drawn.then(QCoreApplication::instance(),
+               [context = QPointer<QObject>(context), done = std::move(done)](const QList<QImage>& images) {
+                   if (context) done(iconOf(images));
+               });
 }
 
 QSvgRenderer* StudioBrandLogo::artwork() const

@@ -4,6 +4,7 @@
 #include <QWidget>
 
 #include <array>
+#include <functional>
 #include <memory>
 
 class QSvgRenderer;
@@ -22,8 +23,10 @@ public:
 
     QSize sizeHint() const override;
 
-    // The square application icon ("zoduze-studio-icon.svg"), drawn at each size a desktop asks for.
-    static QIcon applicationIcon();
+    // The square application icon ("zoduze-studio-icon.svg") at each size a desktop asks for, drawn on a thread
+    // of its own and handed to `done` on `context`'s thread once drawn; nothing is handed over if `context` has
+    // gone by then.
+    static void drawApplicationIcon(QObject* context, std::function<void(const QIcon&)> done);
 
 protected:
     void paintEvent(QPaintEvent* event) override;
