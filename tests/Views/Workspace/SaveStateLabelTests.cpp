@@ -2,12 +2,14 @@
 #include "DesignSystem/StudioPalette.h"
 #include "Views/Workspace/SaveStateLabel.h"
 #include "common/LayoutRequests.h"
+#include "common/PaintCounter.h"
 
 #include <QAccessible>
 #include <QCoreApplication>
 #include <QFontMetricsF>
 #include <QImage>
 #include <QMainWindow>
+#include <QTest>
 #include <QToolBar>
 
 #include <gtest/gtest.h>
@@ -139,6 +141,31 @@ TEST(SaveStateLabel, AChangeOfStateLeavesTheToolbarsLayoutAlone)
     EXPECT_EQ(label->text(), QStringLiteral("r12345678901234"));
     EXPECT_GE(label->width(), label->sizeHint().width());
     EXPECT_GT(label->width(), placed.width());
+}
+
+// Each key passes through three states: each change draws the label once, and nothing behind or around it.
+TEST(SaveStateLabel, AChangeOfStateRepaintsTheLabelAlone)
+{
+    StudioAppearance::applyDark();
+    QWidget holder;
+    holder.setAutoFillBackground(true);
+    auto* label = new SaveStateLabel(LocalSaveState::saved(11), &holder);
+    holder.resize(240, 40);
+    label->move(8, 8);
+    label->resize(label->sizeHint());
+    holder.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&holder));
+    QCoreApplication::processEvents();
+    testing::PaintCounter paints;
+    for (const LocalSaveState& state : {LocalSaveState::unsaved(), LocalSaveState::saving(), LocalSaveState::saved(12),
+                                        LocalSaveState::failed(QStringLiteral("The disk is full."))}) {
+        SCOPED_TRACE(state.revision);
+        paints.reset();
+        label->setState(state);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(paints.names(), QStringList{QStringLiteral("zoduze::SaveStateLabel#save-state-label")});
+        EXPECT_EQ(paints.events(), 1);
+    }
 }
 
 TEST(SaveStateLabel, ItsRevisionKeepsItsWidthAsItCounts)
