@@ -6,8 +6,12 @@
 #include "DesignSystem/StudioTypography.h"
 #include "Views/Workspace/internal/MonospacedDigits.h"
 
-#include <QHBoxLayout>
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QLabel>
+#include <QPainter>
+#include <QStyle>
+#include <QStyleOption>
 #include <QToolBar>
 
 namespace zoduze {
@@ -45,38 +49,60 @@ Presentation presentationOf(const LocalSaveState& state)
     return {};
 }
 
+// The words' placement within their room, as a plain label places them.
+constexpr int saveStateWordsFlags = Qt::AlignLeft | Qt::AlignVCenter | Qt::TextExpandTabs | Qt::TextForceLeftToRight;
+
+// The label is read as static text, as a label of words is: one object, named by the state in words.
+QAccessibleInterface* saveStateAccessible(const QString&, QObject* object)
+{
+    if (auto* label = qobject_cast<SaveStateLabel*>(object))
+        return new QAccessibleWidget(label, QAccessible::StaticText);
+    return nullptr;
+}
+
 }  // namespace
 
 SaveStateLabel::SaveStateLabel(const LocalSaveState& state, QWidget* parent)
     : QWidget(parent)
-    , m_symbol(new QLabel(this))
-    , m_text(new QLabel(this))
 {
+    static const bool installed = [] {
+        QAccessible::installFactory(saveStateAccessible);
+        return true;
+    }();
+    Q_UNUSED(installed);
     setObjectName(QStringLiteral("save-state-label"));
-    // Filled with the colour drawn behind it: its words change with every save, and a filled label is drawn
-    // again alone, without the toolbar and the window behind it.
+    // One widget draws the symbol and the words, filled with the colour drawn behind it: its words change with
+    // every save, and a filled widget is drawn again alone, without the toolbar and the window behind it.
     setAutoFillBackground(true);
-    m_symbol->setObjectName(QStringLiteral("save-state-symbol"));
-    m_text->setObjectName(QStringLiteral("save-state-text"));
-    m_text->setTextFormat(Qt::PlainText);
     // A revision keeps its width as it counts up.
-    m_text->setFont(internal::withMonospacedDigits(StudioTypography::caption()));
-
-    auto* layout = new QHBoxLayout(this);
-    layout->setContentsMargins(saveStateSideInset, StudioInsets::none, saveStateSideInset, StudioInsets::none);
-    layout->setSpacing(StudioSpacing::caption);
-    layout->addWidget(m_symbol);
-    layout->addWidget(m_text);
+    setFont(internal::withMonospacedDigits(StudioTypography::caption()));
     // Room for the widest words, so that a change of state redraws the label and lays out nothing around it.
-    m_symbol->setFixedSize(StudioSymbolSize::small, StudioSymbolSize::small);
-    QSize room;
     for (const LocalSaveState& widest :
-         {LocalSaveState::failed(QString()), LocalSaveState::unsaved(), LocalSaveState::saving(), state}) {
-        m_text->setText(presentationOf(widest).text);
-        room = room.expandedTo(m_text->sizeHint());
-    }
-    m_text->setFixedSize(room);
+         {LocalSaveState::failed(QString()), LocalSaveState::unsaved(), LocalSaveState::saving(), state})
+        m_wordsRoom = m_wordsRoom.expandedTo(wordsRoom(presentationOf(widest).text));
     setState(state);
+}
+
+QSize SaveStateLabel::wordsRoom(const QString& text) const
+{
+    // Measured as a label of these words measures itself, so that they take the room they always took.
+    QLabel words;
+    words.setTextFormat(Qt::PlainText);
+    words.setFont(font());
+    words.setText(text);
+    return words.sizeHint();
+}
+
+QSize SaveStateLabel::sizeHint() const
+{
+    return {saveStateSideInset + StudioSymbolSize::small + StudioSpacing::caption + m_wordsRoom.width()
+                + saveStateSideInset,
+            std::max<int>(StudioSymbolSize::small, m_wordsRoom.height())};
+}
+
+QSize SaveStateLabel::minimumSizeHint() const
+{
+    return sizeHint();
 }
 
 void SaveStateLabel::setState(const LocalSaveState& state)
@@ -86,46 +112,66 @@ void SaveStateLabel::setState(const LocalSaveState& state)
     m_presented = true;
     m_state = state;
     const Presentation presentation = presentationOf(state);
-    m_symbol->setPixmap(symbolOf(state.kind, presentation.symbol, presentation.color));
-    m_text->setText(presentation.text);
+    m_symbolName = presentation.symbol;
+    m_text = presentation.text;
     // Inside a toolbar the label sits on the button background and draws in the button-text role: both roles
     // take the state's colour, so the words differ by state wherever the label is placed.
-    QPalette palette = m_text->palette();
+    QPalette palette = this->palette();
     if (palette.color(QPalette::WindowText) != presentation.color
         || palette.color(QPalette::ButtonText) != presentation.color) {
         palette.setColor(QPalette::WindowText, presentation.color);
         palette.setColor(QPalette::ButtonText, presentation.color);
-        m_text->setPalette(palette);
+        setPalette(palette);
     }
     setToolTip(presentation.toolTip);
     // The words are read as what they stand for ("r12" as a saved revision); the help, or why a save failed,
     // is their description.
-    m_text->setAccessibleName(presentation.spoken);
-    m_text->setAccessibleDescription(presentation.toolTip);
+    setAccessibleName(presentation.spoken);
+    setAccessibleDescription(presentation.toolTip);
+    update();
     // Only a revision longer than every word it was given room for widens the label; whatever holds it makes
     // room at once. The other words had their room from the start.
     if (state.kind != LocalSaveState::Kind::saved || presentation.text.size() <= m_fittingRevisionLength) return;
-    const int wanted = m_text->sizeHint().width();
-    if (wanted > m_text->minimumWidth()) {
-        m_text->setFixedWidth(wanted);
-        if (QLayout* words = layout()) words->activate();
+    const QSize wanted = wordsRoom(presentation.text);
+    if (wanted.width() > m_wordsRoom.width()) {
+        m_wordsRoom.setWidth(wanted.width());
+        setMinimumWidth(sizeHint().width());
         updateGeometry();
     }
     m_fittingRevisionLength = presentation.text.size();
 }
 
-QPixmap SaveStateLabel::symbolOf(LocalSaveState::Kind kind, const QString& name, const QColor& color)
+void SaveStateLabel::paintEvent(QPaintEvent*)
 {
-    const qreal ratio = devicePixelRatioF();
+    // The symbol and then the words, each centred in the label's height, the words in their room.
+    QPainter painter(this);
+    const int symbolSize = StudioSymbolSize::small;
+    const QRect symbol(saveStateSideInset, (height() - symbolSize) / 2, symbolSize, symbolSize);
+    QPixmap pixmap = symbolOf(m_state.kind, devicePixelRatioF());
+    // A disabled label (storage blocked) fades its symbol as the style fades any picture.
+    if (!isEnabled()) {
+        QStyleOption option;
+        option.initFrom(this);
+        pixmap = style()->generatedIconPixmap(QIcon::Disabled, pixmap, &option);
+    }
+    style()->drawItemPixmap(&painter, symbol, Qt::AlignLeft | Qt::AlignVCenter, pixmap);
+    const QRect words(symbol.right() + 1 + StudioSpacing::caption, (height() - m_wordsRoom.height()) / 2,
+                      m_wordsRoom.width(), m_wordsRoom.height());
+    style()->drawItemText(&painter, words, saveStateWordsFlags, palette(), isEnabled(), m_text, foregroundRole());
+}
+
+QPixmap SaveStateLabel::symbolOf(LocalSaveState::Kind kind, qreal ratio)
+{
     if (ratio != m_symbolsRatio) {
         m_symbols.clear();
         m_symbolsRatio = ratio;
     }
     auto found = m_symbols.constFind(int(kind));
     if (found == m_symbols.cend())
-        found = m_symbols.insert(
-            int(kind),
-            StudioSymbols::pixmap(name, QSize(StudioSymbolSize::small, StudioSymbolSize::small), color, ratio));
+        found = m_symbols.insert(int(kind),
+                                 StudioSymbols::pixmap(m_symbolName,
+                                                       QSize(StudioSymbolSize::small, StudioSymbolSize::small),
+                                                       presentationOf(m_state).color, ratio));
     return *found;
 }
 
@@ -150,11 +196,6 @@ void SaveStateLabel::showEvent(QShowEvent* event)
         }
         return;
     }
-}
-
-QString SaveStateLabel::text() const
-{
-    return m_text->text();
 }
 
 }  // namespace zoduze

@@ -6,13 +6,12 @@
 #include <QPixmap>
 #include <QWidget>
 
-class QLabel;
-
 namespace zoduze {
 
 // How far the song is saved, in a small caption: the saved revision ("r12"), "Edited", "Saving" or "Save
 // failed", each with its symbol and signal colour. The tooltip says that local edits come first, or gives the
-// failed save's sentence.
+// failed save's sentence. Assistive technology reads it as static text: the state in words, with the tooltip's
+// sentence as its description.
 class SaveStateLabel final : public QWidget {
     Q_OBJECT
 public:
@@ -20,22 +19,29 @@ public:
 
     const LocalSaveState& state() const { return m_state; }
     void setState(const LocalSaveState& state);
-    QString text() const;
+    // The words shown ("r12", "Edited", ...).
+    QString text() const { return m_text; }
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
 
 protected:
+    void paintEvent(QPaintEvent* event) override;
     void showEvent(QShowEvent* event) override;
 
 private:
-    // The state's symbol, drawn once for each kind of state and pixel ratio: every edit and save passes three.
-    QPixmap symbolOf(LocalSaveState::Kind kind, const QString& name, const QColor& color);
+    // The state's symbol, drawn once for each kind of state and pixel ratio.
+    QPixmap symbolOf(LocalSaveState::Kind kind, qreal ratio);
+    // The room the words of `text` take in the label's font.
+    QSize wordsRoom(const QString& text) const;
 
     LocalSaveState m_state;
     bool m_presented = false;
-    QLabel* m_symbol;  // objectName "save-state-symbol"
-    QLabel* m_text;    // objectName "save-state-text"
+    QString m_text;
+    QString m_symbolName;
     QHash<int, QPixmap> m_symbols;
     qreal m_symbolsRatio = 0;
-    // The longest revision's words measured to fit the room: the digits keep one width, so any as long fits too.
+    // Room for the widest words the label was given: the digits keep one width, so any revision as long fits too.
+    QSize m_wordsRoom;
     qsizetype m_fittingRevisionLength = 0;
 };
 

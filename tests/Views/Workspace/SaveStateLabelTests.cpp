@@ -2,13 +2,14 @@
 #include "DesignSystem/StudioPalette.h"
 #include "Views/Workspace/SaveStateLabel.h"
 #include "common/LayoutRequests.h"
+#include "common/PaintCounter.h"
 
 #include <QAccessible>
 #include <QCoreApplication>
 #include <QFontMetricsF>
 #include <QImage>
-#include <QLabel>
 #include <QMainWindow>
+#include <QTest>
 #include <QToolBar>
 
 #include <gtest/gtest.h>
@@ -25,7 +26,7 @@ int distance(const QColor& a, const QColor& b)
 }
 
 // The colour of the label's words as drawn: the pixel that stands out most from the background.
-QColor inkOf(QLabel* label)
+QColor inkOf(QWidget* label)
 {
     const QImage image = label->grab().toImage();
     const QColor background = image.pixelColor(0, 0);
@@ -70,13 +71,11 @@ TEST(SaveStateLabel, ItsWordsTakeTheStatesColourAlsoInAToolbar)
         {"edited", LocalSaveState::unsaved(), StudioPalette::signalAmber()},
         {"saving", LocalSaveState::saving(), StudioPalette::signalAmber()},
     };
-    auto* text = label->findChild<QLabel*>(QStringLiteral("save-state-text"));
-    ASSERT_NE(text, nullptr);
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
         label->setState(row.state);
-        EXPECT_EQ(text->palette().color(text->foregroundRole()), row.colour);
-        const QColor ink = inkOf(text);
+        EXPECT_EQ(label->palette().color(label->foregroundRole()), row.colour);
+        const QColor ink = inkOf(label);
         EXPECT_LT(distance(ink, row.colour), distance(ink, StudioPalette::manuscriptIvory()))
             << ink.name().toStdString();
     }
@@ -96,7 +95,6 @@ TEST(SaveStateLabel, ItsWordsAsDrawnReadOnTheToolbarsBrown)
     label->move(8, 8);
     label->resize(label->sizeHint());
     bar.show();
-    auto* text = label->findChild<QLabel*>(QStringLiteral("save-state-text"));
     const auto luminance = [](const QColor& colour) {
         const auto channel = [](double value) {
             return value <= 0.03928 ? value / 12.92 : std::pow((value + 0.055) / 1.055, 2.4);
@@ -107,12 +105,12 @@ TEST(SaveStateLabel, ItsWordsAsDrawnReadOnTheToolbarsBrown)
          {LocalSaveState::saved(1), LocalSaveState::unsaved(), LocalSaveState::failed(QStringLiteral("Disk full"))}) {
         label->setState(state);
         label->resize(label->sizeHint());
-        const QImage drawn = bar.grab(QRect(text->mapTo(&bar, QPoint()), text->size())).toImage();
+        const QImage drawn = bar.grab(label->geometry()).toImage();
         double lightest = 0;
         for (int y = 0; y < drawn.height(); ++y)
             for (int x = 0; x < drawn.width(); ++x) lightest = std::max(lightest, luminance(drawn.pixelColor(x, y)));
         const double contrast = (lightest + 0.05) / (luminance(StudioPalette::tapeBrown()) + 0.05);
-        EXPECT_GE(contrast, 4.5) << text->text().toStdString();
+        EXPECT_GE(contrast, 4.5) << label->text().toStdString();
     }
 }
 
@@ -123,8 +121,6 @@ TEST(SaveStateLabel, AChangeOfStateLeavesTheToolbarsLayoutAlone)
     LabelOnAToolbar shown(LocalSaveState::saved(12));
     SaveStateLabel* label = shown.label;
     QCoreApplication::processEvents();
-    auto* text = label->findChild<QLabel*>(QStringLiteral("save-state-text"));
-    ASSERT_NE(text, nullptr);
     const QRect placed = label->geometry();
     testing::LayoutRequests requests;
     shown.toolbar->installEventFilter(&requests);
@@ -137,22 +133,45 @@ TEST(SaveStateLabel, AChangeOfStateLeavesTheToolbarsLayoutAlone)
         SCOPED_TRACE(label->text().toStdString());
         EXPECT_EQ(requests.count, 0);
         EXPECT_EQ(label->geometry(), placed);
-        EXPECT_GE(text->width(), text->sizeHint().width());
+        EXPECT_GE(label->width(), label->sizeHint().width());
     }
 
     label->setState(LocalSaveState::saved(12345678901234));
     QCoreApplication::processEvents();
     EXPECT_EQ(label->text(), QStringLiteral("r12345678901234"));
-    EXPECT_GE(text->width(), text->sizeHint().width());
+    EXPECT_GE(label->width(), label->sizeHint().width());
     EXPECT_GT(label->width(), placed.width());
+}
+
+// Each key passes through three states: each change draws the label once, and nothing behind or around it.
+TEST(SaveStateLabel, AChangeOfStateRepaintsTheLabelAlone)
+{
+    StudioAppearance::applyDark();
+    QWidget holder;
+    holder.setAutoFillBackground(true);
+    auto* label = new SaveStateLabel(LocalSaveState::saved(11), &holder);
+    holder.resize(240, 40);
+    label->move(8, 8);
+    label->resize(label->sizeHint());
+    holder.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&holder));
+    QCoreApplication::processEvents();
+    testing::PaintCounter paints;
+    for (const LocalSaveState& state : {LocalSaveState::unsaved(), LocalSaveState::saving(), LocalSaveState::saved(12),
+                                        LocalSaveState::failed(QStringLiteral("The disk is full."))}) {
+        SCOPED_TRACE(state.revision);
+        paints.reset();
+        label->setState(state);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(paints.names(), QStringList{QStringLiteral("zoduze::SaveStateLabel#save-state-label")});
+        EXPECT_EQ(paints.events(), 1);
+    }
 }
 
 TEST(SaveStateLabel, ItsRevisionKeepsItsWidthAsItCounts)
 {
     SaveStateLabel label(LocalSaveState::saved(11));
-    auto* text = label.findChild<QLabel*>(QStringLiteral("save-state-text"));
-    ASSERT_NE(text, nullptr);
-    const QFontMetricsF metrics(text->font());
+    const QFontMetricsF metrics(label.font());
     for (const char* revision : {"r00", "r18", "r47", "r99"})
         EXPECT_EQ(metrics.horizontalAdvance(QString::fromLatin1(revision)),
                   metrics.horizontalAdvance(QStringLiteral("r11")))
@@ -175,9 +194,9 @@ TEST(SaveStateLabel, AssistiveTechnologyReadsTheStateInWordsWithItsHelp)
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
         shown.label->setState(row.state);
-        QAccessibleInterface* words = QAccessible::queryAccessibleInterface(
-            shown.label->findChild<QLabel*>(QStringLiteral("save-state-text")));
+        QAccessibleInterface* words = QAccessible::queryAccessibleInterface(shown.label);
         ASSERT_NE(words, nullptr);
+        EXPECT_EQ(words->role(), QAccessible::StaticText);
         EXPECT_EQ(words->text(QAccessible::Name), QString::fromUtf8(row.name));
         EXPECT_EQ(words->text(QAccessible::Description), QString::fromUtf8(row.description));
     }

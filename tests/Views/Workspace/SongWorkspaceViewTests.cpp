@@ -465,7 +465,7 @@ TEST(SaveStateLabelTest, NamesEachSaveStateAndGivesAFailedSavesSentenceAsItsTip)
     for (const Row& row : rows) {
         SCOPED_TRACE(row.text.toStdString());
         label.setState(row.state);
-        EXPECT_EQ(control<QLabel>(&label, QStringLiteral("save-state-text"))->text(), row.text);
+        EXPECT_EQ(label.text(), row.text);
         EXPECT_EQ(label.toolTip(), row.toolTip);
     }
     label.setState(LocalSaveState::failed(QStringLiteral("The disk is full.")));

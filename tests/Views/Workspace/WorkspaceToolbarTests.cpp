@@ -236,9 +236,8 @@ TEST_F(WorkspaceToolbarTest, AtTheSmallestWindowTheButtonsShowTheirSymbolsAndEve
         label->updateGeometry();
         // The name gives way once the items have been fitted and laid out again.
         auto* name = toolbarControl<SongNameLabel>(window, "song-name");
-        auto* words = control<QLabel>(label, QStringLiteral("save-state-text"));
         ASSERT_TRUE(fixture.waitFor([&] {
-            return name->width() == name->sizeHint().width() && words->width() >= words->sizeHint().width();
+            return name->width() == name->sizeHint().width() && label->width() >= label->sizeHint().width();
         })) << "the save state's words are cut short";
         // Nothing is cut off at the trailing edge or overlaps its neighbour.
         QWidget* previous = nullptr;
