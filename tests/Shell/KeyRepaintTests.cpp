@@ -231,8 +231,10 @@ void KeyRepaintTest::typeAndTakeBack(std::initializer_list<int> lengths)
                 if (!each.widget) continue;
                 linePainted = linePainted || lineView->isAncestorOf(each.widget);
                 // The save state shows three texts for each key: edited, saving, saved.
-                const bool once = each.events == 1 || inspectorMoved || lineView->isAncestorOf(each.widget)
-                    || each.widget == saveState || saveState->isAncestorOf(each.widget);
+                // A lyric that takes another row in the inspector moves what lies under it once, in the key's own
+                // frame: nothing there is drawn squeezed first and then again.
+                const bool once = each.events == 1 || lineView->isAncestorOf(each.widget) || each.widget == saveState
+                    || saveState->isAncestorOf(each.widget);
                 if (!changed(each.widget, inspectorMoved) || !once)
                     unexpected.append(QStringLiteral("key %1: ").arg(index + 1) + PaintCounter::nameOf(*each.widget)
                                       + QStringLiteral(" x%1 (%2 px)").arg(each.events).arg(each.pixels));

@@ -8,6 +8,7 @@
 #include "Views/Inspector/ChordWorkbenchView.h"
 #include "Views/Inspector/DecisionContextView.h"
 #include "Views/Inspector/LineGuideView.h"
+#include "Views/Inspector/internal/InspectorStyle.h"
 
 #include <QAbstractScrollArea>
 #include <QCoreApplication>
@@ -219,8 +220,13 @@ void WritingInspectorView::settleLayouts()
     const QList<QWidget*> parts = findChildren<QWidget*>();
     // Innermost first, as each layout's new size hint is what its parent's lays out.
     bool relaid = false;
-    for (auto part = parts.crbegin(); part != parts.crend(); ++part)
+    for (auto part = parts.crbegin(); part != parts.crend(); ++part) {
+        // A label's room hears of new words in a posted request: heard now, a lyric that took another row is laid
+        // out in this turn with the rest, not in the frames after it.
+        if (dynamic_cast<InspectorStyle::LabelRoom*>(*part))
+            QCoreApplication::sendPostedEvents(*part, QEvent::LayoutRequest);
         if (QLayout* layout = (*part)->layout(); layout && (*part)->isVisible()) relaid |= layout->activate();
+    }
     for (QWidget* up = this; up; up = up->parentWidget()) {
         if (auto* rail = qobject_cast<QAbstractScrollArea*>(up)) {
             // The rail measures the whole inspector at two widths: only worth it when a part took a new size.

@@ -13,6 +13,7 @@
 #include "Views/Workspace/internal/ManuscriptInk.h"
 #include "Views/Workspace/internal/ManuscriptMeasures.h"
 
+#include <QAbstractScrollArea>
 #include <QAbstractTextDocumentLayout>
 #include <QAccessible>
 #include <QAccessibleWidget>
@@ -41,9 +42,6 @@ namespace {
 constexpr int verticalInset = ManuscriptMeasures::lineEditorVerticalInset;
 // The focus ring is drawn just inside the editor's edge: the text starts clear of it.
 constexpr int horizontalInset = ManuscriptMeasures::lineEditorHorizontalInset;
-// The layouts from a line's editor up to the page's scroll area, each of which lays out in its own posted turn:
-// the line, its row, the section's lines, the section, the block column, the page and the scroll area, with room.
-constexpr int settledLevels = 9;
 
 // The chord tokens in the monospaced token style over the line's serif base. It only lays formats over the
 // text: no undo step, no change of the text.
@@ -170,6 +168,20 @@ private:
     QList<qreal> m_heights;
 };
 
+// Lays out each level from the line's editor up to the page's scroll area in this turn, innermost first, as each
+// layout reads the sizes its children just took: otherwise each level would wait for its own posted turn.
+void settleUpToPage(QWidget& editor)
+{
+    for (QWidget* up = editor.parentWidget(); up; up = up->parentWidget()) {
+        if (auto* page = qobject_cast<QAbstractScrollArea*>(up)) {
+            QEvent request(QEvent::LayoutRequest);
+            QCoreApplication::sendEvent(page, &request);
+            return;
+        }
+        if (QLayout* layout = up->layout()) layout->activate();
+    }
+}
+
 // Scrolls the page that holds the editor so that its caret's row shows, with a little of the rows around it.
 // The editor itself never scrolls: it is as tall as its text.
 void revealCaretInPage(QTextEdit* editor)
@@ -237,12 +249,7 @@ ZoduzeLyricTextView::ZoduzeLyricTextView(QWidget* parent)
         // once where they end, not half moved and then again.
         if (height() != before && hasFocus())
             QMetaObject::invokeMethod(
-                this,
-                [] {
-                    for (int level = 0; level < settledLevels; ++level)
-                        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
-                },
-                Qt::QueuedConnection);
+                this, [this] { settleUpToPage(*this); }, Qt::QueuedConnection);
     });
     connect(document(), &QTextDocument::contentsChanged, this, &ZoduzeLyricTextView::followLyricDirection);
     followLyricDirection();

@@ -637,10 +637,15 @@ QStringList ManuscriptSectionView::diatonicChordSymbols() const
 QStringList ManuscriptSectionView::diatonicChordSymbols(const ZoduzeSongDocumentV1& document)
 {
     if (!document.properties.key) return {};
-    const std::optional<MusicalKey> key = MusicalKey::parse(*document.properties.key);
-    if (!key) return {};
+    // Each keystroke asks again, for the key the song had at the last: its chords are worked out once per key.
+    static QString lastKey;
+    static QStringList lastSymbols;
+    if (*document.properties.key == lastKey && !lastKey.isNull()) return lastSymbols;
     QStringList symbols;
-    for (const DiatonicChord& chord : key->diatonicChords()) symbols.append(chord.chord.symbol());
+    if (const std::optional<MusicalKey> key = MusicalKey::parse(*document.properties.key))
+        for (const DiatonicChord& chord : key->diatonicChords()) symbols.append(chord.chord.symbol());
+    lastKey = *document.properties.key;
+    lastSymbols = symbols;
     return symbols;
 }
 

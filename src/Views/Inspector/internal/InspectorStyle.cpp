@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <array>
+#include <memory>
 
 namespace zoduze::InspectorStyle {
 
@@ -51,21 +52,7 @@ public:
     bool hasHeightForWidth() const override { return true; }
     int heightForWidth(int width) const override
     {
-        // A layout pass asks several times for the same width, and new words are measured at the preferred width
-        // and at the width the label has: the text is laid out once per text and each of those widths.
-        const int room = std::max(1, width - 2 * margin());
-        if (text() != m_measuredText) {
-            m_measuredText = text();
-            m_measured = {};
-        }
-        int lines = -1;
-        for (const Measured& measured : m_measured)
-            if (measured.room == room) lines = measured.lines;
-        if (lines < 0) {
-            lines = int(layoutLines(room).size());
-            m_measured[m_nextMeasured] = {room, lines};
-            m_nextMeasured = (m_nextMeasured + 1) % int(m_measured.size());
-        }
+        const int lines = int(laidOut(std::max(1, width - 2 * margin())).lineCount());
         return std::max(1, lines) * fontMetrics().lineSpacing() + 2 * margin();
     }
 
@@ -82,17 +69,7 @@ protected:
         painter.setFont(font());
         painter.setClipRect(contentsRect());
         const QRect room = contentsRect().adjusted(margin(), margin(), -margin(), -margin());
-        QTextLayout layout(text(), font(), this);
-        layout.setTextOption(wrapping(room.width()));
-        layout.beginLayout();
-        qreal y = 0;
-        for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
-            line.setLineWidth(room.width());
-            line.setPosition(QPointF(0, y));
-            y += fontMetrics().lineSpacing();
-        }
-        layout.endLayout();
-        layout.draw(&painter, room.topLeft());
+        laidOut(std::max(1, room.width())).draw(&painter, room.topLeft());
     }
 
 private:
@@ -103,23 +80,36 @@ private:
         option.setTextDirection(text().isRightToLeft() ? Qt::RightToLeft : Qt::LeftToRight);
         return option;
     }
-    QList<int> layoutLines(int width) const
+    // The text laid out in `room`. A layout pass asks several times for the same width, new words are measured at
+    // the preferred width and at the width the label has, and then drawn at the latter: the text is shaped and
+    // laid out once per text and each of those widths.
+    const QTextLayout& laidOut(int room) const
     {
-        QTextLayout layout(text(), font());
-        layout.setTextOption(wrapping(width));
-        layout.beginLayout();
-        QList<int> starts;
-        for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
-            line.setLineWidth(width);
-            starts.append(line.textStart());
+        if (text() != m_measuredText) {
+            m_measuredText = text();
+            m_measured = {};
         }
-        layout.endLayout();
-        return starts;
+        for (const Measured& measured : m_measured)
+            if (measured.room == room && measured.layout) return *measured.layout;
+        auto layout = std::make_unique<QTextLayout>(text(), font(), const_cast<LyricLabel*>(this));
+        layout->setTextOption(wrapping(room));
+        layout->beginLayout();
+        qreal y = 0;
+        for (QTextLine line = layout->createLine(); line.isValid(); line = layout->createLine()) {
+            line.setLineWidth(room);
+            line.setPosition(QPointF(0, y));
+            y += fontMetrics().lineSpacing();
+        }
+        layout->endLayout();
+        Measured& slot = m_measured[m_nextMeasured];
+        m_nextMeasured = (m_nextMeasured + 1) % int(m_measured.size());
+        slot = {room, std::move(layout)};
+        return *slot.layout;
     }
 
     struct Measured {
         int room = -1;
-        int lines = 0;
+        std::unique_ptr<QTextLayout> layout;
     };
     mutable QString m_measuredText;
     mutable std::array<Measured, 2> m_measured;
