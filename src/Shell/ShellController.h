@@ -137,8 +137,9 @@ private:
     QCoro::Task<std::optional<QUuid>> openThrough(std::function<QCoro::Task<std::optional<QUuid>>()> operation,
                                                   QString fallback);
     QCoro::Task<> convertIdea(IdeaRecordV1 idea, IdeaConversionOptions options, QString path);
-    // Loads the song's one workspace model and shows it in the mode the song was last left in.
-    QCoro::Task<> enterProject(QUuid songID);
+    // Loads the song's one workspace model and shows it in the mode the song was last left in, unless an opening
+    // announced after `opening` (see m_openingsAnnounced) has taken the window's turn by then.
+    QCoro::Task<> enterProject(QUuid songID, quint64 opening);
     // The song's workspace model once its own load has returned with a song; else null, with the failure
     // reported unless the controller has gone.
     QCoro::Task<std::shared_ptr<SongWorkspaceModel>> loadWorkspace(QUuid songID);
@@ -149,6 +150,8 @@ private:
     AppNavigationModel& m_navigation;
     ShellState m_state;
     std::shared_ptr<SongWorkspaceModel> m_workspaceModel;
+    // How many openings were announced: of two quick ones the last decides what the window shows.
+    quint64 m_openingsAnnounced = 0;
     OpenWindow m_openWindow;
     ChooseDestination m_chooseDestination;
     PrepareWorkspacePart m_prepareWorkspacePart;

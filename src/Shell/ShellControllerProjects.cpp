@@ -144,6 +144,7 @@ QCoro::Task<std::optional<QUuid>>
 ShellController::openThrough(std::function<QCoro::Task<std::optional<QUuid>>()> operation, QString fallback)
 {
     QPointer<ShellController> self(this);
+    const quint64 announced = ++m_openingsAnnounced;
     m_navigation.beginOpeningProject();
     QCoro::Task<std::optional<QUuid>> opening = operation();
     const std::optional<QUuid> songID = co_await opening;
@@ -152,7 +153,7 @@ ShellController::openThrough(std::function<QCoro::Task<std::optional<QUuid>>()> 
         reportFailure(fallback);
         co_return std::nullopt;
     }
-    QCoro::Task<> entering = enterProject(*songID);
+    QCoro::Task<> entering = enterProject(*songID, announced);
     co_await entering;
     if (!self) co_return std::nullopt;
     // Another opening may have taken the window meanwhile.
@@ -201,7 +202,7 @@ QCoro::Task<std::shared_ptr<SongWorkspaceModel>> ShellController::loadWorkspace(
     co_return model;
 }
 
-QCoro::Task<> ShellController::enterProject(QUuid songID)
+QCoro::Task<> ShellController::enterProject(QUuid songID, quint64 opening)
 {
     QPointer<ShellController> self(this);
     QCoro::Task<std::shared_ptr<SongWorkspaceModel>> loading = loadWorkspace(songID);
@@ -212,6 +213,8 @@ QCoro::Task<> ShellController::enterProject(QUuid songID)
     // published what the load read: a key or a click that came meanwhile waits for one of them, never for all.
     co_await QCoro::sleepFor(std::chrono::milliseconds(0));
     if (!self) co_return;
+    // A later opening decides what the window shows, and ends the opening the person sees, shown or failed.
+    if (opening != m_openingsAnnounced) co_return;
     const ProjectRoute route = m_navigation.lastProjectRoute(songID);
     model->setMode(enumFromRaw<WorkspaceMode>(rawValue(route)).value_or(WorkspaceMode::write));
     // The model is in place before the route names its song.
@@ -220,6 +223,8 @@ QCoro::Task<> ShellController::enterProject(QUuid songID)
         co_await QCoro::sleepFor(std::chrono::milliseconds(0));
         if (!self) co_return;
     } while (m_workspaceModel == model && m_prepareWorkspacePart && m_prepareWorkspacePart());
+    // Another opening that took the window meanwhile names its own song when its view is made.
+    if (m_workspaceModel && m_workspaceModel != model) co_return;
     m_navigation.completeOpeningProject(songID);
 }
 

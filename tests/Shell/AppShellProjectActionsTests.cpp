@@ -586,6 +586,7 @@ TEST_F(AppShellProjectActionsTest, TwoQuickOpeningsBothEndAndTheWindowShowsOneOf
     ASSERT_TRUE(waitForIdle(*shown));
     // The last entry decides; the window never shows one song over the other's model.
     ASSERT_TRUE(navigation().route().isProject());
+    EXPECT_EQ(navigation().route().songID, second.id);
     EXPECT_EQ(shell->workspaceModel()->songID(), navigation().route().songID);
     EXPECT_EQ(navigation().openError(), std::nullopt);
 }
