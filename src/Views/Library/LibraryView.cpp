@@ -332,7 +332,11 @@ void LibraryView::makeIdeasPage()
 void LibraryView::makeSearchField()
 {
     m_search->setObjectName(QStringLiteral("library-search"));
-    m_search->setClearButtonEnabled(true);
+    // The clear button shows only while the field holds words, and Qt's first look-up of its picture takes about
+    // 10 ms: it is asked for when the first words come, not while the program starts.
+    connect(m_search, &QLineEdit::textChanged, m_search, [search = m_search](const QString& text) {
+        if (!text.isEmpty() && !search->isClearButtonEnabled()) search->setClearButtonEnabled(true);
+    });
     m_search->setAccessibleName(QStringLiteral("Search"));
     m_search->hide();
     connect(m_search, &QLineEdit::textEdited, &m_navigation, &AppNavigationModel::setSearch);

@@ -225,6 +225,22 @@ TEST_F(LibraryViewTest, TheIdeasRouteListsAllSongsBehindTheInboxAndAsksForIdeas)
     EXPECT_TRUE(waitForIdle(model));
 }
 
+TEST_F(LibraryViewTest, TheSearchFieldOffersItsClearButtonOnceItHoldsWords)
+{
+    StudioAppModel& model = fixture.loadedAppModel();
+    LibraryView& view = showLibrary();
+    QLineEdit* search = view.searchField();
+    EXPECT_TRUE(search->text().isEmpty());
+
+    navigation.setSearch(QStringLiteral("Harbour"));
+    EXPECT_EQ(search->text(), u"Harbour");
+    EXPECT_TRUE(search->isClearButtonEnabled());
+    // Emptied again, the field keeps the button, which Qt hides until words come back.
+    navigation.setSearch(QString());
+    EXPECT_TRUE(search->isClearButtonEnabled());
+    EXPECT_TRUE(waitForIdle(model));
+}
+
 TEST_F(LibraryViewTest, QuickSearchEditsListTheCatalogueOnceAfterTheLast)
 {
     seedSong(QStringLiteral("Anchor"));
