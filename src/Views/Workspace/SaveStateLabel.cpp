@@ -77,20 +77,26 @@ SaveStateLabel::SaveStateLabel(const LocalSaveState& state, QWidget* parent)
     // A revision keeps its width as it counts up.
     setFont(internal::withMonospacedDigits(StudioTypography::caption()));
     // Room for the widest words, so that a change of state redraws the label and lays out nothing around it.
+    QStringList words;
     for (const LocalSaveState& widest :
          {LocalSaveState::failed(QString()), LocalSaveState::unsaved(), LocalSaveState::saving(), state})
-        m_wordsRoom = m_wordsRoom.expandedTo(wordsRoom(presentationOf(widest).text));
+        words.append(presentationOf(widest).text);
+    m_wordsRoom = wordsRoom(words);
     setState(state);
 }
 
-QSize SaveStateLabel::wordsRoom(const QString& text) const
+QSize SaveStateLabel::wordsRoom(const QStringList& texts) const
 {
     // Measured as a label of these words measures itself, so that they take the room they always took.
-    QLabel words;
-    words.setTextFormat(Qt::PlainText);
-    words.setFont(font());
-    words.setText(text);
-    return words.sizeHint();
+    QLabel label;
+    label.setTextFormat(Qt::PlainText);
+    label.setFont(font());
+    QSize room;
+    for (const QString& text : texts) {
+        label.setText(text);
+        room = room.expandedTo(label.sizeHint());
+    }
+    return room;
 }
 
 QSize SaveStateLabel::sizeHint() const
@@ -132,7 +138,7 @@ void SaveStateLabel::setState(const LocalSaveState& state)
     // Only a revision longer than every word it was given room for widens the label; whatever holds it makes
     // room at once. The other words had their room from the start.
     if (state.kind != LocalSaveState::Kind::saved || presentation.text.size() <= m_fittingRevisionLength) return;
-    const QSize wanted = wordsRoom(presentation.text);
+    const QSize wanted = wordsRoom({presentation.text});
     if (wanted.width() > m_wordsRoom.width()) {
         m_wordsRoom.setWidth(wanted.width());
         setMinimumWidth(sizeHint().width());

@@ -31,8 +31,8 @@ protected:
 private:
     // The state's symbol, drawn once for each kind of state and pixel ratio.
     QPixmap symbolOf(LocalSaveState::Kind kind, qreal ratio);
-    // The room the words of `text` take in the label's font.
-    QSize wordsRoom(const QString& text) const;
+    // The room the widest of `texts` takes in the label's font.
+    QSize wordsRoom(const QStringList& texts) const;
 
     LocalSaveState m_state;
     bool m_presented = false;
