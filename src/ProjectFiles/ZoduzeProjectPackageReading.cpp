@@ -19,6 +19,8 @@
 #include <QDir>
 #include <QFileInfo>
 
+#include <array>
+#include <charconv>
 #include <functional>
 
 namespace zoduze {
@@ -46,6 +48,37 @@ template <typename R>
 QList<R> optionalList(const QString& root, const QString& path, const PackageFolder::VerifiedFiles& verified)
 {
     return optionalRecord<QList<R>>(root, path, verified).value_or(QList<R>{});
+}
+
+// A file's device, inode, size, modification and status-change times, as "1:2:3:4:5". Every save takes it of each
+// file of its package, and remembered stamps hold it as it was: the text never changes.
+QByteArray statText(const FileStatus& status)
+{
+    std::array<char, 5 * 21> text{};
+    char* at = text.data();
+    const auto put = [&](auto value, bool separated) {
+        at = std::to_chars(at, text.data() + text.size(), value).ptr;
+        if (separated) *at++ = ':';
+    };
+    put(status.identity.device, true);
+    put(status.identity.inode, true);
+    put(status.identity.size, true);
+    put(status.identity.modifiedNanoseconds, true);
+    put(status.changedNanoseconds, false);
+    return QByteArray(text.data(), qsizetype(at - text.data()));
+}
+
+// The manifest of a package: decoded, or, for a package just staged from `stagedSong`, the record it was coded from
+// while its file holds exactly the bytes it was given, which would only decode to that record again. A file that
+// holds anything else is decoded and checked as any other.
+template <typename StagedSong>
+ZoduzeProjectManifestV1 readManifest(const QString& root, const StagedSong* stagedSong)
+{
+    if (stagedSong && stagedSong->manifest
+        && PackageFolder::fileHoldsBytes(joined(root, PackageFolder::manifestFileName), stagedSong->manifestBytes))
+        return *stagedSong->manifest;
+    return PackageFolder::decodeJSON<ZoduzeProjectManifestV1, ProjectError>(root, PackageFolder::manifestFileName,
+                                                                            PackageFolder::maximumManifestBytes);
 }
 
 // The song a package's song file holds: decoded, or, for a package just staged from `stagedSong`, its record once
@@ -130,19 +163,11 @@ void readOptionalParts(const QString& root, const PackageFolder::VerifiedFiles& 
 std::optional<QString> ZoduzeProjectPackageStore::packageStamp(const QString& packagePath)
 {
     const QString root = absolute(packagePath);
-    const auto statText = [](const FileStatus& status) {
-        return QStringLiteral("%1:%2:%3:%4:%5")
-            .arg(status.identity.device)
-            .arg(status.identity.inode)
-            .arg(status.identity.size)
-            .arg(status.identity.modifiedNanoseconds)
-            .arg(status.changedNanoseconds);
-    };
     QStringList parts;
     for (const QString& name : {PackageFolder::manifestFileName, PackageFolder::checksumsFileName}) {
         const auto status = PackageFolder::FileStatus::of(joined(root, name));
         if (!status) return std::nullopt;
-        parts.append(statText(*status));
+        parts.append(QString::fromLatin1(statText(*status)));
     }
     // Every other file by its own stat data as well: a file put in another's place, or written behind the
     // checksum record's back, is another package, whatever its size and modification time.
@@ -154,7 +179,7 @@ std::optional<QString> ZoduzeProjectPackageStore::packageStamp(const QString& pa
             if (!status) return std::nullopt;
             files.addData(relative.toUtf8());
             files.addData(QByteArrayView("\0", 1));
-            files.addData(statText(*status).toLatin1());
+            files.addData(statText(*status));
             files.addData(QByteArrayView("\n", 1));
         }
     } catch (const std::exception&) {
@@ -257,8 +282,7 @@ ZoduzeProjectV1 ZoduzeProjectPackageStore::readPackageRoot(const QString& path, 
     const QString root = absolute(path);
     if (!PackageFolder::isDirectory(root))
         throw ProjectError::invalidPackage(QStringLiteral("The project package is missing."));
-    const auto manifest = PackageFolder::decodeJSON<ZoduzeProjectManifestV1, ProjectError>(
-        root, PackageFolder::manifestFileName, PackageFolder::maximumManifestBytes);
+    const ZoduzeProjectManifestV1 manifest = readManifest(root, known.stagedSong);
     const PackageFolder::VerifiedFiles verified = PackageFolder::verifyPackageFiles<ProjectError>(
         root,
         {manifest.format, manifest.formatVersion, manifest.projectSchemaVersion, manifest.songPath,

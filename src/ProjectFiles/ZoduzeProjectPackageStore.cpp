@@ -572,15 +572,17 @@ void ZoduzeProjectPackageStore::stageSong(const WriteSources& sources, const QSt
     stageMember(
         staging, PackageFolder::manifestFileName, memory, {}, {},
         [&] { return PackageFolder::jsonFileBytes(toJson(manifest, Json::DateCoding{})); }, false);
+    song.manifestBytes = memory.next.byPath.value(PackageFolder::manifestFileName).bytes;
     // The song's revision changes with every save: there is nothing to compare.
     song.record = &sources.project.song;
     song.path = manifest.songPath;
+    song.manifest = std::move(manifest);
     SongFileCoder::Coded coded = memory.coder.code(sources.project.song);
     song.bytes = std::move(coded.file);
     song.compact = std::move(coded.compact);
     // The song file changes with every save, mostly in one line: its digest goes on from the unchanged bytes before
     // that line, as the last save hashed them.
-    const std::optional<FileIdentity> identity = PackageFolder::writeStagedBytes(joined(staging, manifest.songPath),
+    const std::optional<FileIdentity> identity = PackageFolder::writeStagedBytes(joined(staging, song.path),
                                                                                  song.bytes);
     song.digest = memory.songDigest.hex(song.bytes);
     if (identity) m_digests->remember(*identity, song.digest);

@@ -5,6 +5,7 @@
 #include "Foundation/RecentMemory.h"
 #include "Foundation/SerialExecutor.h"
 #include "ProjectFiles/StagingStep.h"
+#include "ProjectFiles/ZoduzeProjectManifest.h"
 
 #include <QFuture>
 #include <QHash>
@@ -179,13 +180,16 @@ public:
 private:
     // What the store remembers of its last write of one song's package.
     struct SongMemory;
-    // The song file a write staged: the record it was coded from, its bytes and their digest.
+    // The song file a write staged: the record it was coded from, its bytes and their digest; and the manifest
+    // staged beside it, with the bytes it was given.
     struct StagedSong {
         const SongRecord* record = nullptr;
         QString path;  // in the package
         QByteArray bytes;
         QByteArray compact;  // the same record without white space
         QString digest;
+        std::optional<ZoduzeProjectManifestV1> manifest;
+        QByteArray manifestBytes;
     };
     // What a read may take as known instead of reading it.
     struct KnownParts {
@@ -194,7 +198,8 @@ private:
         const QHash<QUuid, SongVersion>* unchangedVersions = nullptr;
         // Versions verified by their digests but neither decoded nor given back.
         const QSet<QUuid>* skippedVersions = nullptr;
-        // The song file must hold exactly its bytes, and the song is its record.
+        // The song file must hold exactly its bytes, and the song is its record; the manifest is its record while
+        // its file holds exactly the bytes it was given.
         const StagedSong* stagedSong = nullptr;
     };
     // A package read while it held still, with the mark and the stamp to remember of what was read; both absent

@@ -282,6 +282,50 @@ TEST(ProjectPackageStore, AStagedSongFileThatDoesNotHoldTheCodedSongIsRefused)
     }
 }
 
+// A write takes its manifest as the record it coded only while the staged file holds the very bytes it was given:
+// one written over once the staging is complete, even with a checksum record made to match, is decoded and
+// checked as any package's, and the package in place stays as it was.
+TEST(ProjectPackageStore, AStagedManifestThatDoesNotHoldTheCodedBytesIsReadAndChecked)
+{
+    struct Row {
+        const char* name;
+        std::function<QByteArray(QByteArray)> tamper;
+        QString failure;
+    };
+    const Row rows[] = {
+        {"another title", [](QByteArray bytes) { return bytes.replace("\"title\" : \"", "\"title\" : \"Not "); },
+         "The project manifest does not match its decoded content."},
+        {"no JSON", [](const QByteArray&) { return QByteArray("{"); }, "In manifest.json"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        ProjectOnDisk disk;
+        std::function<void()> tampering;
+        ZoduzeProjectPackageStore store({}, [&](StagingStep step) {
+            if (tampering && step == StagingStep::checksumsWritten) std::exchange(tampering, nullptr)();
+        });
+        const ZoduzeWrittenSong first = await(
+            store.writeMarkedSong(disk.project, disk.audioRoot, disk.destination, std::nullopt));
+        const auto before = snapshot(disk.destination);
+        ZoduzeProjectV1 next = disk.project;
+        next.song.revision += 1;
+        const QString staging = PackageStaging::stagingPathFor(disk.destination);
+        tampering = [&] {
+            const QString manifest = staging + "/manifest.json";
+            const QByteArray bytes = row.tamper(readFile(manifest));
+            QFile::remove(manifest);
+            writeFile(manifest, bytes);
+            reseal(staging);
+        };
+        const QString failure = failureText(store.writeMarked(next, disk.audioRoot, disk.destination, first.mark));
+        EXPECT_TRUE(failure.contains(row.failure)) << failure.toStdString();
+        EXPECT_FALSE(tampering) << "the staging was complete";
+        EXPECT_EQ(snapshot(disk.destination), before);
+        EXPECT_EQ(await(store.writeMarkedSong(next, disk.audioRoot, disk.destination, first.mark)).mark.revision,
+                  next.song.revision);
+    }
+}
+
 TEST(ProjectPackageStore, NeverReplacesANewerRevisionOfTheSameSong)
 {
     ProjectOnDisk disk;

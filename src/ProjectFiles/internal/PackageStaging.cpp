@@ -299,6 +299,7 @@ void StagedPackageWrite::runStaged(const QString& staging, void (*checkPath)(con
             }
         }
         removeTree(staging);
+        cleanup.path.clear();
         observed(StagingStep::previousRemoved);
     }
     if (committed) committed();
