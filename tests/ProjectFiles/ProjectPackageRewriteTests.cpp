@@ -224,6 +224,18 @@ TEST(ProjectPackageStore, CheckpointsSeeTheWriteBeforeAndAfterTheSwap)
     EXPECT_EQ(entriesOf(disk.dir.path()), QStringList({"Audio", "Song.vtr"}));
 }
 
+// A package written once by a store that runs `tampering` once, when the staging of its next write is complete.
+struct TamperedWrite {
+    ProjectOnDisk disk;
+    std::function<void()> tampering;
+    ZoduzeProjectPackageStore store{{}, [this](StagingStep step) {
+                                        if (tampering && step == StagingStep::checksumsWritten)
+                                            std::exchange(tampering, nullptr)();
+                                    }};
+    ZoduzeWrittenSong first = await(
+        store.writeMarkedSong(disk.project, disk.audioRoot, disk.destination, std::nullopt));
+};
+
 // A write checks its song file against the bytes it coded for it rather than decoding it back: a file that holds
 // anything else once the staging is complete (another song written over it, even with a checksum record made
 // to match, or a file cut short) is refused, and the package in place stays as it was.
@@ -250,13 +262,11 @@ TEST(ProjectPackageStore, AStagedSongFileThatDoesNotHoldTheCodedSongIsRefused)
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
-        ProjectOnDisk disk;
-        std::function<void()> tampering;
-        ZoduzeProjectPackageStore store({}, [&](StagingStep step) {
-            if (tampering && step == StagingStep::checksumsWritten) std::exchange(tampering, nullptr)();
-        });
-        const ZoduzeWrittenSong first = await(
-            store.writeMarkedSong(disk.project, disk.audioRoot, disk.destination, std::nullopt));
+        TamperedWrite write;
+        ProjectOnDisk& disk = write.disk;
+        std::function<void()>& tampering = write.tampering;
+        ZoduzeProjectPackageStore& store = write.store;
+        const ZoduzeWrittenSong& first = write.first;
         // What the catalogue would code for the same record.
         EXPECT_EQ(first.compactSong, Json::encode(disk.project.song, Json::DateCoding{}, {.indented = false}));
         const auto before = snapshot(disk.destination);
@@ -299,30 +309,27 @@ TEST(ProjectPackageStore, AStagedManifestThatDoesNotHoldTheCodedBytesIsReadAndCh
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
-        ProjectOnDisk disk;
-        std::function<void()> tampering;
-        ZoduzeProjectPackageStore store({}, [&](StagingStep step) {
-            if (tampering && step == StagingStep::checksumsWritten) std::exchange(tampering, nullptr)();
-        });
-        const ZoduzeWrittenSong first = await(
-            store.writeMarkedSong(disk.project, disk.audioRoot, disk.destination, std::nullopt));
-        const auto before = snapshot(disk.destination);
-        ZoduzeProjectV1 next = disk.project;
+        TamperedWrite write;
+        const auto before = snapshot(write.disk.destination);
+        ZoduzeProjectV1 next = write.disk.project;
         next.song.revision += 1;
-        const QString staging = PackageStaging::stagingPathFor(disk.destination);
-        tampering = [&] {
+        const QString staging = PackageStaging::stagingPathFor(write.disk.destination);
+        write.tampering = [&] {
             const QString manifest = staging + "/manifest.json";
             const QByteArray bytes = row.tamper(readFile(manifest));
             QFile::remove(manifest);
             writeFile(manifest, bytes);
             reseal(staging);
         };
-        const QString failure = failureText(store.writeMarked(next, disk.audioRoot, disk.destination, first.mark));
+        const QString failure = failureText(
+            write.store.writeMarked(next, write.disk.audioRoot, write.disk.destination, write.first.mark));
         EXPECT_TRUE(failure.contains(row.failure)) << failure.toStdString();
-        EXPECT_FALSE(tampering) << "the staging was complete";
-        EXPECT_EQ(snapshot(disk.destination), before);
-        EXPECT_EQ(await(store.writeMarkedSong(next, disk.audioRoot, disk.destination, first.mark)).mark.revision,
-                  next.song.revision);
+        EXPECT_FALSE(write.tampering) << "the staging was complete";
+        EXPECT_EQ(snapshot(write.disk.destination), before);
+        EXPECT_EQ(
+            await(write.store.writeMarkedSong(next, write.disk.audioRoot, write.disk.destination, write.first.mark))
+                .mark.revision,
+            next.song.revision);
     }
 }
 
