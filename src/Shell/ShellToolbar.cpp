@@ -356,8 +356,9 @@ void ShellToolbar::buildProject()
     m_focus = addCommand(CommandID::toggleFocus, true);
 
     refreshPicker();
-    bind(model, {&SongWorkspaceModel::songChanged, &SongWorkspaceModel::isFocusModeChanged}, m_form,
-         [this] { refreshSongControls(); });
+    bind(model, &SongWorkspaceModel::isFocusModeChanged, m_form, [this] { refreshSongControls(); });
+    // Every key and every save change the song: of the song controls only its name can follow it.
+    bindEvent(model, &SongWorkspaceModel::songChanged, m_form, [this] { refreshSongName(); });
     // Each key passes through three save states: they change the label alone.
     bind(model, &SongWorkspaceModel::saveStateChanged, m_form, [this] {
         if (m_shownModel && m_songForm) m_saveState->setState(m_shownModel->saveState());
@@ -377,13 +378,20 @@ void ShellToolbar::refreshPicker()
     if (m_picker) m_picker->setCurrentIndex(routeIndex(m_shell.projectRouteBinding().get()));
 }
 
+void ShellToolbar::refreshSongName()
+{
+    SongWorkspaceModel* model = m_shownModel;
+    if (!model || !m_songForm) return;
+    m_songName->setTitle(model->song() ? SongTitle::shown(model->song()->title) : QStringLiteral("Song"));
+}
+
 void ShellToolbar::refreshSongControls()
 {
     SongWorkspaceModel* model = m_shownModel;
     if (!model || !m_songForm) return;
     const AppNavigationModel& navigation = m_shell.navigation();
 
-    m_songName->setTitle(model->song() ? SongTitle::shown(model->song()->title) : QStringLiteral("Song"));
+    refreshSongName();
     m_saveState->setState(model->saveState());
 
     const auto setTexts = [this](QAction* action, const QString& text, const QString& toolTip) {

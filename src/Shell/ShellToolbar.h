@@ -66,6 +66,7 @@ private:
     // one, so that it stays in the toolbar rather than behind the overflow button.
     void fitPicker();
     void refreshSongControls();
+    void refreshSongName();
     // Runs a rail change inside the rail animation of the song's view, when it shows.
     void changeRails(const std::function<void()>& change);
 

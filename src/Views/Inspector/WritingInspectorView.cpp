@@ -26,6 +26,18 @@ std::optional<QString> songKeyText(const SongWorkspaceModel& model)
     return model.song()->document.properties.key;  // none when the song has no key
 }
 
+// Every widget `holder` holds, each before the ones it holds in turn, in the order findChildren gives them. A
+// widget's parent is always a widget: only those are walked, and none is cast by name, as each key walks them all.
+void appendParts(const QWidget& holder, QList<QWidget*>& parts)
+{
+    for (QObject* child : holder.children()) {
+        if (!child->isWidgetType()) continue;
+        auto* part = static_cast<QWidget*>(child);
+        parts.append(part);
+        appendParts(*part, parts);
+    }
+}
+
 }  // namespace
 
 WritingInspectorView::WritingInspectorView(SongWorkspaceModel& model, LyricEditingSession& editingSession,
@@ -217,7 +229,8 @@ void WritingInspectorView::refreshSections()
 // between: the inspector and the rail take their new sizes in this turn, so the next frame shows them once.
 void WritingInspectorView::settleLayouts()
 {
-    const QList<QWidget*> parts = findChildren<QWidget*>();
+    QList<QWidget*> parts;
+    appendParts(*this, parts);
     // Innermost first, as each layout's new size hint is what its parent's lays out.
     bool relaid = false;
     for (auto part = parts.crbegin(); part != parts.crend(); ++part) {

@@ -366,7 +366,14 @@ void ManuscriptEditorView::showEvent(QShowEvent* event)
 
 void ManuscriptEditorView::songChanged()
 {
-    refreshHeader();
+    const std::optional<SongRecord>& song = m_model.song();
+    HeaderSource source{song ? std::optional(song->title) : std::nullopt,
+                        song ? song->document.properties : SongProperties(), m_model.canEdit()};
+    // A field being edited keeps its text until it loses the keyboard, which shows the stored value then.
+    if (source != m_headerShown) {
+        m_headerShown = std::move(source);
+        refreshHeader();
+    }
     // A save's new revision leaves every block as it is.
     if (m_shownBlocks.isShown(m_model.song())) return;
     m_shownBlocks.shows(m_model.song());

@@ -148,6 +148,16 @@ private:
     QVBoxLayout* m_blockLayout;
     QHash<QUuid, QPointer<QWidget>> m_blockViews;
     ShownSong m_shownBlocks;
+    // What the header last showed for a change of the song: a save's new revision and a key typed in a line leave
+    // it as it is, and it is not read again for them.
+    struct HeaderSource {
+        std::optional<QString> title;
+        SongProperties properties;
+        bool canEdit = true;
+
+        friend bool operator==(const HeaderSource&, const HeaderSource&) = default;
+    };
+    std::optional<HeaderSource> m_headerShown;
     QPointer<QPropertyAnimation> m_scrollAnimation;
     bool m_realising = false;
     // Whether the song or the page's size changed while it was hidden, so that what shows must be made again.

@@ -10,8 +10,10 @@
 #include <QAccessibleWidget>
 #include <QLabel>
 #include <QPainter>
+#include <QStaticText>
 #include <QStyle>
 #include <QStyleOption>
+#include <QTextOption>
 #include <QToolBar>
 
 namespace zoduze {
@@ -163,7 +165,35 @@ void SaveStateLabel::paintEvent(QPaintEvent*)
     style()->drawItemPixmap(&painter, symbol, Qt::AlignLeft | Qt::AlignVCenter, pixmap);
     const QRect words(symbol.right() + 1 + StudioSpacing::caption, (height() - m_wordsRoom.height()) / 2,
                       m_wordsRoom.width(), m_wordsRoom.height());
-    style()->drawItemText(&painter, words, saveStateWordsFlags, palette(), isEnabled(), m_text, foregroundRole());
+    // A revision is new with each save, and is laid out as a label lays out its words. "Edited" and "Saving" pass
+    // with every key: they are laid out once and drawn where a label places them, at the left of their room and
+    // centred in its height.
+    if (m_state.kind == LocalSaveState::Kind::saved) {
+        style()->drawItemText(&painter, words, saveStateWordsFlags, palette(), isEnabled(), m_text, foregroundRole());
+        return;
+    }
+    painter.setPen(QPen(palette().brush(foregroundRole()), painter.pen().widthF()));
+    painter.drawStaticText(QPointF(words.left(), words.top() + (words.height() - QFontMetricsF(font()).height()) / 2),
+                           laidOutWords());
+}
+
+const QStaticText& SaveStateLabel::laidOutWords()
+{
+    auto found = m_laidOutWords.constFind(m_text);
+    if (found != m_laidOutWords.cend()) return *found;
+    QStaticText words(m_text);
+    words.setTextFormat(Qt::PlainText);
+    QTextOption leftToRight;
+    leftToRight.setTextDirection(Qt::LeftToRight);
+    words.setTextOption(leftToRight);
+    words.prepare(QTransform(), font());
+    return *m_laidOutWords.insert(m_text, std::move(words));
+}
+
+void SaveStateLabel::changeEvent(QEvent* event)
+{
+    if (event->type() == QEvent::FontChange) m_laidOutWords.clear();
+    QWidget::changeEvent(event);
 }
 
 QPixmap SaveStateLabel::symbolOf(LocalSaveState::Kind kind, qreal ratio)

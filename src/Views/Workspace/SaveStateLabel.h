@@ -4,6 +4,7 @@
 
 #include <QHash>
 #include <QPixmap>
+#include <QStaticText>
 #include <QWidget>
 
 namespace zoduze {
@@ -26,6 +27,7 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void changeEvent(QEvent* event) override;
     void showEvent(QShowEvent* event) override;
 
 private:
@@ -33,10 +35,14 @@ private:
     QPixmap symbolOf(LocalSaveState::Kind kind, qreal ratio);
     // The room the widest of `texts` takes in the label's font.
     QSize wordsRoom(const QStringList& texts) const;
+    // The words of a state other than saved, laid out once in the label's font.
+    const QStaticText& laidOutWords();
 
     LocalSaveState m_state;
     bool m_presented = false;
     QString m_text;
+    // Per text: "Edited", "Saving", "Save failed".
+    QHash<QString, QStaticText> m_laidOutWords;
     QString m_symbolName;
     QHash<int, QPixmap> m_symbols;
     qreal m_symbolsRatio = 0;
