@@ -31,8 +31,7 @@ public:
 using TakePlayerFactory = std::function<std::unique_ptr<TakePlayer>(const QString& filePath)>;
 
 // A player that decodes the file as it plays and sounds it on the default audio output. Opening reads the
-// file's header only and throws FileError or AudioDecodingError (or the device library's error when it cannot
-// be loaded); the output is opened on the first
+// file's header only and throws FileError or AudioDecodingError; the output is opened on the first
 // `play()`, which leaves the player paused when no output can be opened. At the end of the file the
 // player stops and rewinds to the start, so that playing again plays the take again.
 std::unique_ptr<TakePlayer> openDeviceTakePlayer(const QString& filePath);

@@ -1,6 +1,7 @@
 #include "Audio/ToneOutput.h"
 
 #include "Audio/internal/AudioDeviceModule.h"
+#include "Foundation/LateLibrary.h"
 
 #include <memory>
 
@@ -38,7 +39,7 @@ private:
         if (m_device) return *m_device;
         try {
             m_device.reset(internal::audioDevices().makeToneDevice());
-        } catch (const internal::AudioDevicesUnavailableError& error) {
+        } catch (const LateLibraryError& error) {
             throw ToneOutputError(error.message());
         }
         m_device->setClockHandler(std::move(m_clockHandler));

@@ -33,16 +33,6 @@ QString ExportValidationError::message() const
     return {};
 }
 
-PdfReaderUnavailableError::PdfReaderUnavailableError(QString reason)
-    : m_reason(std::move(reason))
-{
-}
-
-QString PdfReaderUnavailableError::message() const
-{
-    return QStringLiteral("The PDF reader could not be loaded: ") + m_reason;
-}
-
 QString XmlPartError::message() const
 {
     return QStringLiteral("The document part “%1” is not well-formed XML (line %2): %3")
@@ -131,13 +121,14 @@ bool pagesHoldLetters(const internal::PdfReadBack& document, const QString& lett
     return outstanding == 0;
 }
 
-// The reader's entry, loaded on the first call from any thread; throws PdfReaderUnavailableError, then and on
+// The reader's entry, loaded on the first call from any thread; throws LateLibraryError, then and on
 // every later call, when it could not be.
 internal::ReadPdfEntry readPdf()
 {
     static const std::variant<void*, QString> entry = LateLibrary::moduleEntry(
         QString::fromLatin1(internal::pdfReaderModule), internal::readPdfEntryName);
-    if (const auto* failure = std::get_if<QString>(&entry)) throw PdfReaderUnavailableError(*failure);
+    if (const auto* failure = std::get_if<QString>(&entry))
+        throw LateLibraryError(QStringLiteral("The PDF reader"), *failure);
     return reinterpret_cast<internal::ReadPdfEntry>(std::get<void*>(entry));
 }
 

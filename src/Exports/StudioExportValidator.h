@@ -36,16 +36,6 @@ private:
     QString m_reason;
 };
 
-// The PDF reader, which the check of a written PDF reads it back with, could not be loaded.
-class PdfReaderUnavailableError final : public StudioError {
-public:
-    explicit PdfReaderUnavailableError(QString reason);
-    QString message() const override;
-
-private:
-    QString m_reason;
-};
-
 // A part of a DOCX archive is not well-formed XML.
 class XmlPartError final : public StudioError {
 public:

@@ -41,6 +41,17 @@ QString LateLibrary::modulePath(const QString& fileName)
     return folder + u'/' + fileName;
 }
 
+LateLibraryError::LateLibraryError(QString name, QString reason)
+    : m_name(std::move(name))
+    , m_reason(std::move(reason))
+{
+}
+
+QString LateLibraryError::message() const
+{
+    return m_name + QStringLiteral(" could not be loaded: ") + m_reason;
+}
+
 void* LateLibrary::symbol(const char* name) const
 {
     return ::dlsym(m_handle, name);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Foundation/StudioError.h"
+
 #include <QString>
 
 #include <variant>
@@ -35,6 +37,18 @@ private:
     }
 
     void* m_handle;
+};
+
+// A library opened late could not be opened, or lacks what the program calls: `name` says which ("The PDF
+// reader"), `reason` why.
+class LateLibraryError final : public StudioError {
+public:
+    LateLibraryError(QString name, QString reason);
+    QString message() const override;
+
+private:
+    QString m_name;
+    QString m_reason;
 };
 
 }  // namespace zoduze

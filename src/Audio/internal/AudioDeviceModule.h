@@ -1,7 +1,6 @@
 #pragma once
 
 #include "Audio/AudioCaptureDevice.h"
-#include "Foundation/StudioError.h"
 
 #include <QList>
 #include <QString>
@@ -60,17 +59,7 @@ using AudioDeviceEntry = const AudioDeviceModule* (*)();
 inline constexpr char audioDeviceModule[] = "zoduze-audio-devices.so";
 inline constexpr char audioDeviceEntryName[] = "zoduzeAudioDevices";
 
-// The device module could not be loaded, or lacks its entry.
-class AudioDevicesUnavailableError final : public StudioError {
-public:
-    explicit AudioDevicesUnavailableError(QString reason);
-    QString message() const override;
-
-private:
-    QString m_reason;
-};
-
-// The module's functions, loaded on the first call from any thread; throws AudioDevicesUnavailableError, then
+// The module's functions, loaded on the first call from any thread; throws LateLibraryError, then
 // and on every later call, when they could not be.
 const AudioDeviceModule& audioDevices();
 

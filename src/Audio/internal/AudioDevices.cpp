@@ -51,21 +51,12 @@ std::unique_ptr<AudioCaptureDevice> makeSystemAudioCaptureDevice()
 
 namespace internal {
 
-AudioDevicesUnavailableError::AudioDevicesUnavailableError(QString reason)
-    : m_reason(std::move(reason))
-{
-}
-
-QString AudioDevicesUnavailableError::message() const
-{
-    return QStringLiteral("The audio device library could not be loaded: ") + m_reason;
-}
-
 const AudioDeviceModule& audioDevices()
 {
     static const std::variant<void*, QString> entry = LateLibrary::moduleEntry(QString::fromLatin1(audioDeviceModule),
                                                                                audioDeviceEntryName);
-    if (const auto* failure = std::get_if<QString>(&entry)) throw AudioDevicesUnavailableError(*failure);
+    if (const auto* failure = std::get_if<QString>(&entry))
+        throw LateLibraryError(QStringLiteral("The audio device library"), *failure);
     static const AudioDeviceModule* const module = reinterpret_cast<AudioDeviceEntry>(std::get<void*>(entry))();
     return *module;
 }

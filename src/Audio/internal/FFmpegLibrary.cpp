@@ -43,21 +43,12 @@ std::variant<FFmpegLibrary, QString> loadFFmpeg()
 
 }  // namespace
 
-FFmpegUnavailableError::FFmpegUnavailableError(QString reason)
-    : m_reason(std::move(reason))
-{
-}
-
-QString FFmpegUnavailableError::message() const
-{
-    return QStringLiteral("The audio libraries could not be loaded: ") + m_reason;
-}
-
 const FFmpegLibrary& ffmpeg()
 {
     // Loaded once, by whichever thread first needs it; the others wait for it.
     static const std::variant<FFmpegLibrary, QString> loaded = loadFFmpeg();
-    if (const auto* failure = std::get_if<QString>(&loaded)) throw FFmpegUnavailableError(*failure);
+    if (const auto* failure = std::get_if<QString>(&loaded))
+        throw LateLibraryError(QStringLiteral("The audio libraries"), *failure);
     return std::get<FFmpegLibrary>(loaded);
 }
 
