@@ -14,6 +14,8 @@ function(zoduze_module target dir)
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS
        "${PROJECT_SOURCE_DIR}/src/${dir}/*.cpp" "${PROJECT_SOURCE_DIR}/src/${dir}/*.h"
        "${PROJECT_SOURCE_DIR}/src/${dir}/*.qrc")
+  # The module's late/ folder is its late-loaded library (zoduze_late_module), not part of it.
+  list(FILTER sources EXCLUDE REGEX "^${PROJECT_SOURCE_DIR}/src/${dir}/late/")
   set(compiled ${sources})
   list(FILTER compiled INCLUDE REGEX "\\.cpp$")
   if(NOT compiled)
@@ -38,6 +40,31 @@ function(zoduze_module target dir)
     endif()
   endforeach()
   zoduze_use_pch(${target} ${flavour})
+endfunction()
+
+# Where the program's late-loaded libraries lie: one folder of the build, and the program's own folder under the
+# install's library folder, which an installed program finds from its own place (src/Foundation/LateLibrary.cpp).
+include(GNUInstallDirs)
+set(ZV_BUILT_MODULE_FOLDER "${PROJECT_BINARY_DIR}/modules")
+set(ZV_INSTALLED_MODULE_DIR "${CMAKE_INSTALL_LIBDIR}/zazadu-vodoro")
+file(RELATIVE_PATH ZV_INSTALLED_MODULE_FOLDER "/${CMAKE_INSTALL_BINDIR}" "/${ZV_INSTALLED_MODULE_DIR}")
+
+# zoduze_late_module(<target> <dir> <file name> LINKS <libs...>): a library that the module of src/<dir> opens
+# when it first needs it (src/Foundation/LateLibrary.h) instead of having the program load it, and all it links,
+# at every start. Its sources are those of src/<dir>/late/; it hands out what it offers through an extern "C"
+# entry. It is built before the module, so every program that links the module finds it.
+function(zoduze_late_module target dir file_name)
+  cmake_parse_arguments(ARG "" "" "LINKS" ${ARGN})
+  file(GLOB_RECURSE sources CONFIGURE_DEPENDS
+       "${PROJECT_SOURCE_DIR}/src/${dir}/late/*.cpp" "${PROJECT_SOURCE_DIR}/src/${dir}/late/*.h")
+  add_library(${target} MODULE ${sources})
+  set_target_properties(${target} PROPERTIES PREFIX "" OUTPUT_NAME "${file_name}" SUFFIX ".so"
+    LIBRARY_OUTPUT_DIRECTORY "${ZV_BUILT_MODULE_FOLDER}" CXX_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON
+    AUTOMOC OFF AUTORCC OFF AUTOUIC OFF)
+  target_include_directories(${target} PRIVATE "${PROJECT_SOURCE_DIR}/src")
+  target_link_libraries(${target} PRIVATE ${ARG_LINKS})
+  install(TARGETS ${target} LIBRARY DESTINATION "${ZV_INSTALLED_MODULE_DIR}")
+  add_dependencies(Zoduze${dir} ${target})
 endfunction()
 
 # The libraries of `ARGN` without the modules that have no sources yet.

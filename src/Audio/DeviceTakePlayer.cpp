@@ -1,12 +1,9 @@
 #include "Audio/TakePlayer.h"
 
+#include "Audio/internal/AudioDeviceModule.h"
 #include "Audio/internal/TakeAudioStream.h"
 
-#include <QAudioDevice>
-#include <QAudioFormat>
-#include <QAudioSink>
 #include <QIODevice>
-#include <QMediaDevices>
 #include <QTimer>
 
 #include <algorithm>
@@ -69,19 +66,9 @@ public:
 private:
     bool openSink()
     {
-        const QAudioDevice device = QMediaDevices::defaultAudioOutput();
-        if (device.isNull()) return false;
-        QAudioFormat format;
-        format.setSampleFormat(QAudioFormat::Float);
-        format.setSampleRate(m_stream.fileSampleRate());
-        format.setChannelCount(m_stream.fileChannelCount());
-        if (!device.isFormatSupported(format)) {
-            format.setSampleRate(device.preferredFormat().sampleRate());
-            format.setChannelCount(device.preferredFormat().channelCount());
-            if (!device.isFormatSupported(format)) return false;
-        }
-        m_stream.setOutputFormat(format.sampleRate(), format.channelCount());
-        m_sink = std::make_unique<QAudioSink>(device, format);
+        m_sink.reset(internal::audioDevices().openTakeOutput(m_stream.fileSampleRate(), m_stream.fileChannelCount()));
+        if (!m_sink) return false;
+        m_stream.setOutputFormat(m_sink->sampleRate(), m_sink->channelCount());
         return true;
     }
 
@@ -90,7 +77,7 @@ private:
         m_sinkStart = m_stream.position();
         m_unwritten.clear();
         m_output = m_sink->start();
-        if (!m_output || m_sink->error() == QAudio::OpenError) return;
+        if (!m_output) return;
         m_playing = true;
         feed();
         m_feedTimer.start();
@@ -133,15 +120,14 @@ private:
         }
         // At the end of the file the player stops by itself once the output has sounded everything, and
         // rewinds so that playing again plays the take again.
-        if (m_stream.atEnd() && m_unwritten.isEmpty()
-            && (m_sink->state() == QAudio::IdleState || soundedUntil() >= m_stream.position())) {
+        if (m_stream.atEnd() && m_unwritten.isEmpty() && (m_sink->isIdle() || soundedUntil() >= m_stream.position())) {
             stopSink();
             m_stream.seek(0);
         }
     }
 
     internal::TakeAudioStream m_stream;
-    std::unique_ptr<QAudioSink> m_sink;
+    std::unique_ptr<internal::TakeOutput> m_sink;
     QIODevice* m_output = nullptr;
     QTimer m_feedTimer;
     std::vector<float> m_frames;
@@ -154,6 +140,7 @@ private:
 
 std::unique_ptr<TakePlayer> openDeviceTakePlayer(const QString& filePath)
 {
+    internal::audioDevices();  // a player that could never sound says why before it is given out
     return std::make_unique<DeviceTakePlayer>(filePath);
 }
 

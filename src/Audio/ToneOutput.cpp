@@ -1,98 +1,53 @@
 #include "Audio/ToneOutput.h"
 
-#include <QAudioDevice>
-#include <QAudioFormat>
-#include <QAudioSink>
-#include <QIODevice>
-#include <QMediaDevices>
+#include "Audio/internal/AudioDeviceModule.h"
+#include "Foundation/LateLibrary.h"
 
-#include <algorithm>
-#include <cstring>
-#include <vector>
+#include <memory>
 
 namespace zoduze {
 
 namespace {
 
-// What the sink pulls: the sum of the sounds that cover each frame, silence elsewhere. The sink reads it on
-// the thread that made it (the main thread), so the clock handler runs there too.
-class MixingDevice final : public QIODevice {
-public:
-    struct Voice {
-        QList<float> samples;
-        long long start = 0;
-    };
-
-    bool isSequential() const override { return true; }
-    qint64 bytesAvailable() const override { return qint64(1) << 30; }
-
-    long long position = 0;
-    std::vector<Voice> voices;
-    std::function<void()> clockHandler;
-
-protected:
-    qint64 readData(char* data, qint64 maxSize) override
-    {
-        const qint64 frames = maxSize / qint64(sizeof(float));
-        std::vector<float> mix(size_t(frames), 0.0f);
-        const long long end = position + frames;
-        for (Voice& voice : voices) {
-            const long long start = std::max(voice.start, position);
-            for (long long frame = start; frame < end && frame - voice.start < voice.samples.size(); ++frame)
-                mix[size_t(frame - position)] += voice.samples[qsizetype(frame - voice.start)];
-        }
-        std::erase_if(voices, [end](const Voice& v) { return v.start + v.samples.size() <= end; });
-        std::memcpy(data, mix.data(), size_t(frames) * sizeof(float));
-        position = end;
-        if (clockHandler) clockHandler();
-        return frames * qint64(sizeof(float));
-    }
-    qint64 writeData(const char*, qint64) override { return -1; }
-};
-
+// The device's output, made by the device module the first time the output starts or is given a sound: until
+// then its clock has not moved and nothing sounds, so a song whose sketch never plays loads no audio library.
 class DeviceToneOutput final : public ToneOutput {
 public:
     void start() override
     {
-        if (isRunning()) return;
-        const QAudioDevice device = QMediaDevices::defaultAudioOutput();
-        if (device.isNull()) throw ToneOutputError(QStringLiteral("No audio output device is available."));
-        QAudioFormat format;
-        format.setSampleRate(sampleRate);
-        format.setChannelCount(1);
-        format.setSampleFormat(QAudioFormat::Float);
-        if (!device.isFormatSupported(format))
-            throw ToneOutputError(QStringLiteral("The audio output does not accept mono 44.1 kHz samples."));
-        m_sink = std::make_unique<QAudioSink>(device, format);
-        m_mixer.open(QIODevice::ReadOnly);
-        m_sink->start(&m_mixer);
-        if (m_sink->error() != QAudio::NoError) {
-            m_sink.reset();
-            m_mixer.close();
-            throw ToneOutputError(QStringLiteral("The audio output could not be opened."));
-        }
+        if (const QString failure = device().start(); !failure.isEmpty()) throw ToneOutputError(failure);
     }
 
-    bool isRunning() const override { return m_sink && m_sink->state() != QAudio::StoppedState; }
-    long long position() const override { return m_mixer.position; }
+    bool isRunning() const override { return m_device && m_device->isRunning(); }
+    long long position() const override { return m_device ? m_device->position() : 0; }
+    void schedule(QList<float> samples, long long frame) override { device().schedule(std::move(samples), frame); }
 
-    void schedule(QList<float> samples, long long frame) override
+    void silence() override
     {
-        m_mixer.voices.push_back({std::move(samples), std::max(frame, m_mixer.position)});
+        if (m_device) m_device->silence();
     }
 
-    void silence() override { m_mixer.voices.clear(); }
-    void setClockHandler(std::function<void()> handler) override { m_mixer.clockHandler = std::move(handler); }
-
-    ~DeviceToneOutput() override
+    void setClockHandler(std::function<void()> handler) override
     {
-        m_mixer.clockHandler = nullptr;
-        if (m_sink) m_sink->stop();
+        if (m_device) m_device->setClockHandler(std::move(handler));
+        else m_clockHandler = std::move(handler);
     }
 
 private:
-    MixingDevice m_mixer;
-    std::unique_ptr<QAudioSink> m_sink;
+    internal::ToneDevice& device()
+    {
+        if (m_device) return *m_device;
+        try {
+            m_device.reset(internal::audioDevices().makeToneDevice());
+        } catch (const LateLibraryError& error) {
+            throw ToneOutputError(error.message());
+        }
+        m_device->setClockHandler(std::move(m_clockHandler));
+        return *m_device;
+    }
+
+    std::function<void()> m_clockHandler;
+    std::unique_ptr<internal::ToneDevice> m_device;
 };
 
 }  // namespace

@@ -9,16 +9,15 @@
 #include "Exports/internal/ExportFormatParts.h"
 #include "Exports/internal/ExportPackFolder.h"
 #include "Exports/internal/LyricSheetText.h"
+#include "Exports/internal/PdfReadBack.h"
 #include "Exports/internal/ZipArchive.h"
+#include "Foundation/LateLibrary.h"
 
 #include <QHash>
 #include <QXmlStreamReader>
 
-#include <poppler-document.h>
-#include <poppler-global.h>
-#include <poppler-page.h>
-
 #include <memory>
+#include <variant>
 
 namespace zoduze {
 
@@ -107,15 +106,13 @@ bool headerCarriesTitle(const QString& text, const QString& expectedTitle)
 }
 
 // Whether the pages' findable letters include every letter of `letters`, as often as it occurs there.
-bool pagesHoldLetters(const poppler::document& document, const QString& letters)
+bool pagesHoldLetters(const internal::PdfReadBack& document, const QString& letters)
 {
     QHash<char32_t, qsizetype> wanted;
     for (const char32_t c : letters.toUcs4()) ++wanted[c];
     qsizetype outstanding = wanted.size();
     for (int index = 0; index < document.pages() && outstanding > 0; ++index) {
-        std::unique_ptr<poppler::page> page(document.create_page(index));
-        if (!page) continue;
-        const poppler::byte_array utf8 = page->text().to_utf8();
+        const std::string utf8 = document.pageText(index);
         for (const char32_t c : findableLetters(QString::fromUtf8(utf8.data(), qsizetype(utf8.size()))).toUcs4()) {
             const auto found = wanted.find(c);
             if (found != wanted.end() && --found.value() == 0) --outstanding;
@@ -124,26 +121,29 @@ bool pagesHoldLetters(const poppler::document& document, const QString& letters)
     return outstanding == 0;
 }
 
-void ignorePopplerMessage(const std::string&, void*) {}
+// The reader's entry, loaded on the first call from any thread; throws LateLibraryError, then and on
+// every later call, when it could not be.
+internal::ReadPdfEntry readPdf()
+{
+    static const std::variant<void*, QString> entry = LateLibrary::moduleEntry(
+        QString::fromLatin1(internal::pdfReaderModule), internal::readPdfEntryName);
+    if (const auto* failure = std::get_if<QString>(&entry))
+        throw LateLibraryError(QStringLiteral("The PDF reader"), *failure);
+    return reinterpret_cast<internal::ReadPdfEntry>(std::get<void*>(entry));
+}
 
 void validatePDF(const QByteArray& data, const QString& expectedTitle)
 {
-    static const bool quiet = [] {
-        poppler::set_debug_error_function(ignorePopplerMessage, nullptr);
-        return true;
-    }();
-    Q_UNUSED(quiet);
     if (data.isEmpty()) throw ExportValidationError::invalidPDF();
-    std::unique_ptr<poppler::document> document(
-        poppler::document::load_from_raw_data(data.constData(), int(data.size())));
-    if (!document || document->is_locked() || document->pages() < 1) throw ExportValidationError::invalidPDF();
+    const std::unique_ptr<internal::PdfReadBack> document(readPdf()(data.constData(), int(data.size())));
+    if (!document || document->pages() < 1) throw ExportValidationError::invalidPDF();
     const QString missing = QStringLiteral("PDF text does not contain the project title.");
     if (Text::trimmedWhiteSpace(expectedTitle).isEmpty()) throw ExportValidationError::invalidContent(missing);
     // The document's own title entry holds the title in its reading order, whichever way its words run.
     // The entry is a C string to the writer, so a title ends there at its first U+0000.
     QString expected = Text::wellFormed(expectedTitle);
     if (const qsizetype end = expected.indexOf(QChar(0)); end >= 0) expected.truncate(end);
-    const poppler::byte_array stated = document->info_key("Title").to_utf8();
+    const std::string stated = document->title();
     if (!Text::canonicallyEqual(QString::fromUtf8(stated.data(), qsizetype(stated.size())), expected))
         throw ExportValidationError::invalidContent(missing);
     // The page must show it too. Its text comes out in the order the reader sees the glyphs: right-to-left

@@ -1,9 +1,10 @@
 #include "Audio/internal/FFmpegLibrary.h"
 
+#include "Foundation/LateLibrary.h"
+
 #include <QStringList>
 
-#include <dlfcn.h>
-
+#include <optional>
 #include <variant>
 
 namespace zoduze::internal {
@@ -13,7 +14,7 @@ namespace {
 // The libraries of the major versions the program was built against, each after those it calls into.
 struct FFmpegLibraryFile {
     const char* soname;
-    void* handle = nullptr;
+    std::optional<LateLibrary> library = std::nullopt;
 };
 
 #define ZODUZE_FFMPEG_SONAME(name, major) "lib" #name ".so." AV_STRINGIFY(major)
@@ -25,14 +26,14 @@ std::variant<FFmpegLibrary, QString> loadFFmpeg()
     FFmpegLibraryFile avcodec{ZODUZE_FFMPEG_SONAME(avcodec, LIBAVCODEC_VERSION_MAJOR)};
     FFmpegLibraryFile avformat{ZODUZE_FFMPEG_SONAME(avformat, LIBAVFORMAT_VERSION_MAJOR)};
     for (FFmpegLibraryFile* file : {&avutil, &swresample, &avcodec, &avformat}) {
-        // Kept loaded for the rest of the run: the functions are handed out for good.
-        file->handle = ::dlopen(file->soname, RTLD_NOW | RTLD_LOCAL);
-        if (!file->handle) return QString::fromLocal8Bit(::dlerror());
+        std::variant<LateLibrary, QString> opened = LateLibrary::open(QString::fromLatin1(file->soname));
+        if (const auto* failure = std::get_if<QString>(&opened)) return *failure;
+        file->library = std::get<LateLibrary>(opened);
     }
     FFmpegLibrary library;
     QStringList missing;
 #define ZODUZE_FFMPEG_FIND(file, name)                                                                                 \
-    library.name = reinterpret_cast<decltype(&::name)>(::dlsym(file.handle, #name));                                   \
+    library.name = reinterpret_cast<decltype(&::name)>(file.library->symbol(#name));                                   \
     if (!library.name) missing.append(QStringLiteral(#name));
     ZODUZE_FFMPEG_FUNCTIONS(ZODUZE_FFMPEG_FIND)
 #undef ZODUZE_FFMPEG_FIND
@@ -42,21 +43,12 @@ std::variant<FFmpegLibrary, QString> loadFFmpeg()
 
 }  // namespace
 
-FFmpegUnavailableError::FFmpegUnavailableError(QString reason)
-    : m_reason(std::move(reason))
-{
-}
-
-QString FFmpegUnavailableError::message() const
-{
-    return QStringLiteral("The audio libraries could not be loaded: ") + m_reason;
-}
-
 const FFmpegLibrary& ffmpeg()
 {
     // Loaded once, by whichever thread first needs it; the others wait for it.
     static const std::variant<FFmpegLibrary, QString> loaded = loadFFmpeg();
-    if (const auto* failure = std::get_if<QString>(&loaded)) throw FFmpegUnavailableError(*failure);
+    if (const auto* failure = std::get_if<QString>(&loaded))
+        throw LateLibraryError(QStringLiteral("The audio libraries"), *failure);
     return std::get<FFmpegLibrary>(loaded);
 }
 

@@ -84,17 +84,7 @@ struct FFmpegLibrary {
 #undef ZODUZE_FFMPEG_POINTER
 };
 
-// FFmpeg's libraries could not be loaded, or lack a function the program calls.
-class FFmpegUnavailableError final : public StudioError {
-public:
-    explicit FFmpegUnavailableError(QString reason);
-    QString message() const override;
-
-private:
-    QString m_reason;
-};
-
-// The functions, loaded on the first call from any thread; throws FFmpegUnavailableError, then and on every
+// The functions, loaded on the first call from any thread; throws LateLibraryError, then and on every
 // later call, when they could not be.
 const FFmpegLibrary& ffmpeg();
 

@@ -1,4 +1,4 @@
-#include "Audio/AudioCaptureDevice.h"
+#include "Audio/internal/AudioDeviceModule.h"
 
 #include <QAudioDevice>
 #include <QAudioSource>
@@ -125,10 +125,13 @@ private:
 };
 
 }  // namespace
+}  // namespace zoduze
 
-std::unique_ptr<AudioCaptureDevice> makeSystemAudioCaptureDevice()
+namespace zoduze::internal {
+
+AudioCaptureDevice* makeLateCaptureDevice()
 {
-    return std::make_unique<SystemAudioCaptureDevice>();
+    return new SystemAudioCaptureDevice();
 }
 
-}  // namespace zoduze
+}  // namespace zoduze::internal
