@@ -52,10 +52,21 @@ bool beginsPart(const QUuid& lineID)
 
 // A part's lines, or the notes: what its text is made from, without making it.
 struct PartSource {
-    QString name;
     const SongLine* lines = nullptr;
     qsizetype lineCount = 0;
     const QList<SongDecisionNote>* notes = nullptr;
+
+    // The id of its first line, or "notes": made only for a part looked up or written by it, not for each part of
+    // every save.
+    QString name() const { return notes ? notesName : Text::uuidText(lines[0].id); }
+
+    // Whether `stored` is this part as this catalogue wrote it last: named by the same first line and made from the
+    // very same lines.
+    bool isWritten(const WrittenParts::Part& stored) const
+    {
+        return !notes && stored.lines && stored.lineCount > 0 && stored.lines[0].id == lines[0].id
+            && sharesLinesWith(stored);
+    }
 
     // Each piece of the text in order, with `newLine` between lines or notes.
     template <typename Take, typename NewLine>
@@ -126,12 +137,11 @@ QList<PartSource> partSources(const SongRecord& song)
         qsizetype begin = 0;
         for (qsizetype index = 1; index <= count; ++index) {
             if (index < count && !beginsPart(lines[index].id)) continue;
-            sources.append({Text::uuidText(lines[begin].id), lines + begin, index - begin, nullptr});
+            sources.append({lines + begin, index - begin, nullptr});
             begin = index;
         }
     }
-    if (song.decisionNotes && !song.decisionNotes->isEmpty())
-        sources.append({notesName, nullptr, 0, &*song.decisionNotes});
+    if (song.decisionNotes && !song.decisionNotes->isEmpty()) sources.append({nullptr, 0, &*song.decisionNotes});
     return sources;
 }
 
@@ -180,26 +190,35 @@ QList<WrittenParts::Part> storedParts(long long songRow, const WrittenParts& now
 QList<const PartSource*> keepUnchangedParts(const QList<PartSource>& sources, const QList<WrittenParts::Part>& stored,
                                             std::vector<bool>& kept, QList<WrittenParts::Part>& parts)
 {
+    // Most parts of a save are those the last one wrote, in the same order: each is first compared with the one
+    // after the part kept before it, and looked up by name only when that is not it.
     QMultiHash<QString, qsizetype> storedByName;
-    storedByName.reserve(stored.size());
-    for (qsizetype index = 0; index < stored.size(); ++index) storedByName.insert(stored[index].name, index);
+    const auto byName = [&](const PartSource& source, const QString& name) -> qsizetype {
+        if (storedByName.isEmpty()) {
+            storedByName.reserve(stored.size());
+            for (qsizetype index = 0; index < stored.size(); ++index) storedByName.insert(stored[index].name, index);
+        }
+        for (auto it = storedByName.find(name); it != storedByName.end() && it.key() == name; ++it) {
+            const WrittenParts::Part& part = stored[it.value()];
+            if (!kept[std::size_t(it.value())] && (source.sharesLinesWith(part) || source.holds(part.text)))
+                return it.value();
+        }
+        return -1;
+    };
     kept.assign(std::size_t(stored.size()), false);
     QList<const PartSource*> changed;
+    qsizetype next = 0;
     for (const PartSource& source : sources) {
         qsizetype same = -1;
-        for (auto it = storedByName.find(source.name); it != storedByName.end() && it.key() == source.name; ++it) {
-            const WrittenParts::Part& part = stored[it.value()];
-            if (!kept[std::size_t(it.value())] && (source.sharesLinesWith(part) || source.holds(part.text))) {
-                same = it.value();
-                break;
-            }
-        }
+        if (next < stored.size() && !kept[std::size_t(next)] && source.isWritten(stored[next])) same = next;
+        else if (!stored.isEmpty()) same = byName(source, source.name());
         if (same < 0) {
             changed.append(&source);
             continue;
         }
         kept[std::size_t(same)] = true;
-        parts.append({source.name, stored[same].key, stored[same].text, source.lines, source.lineCount});
+        next = same + 1;
+        parts.append({stored[same].name, stored[same].key, stored[same].text, source.lines, source.lineCount});
     }
     return changed;
 }
@@ -238,10 +257,11 @@ void rewriteChangedParts(long long songRow, SQLite::Database& db, const QList<Wr
         insert.reset();
         insert.clearBindings();
         Sql::Argument(key).bind(insert, 1);
-        Sql::Argument(source->name).bind(insert, 2);
+        QString name = source->name();
+        Sql::Argument(name).bind(insert, 2);
         Sql::Argument(text).bind(insert, 3);
         insert.exec();
-        parts.append({source->name, key, std::move(text), source->lines, source->lineCount});
+        parts.append({std::move(name), key, std::move(text), source->lines, source->lineCount});
     }
 }
 
