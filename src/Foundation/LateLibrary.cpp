@@ -29,16 +29,23 @@ std::variant<void*, QString> LateLibrary::moduleEntry(const QString& fileName, c
 
 QString LateLibrary::modulePath(const QString& fileName)
 {
-    // The installed program finds its modules from where it lies, wherever the package put it; a program run
-    // from its build folder (the tests, the benchmarks) has no such folder beside it.
-    static const QString folder = [] {
-        const QString program = QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath();
-        const QString installed = QDir::cleanPath(QFileInfo(program).absolutePath()
-                                                  + QStringLiteral("/" ZV_INSTALLED_MODULE_FOLDER));
-        if (!program.isEmpty() && QFileInfo(installed).isDir()) return installed;
-        return QStringLiteral(ZV_BUILT_MODULE_FOLDER);
-    }();
+    static const QString folder = moduleFolderFor(QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath());
     return folder + u'/' + fileName;
+}
+
+QString LateLibrary::moduleFolderFor(const QString& program)
+{
+    // The installed program finds its modules from where it lies, wherever the package put it; a program run
+    // from its build folder (the program, the tests, the benchmarks) has no such folder beside it. The build
+    // folder is trusted only by a program that lies in it: an installed program missing its modules says so
+    // rather than loading code from wherever its build once stood.
+    const QString built = QStringLiteral(ZV_BUILT_MODULE_FOLDER);
+    if (program.isEmpty()) return built;
+    const QString installed = QDir::cleanPath(QFileInfo(program).absolutePath()
+                                              + QStringLiteral("/" ZV_INSTALLED_MODULE_FOLDER));
+    if (QFileInfo(installed).isDir()) return installed;
+    const QString buildRoot = QFileInfo(QFileInfo(built).absolutePath()).canonicalFilePath();
+    return !buildRoot.isEmpty() && program.startsWith(buildRoot + u'/') ? built : installed;
 }
 
 LateLibraryError::LateLibraryError(QString name, QString reason)

@@ -27,6 +27,10 @@ public:
     // in the build folder the program was built in.
     static QString modulePath(const QString& fileName);
 
+    // The folder of the modules for the program at `program`: the one an installed program has beside it, or
+    // the build folder for a program that lies in its build.
+    static QString moduleFolderFor(const QString& program);
+
     // The address of `name`, or null when the library lacks it.
     void* symbol(const char* name) const;
 

@@ -1,6 +1,8 @@
 #include "Foundation/LateLibrary.h"
 
 #include <QDir>
+#include <QFileInfo>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -25,6 +27,22 @@ TEST(LateLibrary, HandsOutWhatTheLibraryHasAndNothingElse)
     const LateLibrary& library = std::get<LateLibrary>(opened);
     EXPECT_NE(library.symbol("strlen"), nullptr);
     EXPECT_EQ(library.symbol("zoduzeNoSuchFunction"), nullptr);
+}
+
+TEST(LateLibrary, LoadsModulesFromTheBuildOnlyForAProgramThatLiesInIt)
+{
+    const QString built = LateLibrary::moduleFolderFor(QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath());
+    EXPECT_EQ(LateLibrary::modulePath(QStringLiteral("m.so")), built + QStringLiteral("/m.so"));
+
+    QTemporaryDir home;
+    ASSERT_TRUE(home.isValid());
+    const QString program = QFileInfo(home.path()).canonicalFilePath() + QStringLiteral("/bin/ZazaduVodoro");
+    // Installed without its modules: the folder it should have, never the build's.
+    const QString installed = LateLibrary::moduleFolderFor(program);
+    EXPECT_NE(installed, built);
+    EXPECT_TRUE(installed.startsWith(QFileInfo(home.path()).canonicalFilePath() + u'/')) << qPrintable(installed);
+    ASSERT_TRUE(QDir().mkpath(installed));
+    EXPECT_EQ(LateLibrary::moduleFolderFor(program), installed);
 }
 
 }  // namespace
