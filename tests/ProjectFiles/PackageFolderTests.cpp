@@ -224,6 +224,25 @@ TEST(PackageJson, AFullDiskFailsTheWriteWithItsReasonAndKeepsThePreviousFile)
     EXPECT_EQ(entriesOf(dir.path()), QStringList({"checksums.json"}));
 }
 
+TEST(PackageFolders, AFolderThatCannotBeMadeSaysWhy)
+{
+    QTemporaryDir dir;
+    const QString file = dir.path() + "/song.json";
+    PackageFolder::writeRecord(file, ZoduzeProjectChecksumsV1::make({{"a.json", "00"}}));
+    // A file where a folder should go, right in the way or further up.
+    for (const QString& path : {file, file + "/takes", file + "/takes/one"}) {
+        try {
+            PackageFolder::makeFolder(path);
+            ADD_FAILURE() << "made " << qPrintable(path);
+        } catch (const FileError& error) {
+            EXPECT_TRUE(error.systemError() == EEXIST || error.systemError() == ENOTDIR)
+                << qPrintable(path) << ": " << qPrintable(error.message());
+        }
+    }
+    PackageFolder::makeFolder(dir.path() + "/takes/one/two");
+    EXPECT_TRUE(PackageFolder::isDirectory(dir.path() + "/takes/one/two"));
+}
+
 TEST(PackageVerification, RefusesEveryKindOfDamage)
 {
     {

@@ -113,10 +113,19 @@ bool exists(const QString& path)
 
 void makeFolder(const QString& path)
 {
-    // A package's folders are made one level at a time, each in one that exists.
-    if (::mkdir(nativePath(path).constData(), 0777) == 0) return;
+    // A package's folders are made one level at a time, each in one that exists; one whose parents are missing
+    // is made with them. A failure gives the system's own reason (no permission, a file in the way), not a
+    // made-up one.
+    const QByteArray native = nativePath(path);
+    if (::mkdir(native.constData(), 0777) == 0) return;
+    int error = errno;
     if (isDirectory(path)) return;
-    if (!QDir().mkpath(path)) throw FileError(Op::create, path, EIO);
+    if (error == ENOENT) {
+        if (QDir().mkpath(path)) return;
+        error = ::mkdir(native.constData(), 0777) == 0 ? 0 : errno;
+        if (error == 0) return;
+    }
+    throw FileError(Op::create, path, error);
 }
 
 void writeJsonFile(const QString& path, const Json::Value& value)
