@@ -13,6 +13,7 @@
 #include "Persistence/internal/CatalogueOutbox.h"
 #include "Persistence/internal/CataloguePayload.h"
 #include "Persistence/internal/CatalogueProjectLocations.h"
+#include "Persistence/internal/CatalogueRecordParts.h"
 #include "Persistence/internal/CatalogueSchema.h"
 #include "Persistence/internal/CatalogueSongSaves.h"
 #include "Persistence/internal/CatalogueSongs.h"
@@ -589,9 +590,14 @@ bool holdsSong(Catalogue& catalogue, QUuid songID)
 bool holdsPayload(Catalogue& catalogue, const char* table, QUuid id, const QByteArray& payload)
 {
     return catalogue.database->read([&](SQLite::Database& db) {
-        auto row = Sql::prepare(db, QStringLiteral("SELECT payload FROM %1 WHERE id = ?").arg(QLatin1String(table)),
-                                {id});
-        return row.executeStep() && Sql::bytes(row.getColumn(0)) == payload;
+        auto row = Sql::prepare(
+            db, QStringLiteral("SELECT rowid, payload FROM %1 WHERE id = ?").arg(QLatin1String(table)), {id});
+        if (!row.executeStep()) return false;
+        // A song's record may lie in parts beside its row.
+        const QByteArray inRow = Sql::bytes(row.getColumn(1));
+        return (qstrcmp(table, "songs") == 0 ? CatalogueRecordParts::read(db, row.getColumn(0).getInt64(), inRow)
+                                             : inRow)
+            == payload;
     });
 }
 

@@ -38,7 +38,8 @@ const QStringList migrationNames{"studio-v1",
                                  "studio-v10-song-saves",
                                  "studio-v11-lyric-parts",
                                  "studio-v12-saves-held-by-row",
-                                 "studio-v13-resolved-conflicts"};
+                                 "studio-v13-resolved-conflicts",
+                                 "studio-v14-record-parts"};
 
 // Looks into a catalogue file through a connection of its own.
 SQLite::Database inspect(const QString& path)
@@ -91,8 +92,8 @@ TEST(LocalStudioRepository, NewCatalogueHasTheWholeSchema)
                      "AND name NOT LIKE '%fts_%' AND name <> 'applied_migrations' ORDER BY name"),
               (QStringList{"catalogue_pending_work", "conflicts", "contributors", "feedback", "ideas", "outbox",
                            "project_locations", "resolved_conflicts", "review_links", "song_last_saves",
-                           "song_listing_rows", "song_members", "song_saved_songs", "songs", "split_proposals",
-                           "sync_state", "takes", "versions"}));
+                           "song_listing_rows", "song_members", "song_record_parts", "song_saved_songs", "songs",
+                           "split_proposals", "sync_state", "takes", "versions"}));
     EXPECT_EQ(
         column(db, "SELECT name FROM sqlite_master WHERE type = 'index' AND name NOT LIKE 'sqlite_%' ORDER BY name"),
         (QStringList{"conflicts_song_created_idx",

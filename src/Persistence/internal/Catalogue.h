@@ -21,6 +21,9 @@ namespace zoduze {
 namespace CatalogueLyricParts {
 struct WrittenParts;
 }
+namespace CatalogueRecordParts {
+struct WrittenRecord;
+}
 
 // What every topic of the catalogue works on: its one connection and its clock. LocalStudioRepository
 // owns it and touches it only on its executor's thread, so each topic is plain synchronous code.
@@ -60,6 +63,10 @@ struct Catalogue {
     // save of any song open in a window reads none of them back; each kept only once its save committed (see
     // CatalogueLyricParts::keepWritten).
     RecentMemory<QUuid, std::shared_ptr<const CatalogueLyricParts::WrittenParts>> lastLyricParts{songsRemembered};
+
+    // The records of the songs saved last (the latest last), each as its last save wrote it, so that the next save
+    // of a song open in a window reads none of its parts back (see CatalogueRecordParts::keepWritten).
+    RecentMemory<QUuid, std::shared_ptr<const CatalogueRecordParts::WrittenRecord>> lastRecords{songsRemembered};
 
     // The documents of the songs saved last (the latest last), each as its save found it valid, so that the next save
     // of a song open in a window checks again only the blocks that changed.

@@ -4,6 +4,7 @@
 #include "Persistence/CatalogueRecordError.h"
 #include "Persistence/internal/CatalogueOutbox.h"
 #include "Persistence/internal/CataloguePayload.h"
+#include "Persistence/internal/CatalogueRecordParts.h"
 #include "Persistence/internal/CatalogueSongs.h"
 
 #include <QDebug>
@@ -40,12 +41,13 @@ void writeAttachment(Catalogue& catalogue, const QString& sql, const Sql::Argume
 void resaveSong(Catalogue& catalogue, QUuid songID)
 {
     auto song = catalogue.database->read([&](SQLite::Database& db) -> std::optional<SongRecord> {
-        auto row = Sql::prepare(db, QStringLiteral("SELECT payload FROM songs WHERE id = ?"), {songID});
+        auto row = Sql::prepare(db, QStringLiteral("SELECT rowid, payload FROM songs WHERE id = ?"), {songID});
         if (!row.executeStep()) return std::nullopt;
         // The attachment is stored already; a song row that cannot be read is replaced by the song's next
         // save, and until then it must not turn this save into a failure.
         try {
-            return CataloguePayload::decode<SongRecord>(Sql::bytes(row.getColumn("payload")));
+            return CataloguePayload::decode<SongRecord>(
+                CatalogueRecordParts::read(db, row.getColumn(0).getInt64(), Sql::bytes(row.getColumn(1))));
         } catch (const Json::DecodingError& error) {
             qWarning().noquote() << "Song" << Text::uuidText(songID)
                                  << "not saved again, its row is unreadable:" << error.message();

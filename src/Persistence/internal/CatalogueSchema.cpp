@@ -4,6 +4,7 @@
 #include "Domain/Coding/Text.h"
 #include "Domain/Song/SongVersion.h"
 #include "Persistence/internal/CataloguePayload.h"
+#include "Persistence/internal/CatalogueRecordParts.h"
 #include "Persistence/internal/CatalogueSongSaves.h"
 
 #include <SQLiteCpp/Transaction.h>
@@ -397,6 +398,23 @@ BEGIN
 END;
 )sql";
 
+// The song a save kept in its row held is copied from the record as it lies, whole in its row or in parts; the
+// parts of a song go with its row.
+void keepRecordsInParts(SQLite::Database& db)
+{
+    db.exec(CatalogueRecordParts::partsTable);
+    db.exec("DROP TRIGGER songs_keep_saved_song");
+    db.exec(QStringLiteral("CREATE TRIGGER songs_keep_saved_song BEFORE UPDATE OF payload ON songs "
+                           "WHEN EXISTS (SELECT 1 FROM song_saved_songs WHERE song_id = OLD.id AND in_row = 1) "
+                           "BEGIN "
+                           "UPDATE song_saved_songs SET payload = (SELECT %1 FROM songs AS kept WHERE kept.rowid = "
+                           "OLD.rowid), in_row = 0 WHERE song_id = OLD.id AND in_row = 1; "
+                           "UPDATE song_last_saves SET kept_at = OLD.updated_at WHERE song_id = OLD.id; "
+                           "END")
+                .arg(CatalogueRecordParts::recordSql(QStringLiteral("kept")))
+                .toStdString());
+}
+
 // An earlier run remembered a package's lineage at the end of its stamp, and took the catalogue's copy of the song
 // in from that package whenever the stamp has the package's stat data in front (a stamp of the catalogue's text gone
 // on beyond its package has none): such a song comes from the lineage's latest save and held what the catalogue
@@ -468,6 +486,9 @@ DatabaseMigrator migrator()
     // The conflict drafts resolved lately, which a song's package carries beside those still open.
     migrator.registerMigration(QStringLiteral("studio-v13-resolved-conflicts"),
                                [](SQLite::Database& db) { db.exec(resolvedConflictsTable); });
+    // A long record in parts, so that a save writes again only the parts whose bytes changed. A record keeps lying
+    // whole in its row until its next save.
+    migrator.registerMigration(QStringLiteral("studio-v14-record-parts"), keepRecordsInParts);
     return migrator;
 }
 
@@ -537,7 +558,8 @@ void fillPendingListingRows(SQLite::Database& db)
         songs.bind(1, static_cast<int64_t>(row));
         if (!songs.executeStep()) continue;
         const QUuid rowID = Sql::uuid(songs.getColumn("id"));
-        std::optional<SongRecord> song = decodedSong(Sql::bytes(songs.getColumn("payload")));
+        std::optional<SongRecord> song = decodedSong(
+            CatalogueRecordParts::read(db, row, Sql::bytes(songs.getColumn("payload"))));
         if (!song) {
             qWarning().noquote() << "Song" << Sql::text(songs.getColumn("id"))
                                  << "left out of the library: its record does not read";

@@ -6,6 +6,7 @@
 #include "Persistence/internal/CatalogueOutbox.h"
 #include "Persistence/internal/CataloguePayload.h"
 #include "Persistence/internal/CatalogueProjectLocations.h"
+#include "Persistence/internal/CatalogueRecordParts.h"
 #include "Persistence/internal/CatalogueSchema.h"
 #include "Persistence/internal/CatalogueSongSaves.h"
 
@@ -13,12 +14,24 @@
 
 namespace zoduze::CatalogueSongs {
 
+namespace {
+
+// The song's record as stored, when it has a row.
+std::optional<QByteArray> storedRecord(SQLite::Database& db, QUuid id)
+{
+    auto query = Sql::prepare(db, QStringLiteral("SELECT rowid, payload FROM songs WHERE id = ?"), {id});
+    if (!query.executeStep()) return std::nullopt;
+    return CatalogueRecordParts::read(db, query.getColumn(0).getInt64(), Sql::bytes(query.getColumn(1)));
+}
+
+}  // namespace
+
 std::optional<SongRecord> song(Catalogue& catalogue, QUuid id)
 {
     return catalogue.database->read([&](SQLite::Database& db) -> std::optional<SongRecord> {
-        auto query = Sql::prepare(db, QStringLiteral("SELECT payload FROM songs WHERE id = ?"), {id});
-        if (!query.executeStep()) return std::nullopt;
-        return CataloguePayload::decode<SongRecord>(Sql::bytes(query.getColumn("payload")));
+        const std::optional<QByteArray> record = storedRecord(db, id);
+        if (!record) return std::nullopt;
+        return CataloguePayload::decode<SongRecord>(*record);
     });
 }
 
@@ -49,10 +62,10 @@ QStringList searchedNames(SQLite::Database& db, const QUuid& songID, const char*
 // save of the song; the record being saved replaces it.
 std::optional<SongRecord> storedSong(SQLite::Database& db, const QUuid& songID)
 {
-    auto query = Sql::prepare(db, QStringLiteral("SELECT payload FROM songs WHERE id = ?"), {songID});
-    if (!query.executeStep()) return std::nullopt;
+    const std::optional<QByteArray> record = storedRecord(db, songID);
+    if (!record) return std::nullopt;
     try {
-        return CataloguePayload::decode<SongRecord>(Sql::bytes(query.getColumn("payload")));
+        return CataloguePayload::decode<SongRecord>(*record);
     } catch (const Json::DecodingError& error) {
         qWarning().noquote() << "Replacing the unreadable stored row of song" << Text::uuidText(songID) << "-"
                              << error.message();
@@ -60,7 +73,7 @@ std::optional<SongRecord> storedSong(SQLite::Database& db, const QUuid& songID)
     }
 }
 
-// Writes the song's row with `payload`; gives its key.
+// Writes the song's row with `payload` (the row's part of the record); gives its key.
 long long writeSongRow(SQLite::Database& db, const SongRecord& song, const QString& tags, const QByteArray& payload)
 {
     auto upsert = Sql::prepare(
@@ -136,12 +149,17 @@ void saveSong(Catalogue& catalogue, const SongRecord& song, const SongSave& how)
     const QByteArray payload = how.codedSong.isEmpty() ? CataloguePayload::encode(song) : how.codedSong;
     const QString tags = CatalogueSchema::tagsText(song.tags);
     std::shared_ptr<const CatalogueLyricParts::WrittenParts> lyricParts;
+    std::shared_ptr<const CatalogueRecordParts::WrittenRecord> record;
+    const std::shared_ptr<const CatalogueRecordParts::WrittenRecord> written = CatalogueRecordParts::takeWritten(
+        catalogue, song.id);
     catalogue.database->write([&](SQLite::Database& db) {
         // Read within the write, which a transaction of its own before it would cost about as much again; a save
         // that queues nothing never reads it.
         const std::optional<SongRecord> stored = how.queueForSync ? storedSong(db, song.id) : std::nullopt;
         if (how.packageSave) CatalogueSongSaves::beforeWrittenSave(db, song.id);
-        const long long songRow = writeSongRow(db, song, tags, payload);
+        // The row first: its trigger copies the record a kept save holds before any part of it changes.
+        const long long songRow = writeSongRow(db, song, tags, CatalogueRecordParts::rowPayload(payload));
+        record = CatalogueRecordParts::write(db, songRow, song.id, payload, written.get());
         lyricParts = writeSearchRows(catalogue, db, song, tags, songRow);
         CatalogueSchema::writeListingRow(song, db);
         if (how.queueForSync) queueSave(catalogue, db, song, stored);
@@ -153,6 +171,7 @@ void saveSong(Catalogue& catalogue, const SongRecord& song, const SongSave& how)
             CatalogueProjectLocations::writePackageStamp(db, song.id, how.packageStamp->packagePath,
                                                          how.packageStamp->packageStamp);
     });
+    CatalogueRecordParts::keepWritten(catalogue, std::move(record));
     CatalogueLyricParts::keepWritten(catalogue, std::move(lyricParts));
 }
 
@@ -165,6 +184,7 @@ void deleteSong(Catalogue& catalogue, QUuid id)
         row.reset();
         Sql::execute(db, QStringLiteral("DELETE FROM songs_fts WHERE rowid = ?"), {songRow});
         CatalogueLyricParts::takeWritten(catalogue, id);
+        CatalogueRecordParts::takeWritten(catalogue, id);
         CatalogueLyricParts::remove(songRow, db);
         Sql::execute(db, QStringLiteral("DELETE FROM songs WHERE id = ?"), {id});
     });
@@ -177,27 +197,43 @@ bool markSongOpened(Catalogue& catalogue, QUuid id, long long revision, const QD
     const QString openedText = QString::fromUtf8(
         Json::write(toJson(openedAt, CataloguePayload::writingDates()), Json::WriteOptions{true, false, false}));
     const QString owner = rawValue(SongRole::owner);
-    return catalogue.database->write([&](SQLite::Database& db) {
-        // Both fields are required in a record that reads: a payload without them, or that is not JSON, is
+    std::shared_ptr<const CatalogueRecordParts::WrittenRecord> written = CatalogueRecordParts::takeWritten(catalogue,
+                                                                                                           id);
+    const bool marked = catalogue.database->write([&](SQLite::Database& db) {
+        auto row = Sql::prepare(db, QStringLiteral("SELECT rowid, payload FROM songs WHERE id = ?"), {id});
+        if (!row.executeStep()) return false;
+        const long long songRow = row.getColumn(0).getInt64();
+        const QByteArray record = CatalogueRecordParts::read(db, songRow, Sql::bytes(row.getColumn(1)));
+        row.reset();
+        // Both fields are required in a record that reads: a record without them, or that is not JSON, is
         // left for a whole save to replace rather than given fields in the wrong place. A record at another
         // revision went another way than the package (the cloud's copy, say) and is not the package's.
-        Sql::execute(db,
-                     QStringLiteral("UPDATE songs SET last_opened_at = ?1, current_role = ?2, payload = CAST("
-                                    "json_replace(CAST(payload AS TEXT), '$.lastOpenedAt', json(?3), "
-                                    "'$.currentRole', ?2) AS BLOB) WHERE id = ?4 AND CASE WHEN "
-                                    "json_valid(CAST(payload AS TEXT)) THEN "
-                                    "json_type(CAST(payload AS TEXT), '$.revision') = 'integer' AND "
-                                    "json_extract(CAST(payload AS TEXT), '$.revision') = ?5 AND "
-                                    "json_type(CAST(payload AS TEXT), '$.lastOpenedAt') IN ('integer', 'real') AND "
-                                    "json_type(CAST(payload AS TEXT), '$.currentRole') = 'text' ELSE 0 END"),
-                     {openedAt, owner, openedText, id, revision});
-        if (db.getChanges() == 0) return false;
+        auto replaced = Sql::prepare(db,
+                                     QStringLiteral("SELECT CAST(json_replace(CAST(?1 AS TEXT), '$.lastOpenedAt', "
+                                                    "json(?2), '$.currentRole', ?3) AS BLOB) WHERE CASE WHEN "
+                                                    "json_valid(CAST(?1 AS TEXT)) THEN "
+                                                    "json_type(CAST(?1 AS TEXT), '$.revision') = 'integer' AND "
+                                                    "json_extract(CAST(?1 AS TEXT), '$.revision') = ?4 AND "
+                                                    "json_type(CAST(?1 AS TEXT), '$.lastOpenedAt') IN ('integer', "
+                                                    "'real') AND json_type(CAST(?1 AS TEXT), '$.currentRole') = "
+                                                    "'text' ELSE 0 END"),
+                                     {record, openedText, owner, revision});
+        if (!replaced.executeStep()) return false;
+        const QByteArray opened = Sql::bytes(replaced.getColumn(0));
+        replaced.reset();
+        Sql::execute(
+            db, QStringLiteral("UPDATE songs SET last_opened_at = ?, current_role = ?, payload = ? WHERE rowid = ?"),
+            {openedAt, owner, CatalogueRecordParts::rowPayload(opened), songRow});
+        written = CatalogueRecordParts::write(db, songRow, id, opened, written.get());
         Sql::execute(db,
                      QStringLiteral("UPDATE song_listing_rows SET last_opened_at = ?, current_role = ? "
                                     "WHERE song_id = ?"),
                      {openedAt, owner, id});
         return true;
     });
+    // Unless the write failed: a song left as it was is still as written.
+    CatalogueRecordParts::keepWritten(catalogue, std::move(written));
+    return marked;
 }
 
 }  // namespace zoduze::CatalogueSongs

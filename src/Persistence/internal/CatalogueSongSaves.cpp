@@ -2,6 +2,7 @@
 
 #include "Domain/Coding/Text.h"
 #include "Persistence/internal/CataloguePayload.h"
+#include "Persistence/internal/CatalogueRecordParts.h"
 
 #include <QDebug>
 #include <QStringList>
@@ -43,13 +44,13 @@ std::optional<SavedSong> savedSong(Catalogue& catalogue, QUuid songID, QUuid sav
 {
     const auto stored = catalogue.database->read(
         [&](SQLite::Database& db) -> std::optional<std::pair<QByteArray, QString>> {
-            auto row = Sql::prepare(
-                db,
-                QStringLiteral("SELECT CASE WHEN saved.in_row THEN songs.payload ELSE saved.payload "
-                               "END, saved.digest FROM song_saved_songs AS saved JOIN songs ON "
-                               "songs.id = saved.song_id WHERE saved.song_id = ? AND "
-                               "saved.stamp = ?"),
-                {songID, saveID});
+            auto row = Sql::prepare(db,
+                                    QStringLiteral("SELECT CASE WHEN saved.in_row THEN %1 ELSE saved.payload "
+                                                   "END, saved.digest FROM song_saved_songs AS saved JOIN songs ON "
+                                                   "songs.id = saved.song_id WHERE saved.song_id = ? AND "
+                                                   "saved.stamp = ?")
+                                        .arg(CatalogueRecordParts::recordSql(QStringLiteral("songs"))),
+                                    {songID, saveID});
             if (!row.executeStep()) return std::nullopt;
             return std::pair(Sql::bytes(row.getColumn(0)), Sql::text(row.getColumn(1)));
         });

@@ -9,6 +9,7 @@
 #include "Persistence/internal/CatalogueLyricParts.h"
 #include "Persistence/internal/CatalogueOutbox.h"
 #include "Persistence/internal/CataloguePayload.h"
+#include "Persistence/internal/CatalogueRecordParts.h"
 #include "Persistence/internal/CatalogueSchema.h"
 #include "Persistence/internal/CatalogueStoredRows.h"
 
@@ -256,7 +257,8 @@ QString jsonArray(const std::vector<long long>& values)
 class SongReader {
 public:
     SongReader(SQLite::Database& db, qsizetype wanted)
-        : m_row(Sql::prepare(db, QStringLiteral("SELECT id, payload FROM songs WHERE rowid = ?")))
+        : m_db(db)
+        , m_row(Sql::prepare(db, QStringLiteral("SELECT id, payload FROM songs WHERE rowid = ?")))
         , m_wanted(wanted)
     {
     }
@@ -270,9 +272,11 @@ public:
         if (!m_row.executeStep()) return;
         const SQLite::Column payload = m_row.getColumn("payload");
         try {
-            // Decoded straight from SQLite's buffer: a record is read once and kept once.
+            // Decoded straight from SQLite's buffer when it lies whole in its row: a record is read once and kept once.
+            const QByteArray inRow = QByteArray::fromRawData(static_cast<const char*>(payload.getBlob()),
+                                                             payload.getBytes());
             SongRecord song = CataloguePayload::decode<SongRecord>(
-                QByteArray::fromRawData(static_cast<const char*>(payload.getBlob()), payload.getBytes()));
+                inRow.isEmpty() ? CatalogueRecordParts::read(m_db, rowid, inRow) : inRow);
             // A record stands for its row only when it names that row's song, as for the listing rows.
             const QUuid rowID = Sql::uuid(m_row.getColumn("id"));
             if (rowID.isNull() || song.id != rowID) {
@@ -290,6 +294,7 @@ public:
     QList<SongRecord> take() { return std::move(m_songs); }
 
 private:
+    SQLite::Database& m_db;
     Sql::Statement m_row;
     qsizetype m_wanted;
     QList<SongRecord> m_songs;
@@ -630,7 +635,11 @@ private:
 
 QString payloadField(const char* table, const char* path)
 {
-    const QString payload = QStringLiteral("CAST(%1.payload AS TEXT)").arg(QLatin1String(table));
+    // A song's record may lie in parts beside its row.
+    const QString payload = QStringLiteral("CAST(%1 AS TEXT)")
+                                .arg(qstrcmp(table, "songs") == 0
+                                         ? CatalogueRecordParts::recordSql(QStringLiteral("songs"))
+                                         : QLatin1String(table) + QStringLiteral(".payload"));
     return QStringLiteral("CASE WHEN json_valid(%1) THEN json_extract(%1, '%2') END").arg(payload, QLatin1String(path));
 }
 
