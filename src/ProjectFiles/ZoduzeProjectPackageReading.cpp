@@ -5,7 +5,6 @@
 #include "Foundation/Files.h"
 #include "Foundation/FolderReplacement.h"
 #include "Foundation/RelativePath.h"
-#include "Foundation/Sha256.h"
 #include "Foundation/StudioError.h"
 #include "ProjectFiles/ZoduzeProjectManifest.h"
 #include "ProjectFiles/ZoduzeProjectPackageError.h"
@@ -19,8 +18,6 @@
 #include <QDir>
 #include <QFileInfo>
 
-#include <array>
-#include <charconv>
 #include <functional>
 
 namespace zoduze {
@@ -48,24 +45,6 @@ template <typename R>
 QList<R> optionalList(const QString& root, const QString& path, const PackageFolder::VerifiedFiles& verified)
 {
     return optionalRecord<QList<R>>(root, path, verified).value_or(QList<R>{});
-}
-
-// A file's device, inode, size, modification and status-change times, as "1:2:3:4:5". Every save takes it of each
-// file of its package, and remembered stamps hold it as it was: the text never changes.
-QByteArray statText(const FileStatus& status)
-{
-    std::array<char, 5 * 21> text{};
-    char* at = text.data();
-    const auto put = [&](auto value, bool separated) {
-        at = std::to_chars(at, text.data() + text.size(), value).ptr;
-        if (separated) *at++ = ':';
-    };
-    put(status.identity.device, true);
-    put(status.identity.inode, true);
-    put(status.identity.size, true);
-    put(status.identity.modifiedNanoseconds, true);
-    put(status.changedNanoseconds, false);
-    return QByteArray(text.data(), qsizetype(at - text.data()));
 }
 
 // The manifest of a package: decoded, or, for a package just staged from `stagedSong`, the record it was coded from
@@ -162,31 +141,8 @@ void readOptionalParts(const QString& root, const PackageFolder::VerifiedFiles& 
 
 std::optional<QString> ZoduzeProjectPackageStore::packageStamp(const QString& packagePath)
 {
-    const QString root = absolute(packagePath);
-    QStringList parts;
-    for (const QString& name : {PackageFolder::manifestFileName, PackageFolder::checksumsFileName}) {
-        const auto status = PackageFolder::FileStatus::of(joined(root, name));
-        if (!status) return std::nullopt;
-        parts.append(QString::fromLatin1(statText(*status)));
-    }
-    // Every other file by its own stat data as well: a file put in another's place, or written behind the
-    // checksum record's back, is another package, whatever its size and modification time.
-    Sha256Stream files;
-    try {
-        for (const QString& relative : regularFiles(root)) {
-            if (relative == PackageFolder::manifestFileName || relative == PackageFolder::checksumsFileName) continue;
-            const auto status = PackageFolder::FileStatus::of(joined(root, relative));
-            if (!status) return std::nullopt;
-            files.addData(relative.toUtf8());
-            files.addData(QByteArrayView("\0", 1));
-            files.addData(statText(*status));
-            files.addData(QByteArrayView("\n", 1));
-        }
-    } catch (const std::exception&) {
-        return std::nullopt;
-    }
-    parts.append(files.hexResult());
-    return parts.join(u'/');
+    std::optional<PackageStatus> status = packageStatus(absolute(packagePath));
+    return status ? std::optional(std::move(status->stamp)) : std::nullopt;
 }
 
 ZoduzeProjectPackageStore::SteadyRead

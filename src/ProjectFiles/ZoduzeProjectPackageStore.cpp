@@ -382,8 +382,10 @@ ZoduzeWrittenSong ZoduzeProjectPackageStore::writeNow(const ZoduzeProjectV1& pro
     }
     write.observe = m_stagingObserver;
     write.run<ProjectError>();
-    rememberWrite(sources, staged ? &*staged : nullptr, memory);
-    std::optional<QString> stamp = memory.written ? writtenStamp(destination, *memory.written) : std::nullopt;
+    // The package's stat data are taken once and serve both what the next write links and the stamp.
+    const std::optional<PackageStatus> status = packageStatus(destination, true);
+    rememberWrite(sources, staged ? &*staged : nullptr, status, memory);
+    std::optional<QString> stamp = memory.written ? writtenStamp(destination, *memory.written, status) : std::nullopt;
     return ZoduzeWrittenSong{ZoduzeProjectPackageMark{project.song.revision, recordDigest, lineage},
                              std::move(stagedSong.compact), std::move(stamp)};
 }
@@ -448,14 +450,21 @@ void ZoduzeProjectPackageStore::checkReplaced(const QString* previous, const Zod
     throw ProjectError::packageChanged();
 }
 
-void ZoduzeProjectPackageStore::rememberWrite(const WriteSources& sources, WrittenPackage* staged, SongMemory& memory)
+void ZoduzeProjectPackageStore::rememberWrite(const WriteSources& sources, WrittenPackage* staged,
+                                              const std::optional<PackageStatus>& status, SongMemory& memory)
 {
     if (staged) memory.written = std::move(*staged);
     else memory.written.reset();
     // The files as the write left them, now that the previous package is gone (its unlinking moved the status of
     // every file the two shared).
-    for (auto member = memory.next.byPath.begin(); member != memory.next.byPath.end(); ++member)
-        member->status = PackageFolder::FileStatus::of(joined(sources.destination, member.key()));
+    // The package's walk passes hidden names by; such a file is looked at on its own.
+    for (auto member = memory.next.byPath.begin(); member != memory.next.byPath.end(); ++member) {
+        const auto found = status ? status->files.constFind(member.key())
+                                  : QHash<QString, FileStatus>::const_iterator();
+        member->status = status && found != status->files.constEnd()
+            ? std::optional(*found)
+            : PackageFolder::FileStatus::of(joined(sources.destination, member.key()));
+    }
     memory.last = std::move(memory.next);
     memory.next = {};
     // Every version now in the package was read back from its bytes, in this write or an earlier one.

@@ -29,6 +29,7 @@ struct Hashing;
 class VerifiedDigests;
 }  // namespace PackageFolder
 namespace PackageMarks {
+struct PackageStatus;
 struct WrittenPackage;
 }  // namespace PackageMarks
 
@@ -251,7 +252,9 @@ private:
                        SongMemory& memory);
     // After a write: what it left is what the next write of the song goes on from, and the digests it took are
     // kept for later runs.
-    void rememberWrite(const WriteSources& sources, PackageMarks::WrittenPackage* staged, SongMemory& memory);
+    // `status` is the package's as the write left it, when it could be taken.
+    void rememberWrite(const WriteSources& sources, PackageMarks::WrittenPackage* staged,
+                       const std::optional<PackageMarks::PackageStatus>& status, SongMemory& memory);
 
     ZoduzeProjectV1 readPackageRoot(const QString& root, const PackageFolder::Hashing& hashing,
                                     const KnownParts& known) const;

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QList>
+#include <QUuid>
+
 #include <clocale>
 #include <cmath>
 #include <limits>
@@ -245,4 +248,18 @@ TEST(TextRules, ACharacterKeepsAtMostThirtyMarks)
         SCOPED_TRACE(row.name);
         EXPECT_EQ(Text::boundedInsertion(row.before, row.inserted, row.after), row.kept);
     }
+}
+
+// Identifiers are written in upper case without braces; parsing the text gives the identifier back.
+TEST(TextRules, UuidTextIsTheUpperCaseFormWithoutBraces)
+{
+    QList<QUuid> ids{QUuid(), QUuid::fromString(u"{ffffffff-ffff-ffff-ffff-ffffffffffff}"),
+                     QUuid::fromString(u"0a1b2c3d-4e5f-6071-8293-a4b5c6d7e8f9")};
+    for (int i = 0; i < 64; ++i) ids.append(QUuid::createUuid());
+    for (const QUuid& id : ids) {
+        SCOPED_TRACE(id.toString().toStdString());
+        EXPECT_EQ(Text::uuidText(id), id.toString(QUuid::WithoutBraces).toUpper());
+        EXPECT_EQ(Text::parseUuid(Text::uuidText(id)), id);
+    }
+    EXPECT_EQ(Text::uuidText(ids[2]), QStringLiteral("0A1B2C3D-4E5F-6071-8293-A4B5C6D7E8F9"));
 }

@@ -458,7 +458,24 @@ bool canonicallyEqual(const QString& a, const QString& b)
 
 QString uuidText(const QUuid& id)
 {
-    return id.toString(QUuid::WithoutBraces).toUpper();
+    // Every save codes each identifier of its records, and the lineage of its package, this way: written straight
+    // into one string, with no lower-case text made first and mapped to upper case after.
+    static constexpr char16_t digits[] = u"0123456789ABCDEF";
+    QString text(36, Qt::Uninitialized);
+    char16_t* at = reinterpret_cast<char16_t*>(text.data());
+    const auto put = [&](quint64 value, int hexDigits) {
+        for (int shift = (hexDigits - 1) * 4; shift >= 0; shift -= 4) *at++ = digits[(value >> shift) & 0x0F];
+    };
+    put(id.data1, 8);
+    *at++ = u'-';
+    put(id.data2, 4);
+    *at++ = u'-';
+    put(id.data3, 4);
+    *at++ = u'-';
+    put((quint64(id.data4[0]) << 8) | id.data4[1], 4);
+    *at++ = u'-';
+    for (int i = 2; i < 8; ++i) put(id.data4[i], 2);
+    return text;
 }
 
 std::optional<QUuid> parseUuid(QStringView text)

@@ -11,6 +11,10 @@
 #include <QDateTime>
 #include <QFile>
 
+#include <algorithm>
+#include <array>
+#include <charconv>
+
 namespace zoduze::PackageMarks {
 
 using ProjectError = ZoduzeProjectPackageError;
@@ -20,11 +24,73 @@ namespace {
 
 constexpr qint64 recentMargin = 100'000'000;  // nanoseconds; far coarser than any file system's clock
 
+qint64 recentSince()
+{
+    return QDateTime::currentMSecsSinceEpoch() * 1'000'000 - recentMargin;
+}
+
+// A file's device, inode, size, modification and status-change times, as "1:2:3:4:5". Every save takes it of each
+// file of its package, and remembered stamps hold it as it was: the text never changes.
+QByteArray statText(const FileStatus& status)
+{
+    std::array<char, 5 * 21> text{};
+    char* at = text.data();
+    const auto put = [&](auto value, bool separated) {
+        at = std::to_chars(at, text.data() + text.size(), value).ptr;
+        if (separated) *at++ = ':';
+    };
+    put(status.identity.device, true);
+    put(status.identity.inode, true);
+    put(status.identity.size, true);
+    put(status.identity.modifiedNanoseconds, true);
+    put(status.changedNanoseconds, false);
+    return QByteArray(text.data(), qsizetype(at - text.data()));
+}
+
 }  // namespace
+
+std::optional<PackageStatus> packageStatus(const QString& packagePath, bool withFiles)
+{
+    PackageStatus result;
+    result.recentFrom = recentSince();
+    QStringList parts;
+    for (const QString& name : {PackageFolder::manifestFileName, PackageFolder::checksumsFileName}) {
+        const auto status = FileStatus::of(joined(packagePath, name));
+        if (!status) return std::nullopt;
+        parts.append(QString::fromLatin1(statText(*status)));
+        result.newestChange = std::max(result.newestChange, status->changedNanoseconds);
+    }
+    // Every other file by its own stat data as well: a file put in another's place, or written behind the
+    // checksum record's back, is another package, whatever its size and modification time.
+    Sha256Stream files;
+    try {
+        for (const QString& relative : regularFiles(packagePath)) {
+            const auto status = FileStatus::of(joined(packagePath, relative));
+            if (!status) return std::nullopt;
+            result.newestChange = std::max(result.newestChange, status->identity.modifiedNanoseconds);
+            if (withFiles) result.files.insert(relative, *status);
+            if (relative == PackageFolder::manifestFileName || relative == PackageFolder::checksumsFileName) continue;
+            files.addData(relative.toUtf8());
+            files.addData(QByteArrayView("\0", 1));
+            files.addData(statText(*status));
+            files.addData(QByteArrayView("\n", 1));
+        }
+    } catch (const std::exception&) {
+        return std::nullopt;
+    }
+    parts.append(files.hexResult());
+    result.stamp = parts.join(u'/');
+    return result;
+}
+
+bool PackageStatus::changedRecently() const
+{
+    return newestChange >= recentFrom;
+}
 
 bool changedRecently(const QString& packagePath)
 {
-    const qint64 since = QDateTime::currentMSecsSinceEpoch() * 1'000'000 - recentMargin;
+    const qint64 since = recentSince();
     for (const QString& name : {PackageFolder::manifestFileName, PackageFolder::checksumsFileName}) {
         const auto status = FileStatus::of(joined(packagePath, name));
         if (!status || status->changedNanoseconds >= since) return true;
@@ -176,15 +242,15 @@ QString stampToRemember(const QString& packagePath, const QString& stat, const Q
     return changedRecently(packagePath) ? stat + stampDigestSeparator + digest : stat;
 }
 
-std::optional<QString> writtenStamp(const QString& path, const WrittenPackage& written)
+std::optional<QString> writtenStamp(const QString& path, const WrittenPackage& written,
+                                    const std::optional<PackageStatus>& status)
 {
-    // Taken once, after the files the mark is read from were found to be the very files the write left: taking it
-    // again to see that it held still would only tell a change made while it was taken from one made just before,
-    // which neither look tells. Taken right after the write, it names the checksum record's digest as well.
-    if (!written.filesStillAt(path)) return std::nullopt;
-    const std::optional<QString> stat = ZoduzeProjectPackageStore::packageStamp(path);
-    if (!stat) return std::nullopt;
-    return stampToRemember(path, *stat, written.mark.recordDigest);
+    // Taken once, with the files the mark is read from found to be the very files the write left: taking it again
+    // to see that it held still would only tell a change made while it was taken from one made just before, which
+    // neither look tells. Taken right after the write, it names the checksum record's digest as well; whether the
+    // package changed too recently to go by stat data alone is judged from the same stat data.
+    if (!status || !written.filesStillAt(path)) return std::nullopt;
+    return status->changedRecently() ? status->stamp + stampDigestSeparator + written.mark.recordDigest : status->stamp;
 }
 
 bool stillAsStamped(const QString& packagePath, const std::optional<QString>& stat, const std::optional<QString>& known,

@@ -5,6 +5,7 @@
 #include "ProjectFiles/ZoduzeProjectPackageStore.h"
 
 #include <QChar>
+#include <QHash>
 #include <QList>
 #include <QString>
 #include <QUuid>
@@ -35,6 +36,24 @@ inline constexpr QChar stampLineageSeparator = u'|';
 // moments, so recently that another change in the same tick of the file system's clock would leave their stat
 // data as they are.
 bool changedRecently(const QString& packagePath);
+
+// A package's stat data, taken in one walk of its files.
+struct PackageStatus {
+    // What ZoduzeProjectPackageStore::packageStamp gives.
+    QString stamp;
+    // The latest status change of the manifest or the checksum record, or modification of any file, and the moment
+    // from which one counts as recent, taken before the walk.
+    qint64 newestChange = 0;
+    qint64 recentFrom = 0;
+    // Each regular file's status by its relative path, when asked for.
+    QHash<QString, FileStatus> files;
+
+    // changedRecently, judged from these stat data.
+    bool changedRecently() const;
+};
+
+// Absent when the manifest or the checksum record is missing or a file cannot be looked at.
+std::optional<PackageStatus> packageStatus(const QString& packagePath, bool withFiles = false);
 
 // Whether every file of the package written within the moments before its checksum record last changed holds
 // the bytes the record names: they are read and hashed.
@@ -87,8 +106,10 @@ void requireMarkedPackage(const QString& path, const QString& shownPath, const Q
 QString stampToRemember(const QString& packagePath, const QString& stat, const QString& digest);
 
 // The stamp to remember for the package `written` describes while it is still at `path` with the very files the
-// write left, known by their stat data; absent when another is there.
-std::optional<QString> writtenStamp(const QString& path, const WrittenPackage& written);
+// write left, known by their stat data; absent when another is there. `status` is the package's, taken after the
+// write.
+std::optional<QString> writtenStamp(const QString& path, const WrittenPackage& written,
+                                    const std::optional<PackageStatus>& status);
 
 // Whether the package at `packagePath`, whose stat data are now `stat`, is still as the remembered stamp `known`
 // describes; `digestNow` gives its checksum record's digest, asked only for a stamp that names one.
