@@ -59,7 +59,12 @@ constexpr int widestPrerequisite = 620;
 // The content column's backdrop: score black under a faint bronze wash from the top-left corner.
 class LibraryCanvas final : public QStackedWidget {
 public:
-    using QStackedWidget::QStackedWidget;
+    explicit LibraryCanvas(QWidget* parent)
+        : QStackedWidget(parent)
+    {
+        // Every pixel is drawn from the backdrop: the window and the library need not fill what it covers first.
+        setAttribute(Qt::WA_OpaquePaintEvent);
+    }
 
 protected:
     void paintEvent(QPaintEvent* event) override
