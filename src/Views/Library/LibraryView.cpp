@@ -34,6 +34,7 @@
 #include <QPainter>
 #include <QPixmap>
 #include <QPushButton>
+#include <QRegion>
 #include <QScrollArea>
 #include <QSet>
 #include <QStackedWidget>
@@ -43,6 +44,7 @@
 #include <qcoro/qcorotask.h>
 
 #include <algorithm>
+#include <cmath>
 #include <utility>
 
 namespace zoduze {
@@ -77,13 +79,14 @@ protected:
             QPainter painter(&m_backdrop);
             const QRect area(QPoint(0, 0), size());
             painter.fillRect(area, StudioPalette::scoreBlack());
-            QLinearGradient wash(QPointF(0, 0), QPointF(0.58, 0.45));
+            QLinearGradient wash(QPointF(0, 0), washEnd);
             wash.setCoordinateMode(QGradient::ObjectBoundingMode);
             QColor bronze = StudioPalette::patinaBronze();
             bronze.setAlphaF(0.055f);
             wash.setColorAt(0, bronze);
             bronze.setAlphaF(0);
             wash.setColorAt(1, bronze);
+            painter.setClipRegion(washReach(size()));
             painter.fillRect(area, wash);
         }
         QPainter painter(this);
@@ -93,6 +96,27 @@ protected:
     }
 
 private:
+    // The wash's far end, as a fraction of the canvas's width and height.
+    static constexpr QPointF washEnd{0.58, 0.45};
+
+    // Where the wash has any colour: past the line through its far end, square to its direction, it has faded
+    // out, and drawing it there would leave the black as it is. Each band of rows starts at the left edge, so
+    // every pixel's shade is worked out as it would be across the whole canvas.
+    static QRegion washReach(QSize size)
+    {
+        constexpr int band = 8;
+        constexpr int slack = 2;
+        const qreal reach = washEnd.x() * washEnd.x() + washEnd.y() * washEnd.y();
+        QRegion region;
+        for (int top = 0; top < size.height(); top += band) {
+            const qreal down = washEnd.y() * top / size.height();
+            const qreal across = (reach - down) / washEnd.x();
+            const int right = std::min(size.width(), int(std::ceil(across * size.width())) + slack);
+            if (right > 0) region += QRect(0, top, right, std::min(band, size.height() - top));
+        }
+        return region;
+    }
+
     QPixmap m_backdrop;
 };
 
