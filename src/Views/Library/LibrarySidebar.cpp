@@ -115,6 +115,8 @@ LibrarySidebar::LibrarySidebar(StudioAppModel& appModel, AppNavigationModel& nav
     , m_navigation(navigation)
 {
     setObjectName(QStringLiteral("library-sidebar"));
+    // Its gradient covers every pixel: the window and the library need not fill what it covers first.
+    setAttribute(Qt::WA_OpaquePaintEvent);
     setMinimumWidth(narrowestSidebar);
     setMaximumWidth(widestSidebar);
 

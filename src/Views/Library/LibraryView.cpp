@@ -21,18 +21,15 @@
 #include "Views/Library/LibraryHeader.h"
 #include "Views/Library/LibrarySidebar.h"
 #include "Views/Library/SongLibraryRow.h"
+#include "Views/Library/internal/LibraryCanvas.h"
 #include "Views/Library/internal/LibraryPanelParts.h"
 
 #include <QCollator>
 #include <QHBoxLayout>
 #include <QHash>
 #include <QLabel>
-#include <QLinearGradient>
 #include <QMenu>
 #include <QMessageBox>
-#include <QPaintEvent>
-#include <QPainter>
-#include <QPixmap>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QSet>
@@ -55,41 +52,6 @@ constexpr int listPaddingV = 12;
 // The panels that stand in for the list: the first writing room's guide and the cloud routes' prerequisite.
 constexpr int widestGuide = 680;
 constexpr int widestPrerequisite = 620;
-
-// The content column's backdrop: score black under a faint bronze wash from the top-left corner.
-class LibraryCanvas final : public QStackedWidget {
-public:
-    using QStackedWidget::QStackedWidget;
-
-protected:
-    void paintEvent(QPaintEvent* event) override
-    {
-        // The list scrolls over it many times a second: the wash is drawn once for each size.
-        const qreal ratio = devicePixelRatioF();
-        if (m_backdrop.size() != size() * ratio || m_backdrop.devicePixelRatio() != ratio) {
-            m_backdrop = QPixmap(size() * ratio);
-            m_backdrop.setDevicePixelRatio(ratio);
-            QPainter painter(&m_backdrop);
-            const QRect area(QPoint(0, 0), size());
-            painter.fillRect(area, StudioPalette::scoreBlack());
-            QLinearGradient wash(QPointF(0, 0), QPointF(0.58, 0.45));
-            wash.setCoordinateMode(QGradient::ObjectBoundingMode);
-            QColor bronze = StudioPalette::patinaBronze();
-            bronze.setAlphaF(0.055f);
-            wash.setColorAt(0, bronze);
-            bronze.setAlphaF(0);
-            wash.setColorAt(1, bronze);
-            painter.fillRect(area, wash);
-        }
-        QPainter painter(this);
-        const QRect dirty = event->rect();
-        painter.drawPixmap(dirty, m_backdrop,
-                           QRectF(QPointF(dirty.topLeft()) * ratio, QSizeF(dirty.size()) * ratio).toRect());
-    }
-
-private:
-    QPixmap m_backdrop;
-};
 
 // Keeps the page's side margins narrow where the page is: the cards there need every bit of width for their
 // titles.
@@ -188,7 +150,7 @@ LibraryView::LibraryView(StudioAppModel& appModel, AppNavigationModel& navigatio
           },
           this))
     , m_header(nullptr)
-    , m_content(new LibraryCanvas(this))
+    , m_content(new internal::LibraryCanvas(this))
     , m_songsPage(new QWidget(m_content))
     , m_ideasPage(new QWidget(m_content))
     , m_songsStack(new QStackedWidget(m_songsPage))
