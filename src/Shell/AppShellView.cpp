@@ -24,6 +24,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QSignalBlocker>
+#include <QTimer>
 #include <QToolBar>
 #include <QVBoxLayout>
 
@@ -77,7 +78,11 @@ AppShellView::AppShellView(StudioAppModel& appModel, std::shared_ptr<AppNavigati
     bind(&m_appModel, &StudioAppModel::storageRecoveryMessageChanged, this, [this] {
         if (m_storageBlocked) m_storageBlocked->setDescription(storageBlockedDescription());
     });
-    bind(m_navigation, &AppNavigationModel::isOpeningProjectChanged, this, [this] { refreshOverlay(); });
+    bind(m_navigation, &AppNavigationModel::isOpeningProjectChanged, this, [this] {
+        refreshOverlay();
+        // The song is read on other threads meanwhile: once this turn has handed that work out.
+        if (m_navigation->isOpeningProject()) QTimer::singleShot(0, this, &SongWorkspaceView::loadTypefaces);
+    });
     FocusInView::follow();
     LateKeys::follow();
     setUpToolbarAndImporters();

@@ -36,10 +36,13 @@
 #include "Views/Workspace/SongSearchSheet.h"
 #include "Views/Workspace/WorkspaceInspector.h"
 #include "Views/Workspace/WorkspaceToolbar.h"
+#include "Views/Workspace/internal/LyricLineLayout.h"
+#include "Views/Workspace/internal/ManuscriptInk.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QDialog>
+#include <QFontMetricsF>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QHash>
@@ -51,6 +54,8 @@
 #include <QTextEdit>
 #include <QTimer>
 #include <QVBoxLayout>
+
+#include <utility>
 
 namespace zoduze {
 
@@ -137,6 +142,32 @@ SongWorkspaceView::SongWorkspaceView(SongWorkspaceModel& model, bool includesToo
     makePresentations();
     m_title = title();
     followModel();
+}
+
+void SongWorkspaceView::loadTypefaces()
+{
+    static bool loaded = false;
+    if (std::exchange(loaded, true)) return;
+    const QFont faces[] = {
+        StudioTypography::largeTitle(),
+        StudioTypography::title3(),
+        StudioTypography::body(),
+        StudioTypography::callout(),
+        StudioTypography::caption(),
+        StudioTypography::caption(QFont::Medium),
+        StudioTypography::caption(QFont::DemiBold),
+        StudioTypography::figure(),
+        StudioTypography::figure(QFont::DemiBold),
+        StudioTypography::tag(),
+        StudioTypography::smallFigure(),
+        StudioTypography::smallFigure(QFont::Medium),
+        StudioTypography::smallTag(),
+        StudioTypography::smallTag(QFont::Normal),
+        manuscriptLyricFont(),
+        StudioTypography::mono(LyricLineLayout::chordTokenSize, QFont::Medium),
+    };
+    // Measuring a face loads it, with the advances of the letters most lines hold.
+    for (const QFont& face : faces) QFontMetricsF(face).horizontalAdvance(QStringLiteral("Aa0"));
 }
 
 void SongWorkspaceView::makePresentations()

@@ -112,6 +112,11 @@ public:
     // page's top shows in a view of `shownSize`. False when nothing was left to make.
     bool prepareNextPart(QSize shownSize);
 
+    // Loads the typefaces a song's page and inspector set their text in, once in the program's life. A song
+    // being opened calls it while its song is read on other threads, so that its first frame does not wait
+    // for the font files then.
+    static void loadTypefaces();
+
     // Moves the keyboard focus one stop on in reading order: the toolbar, the Song Form, the current mode's page,
     // then the inspector, whatever order their widgets were made in. False when the focus is in none of them.
     bool moveFocusInReadingOrder(bool next);
