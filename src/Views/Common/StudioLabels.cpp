@@ -42,6 +42,10 @@ void setTextColour(QWidget* widget, const QColor& colour)
         palette.setColor(group, QPalette::Text, colour);
         palette.setColor(group, QPalette::ButtonText, colour);
     }
+    // A label given the colour it already holds (each keystroke recolours the inspector's lyric) is left as it
+    // is: setting a palette walks the widget and everything it holds.
+    const QPalette& held = widget->palette();
+    if (palette.resolveMask() == held.resolveMask() && palette == held) return;
     widget->setPalette(palette);
 }
 

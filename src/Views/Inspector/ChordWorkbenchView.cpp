@@ -479,9 +479,11 @@ QPushButton* ChordWorkbenchView::quickChord(const QString& chord, QWidget* paren
 
 void ChordWorkbenchView::showQuickChords(QuickChords& quick, const QStringList& chords)
 {
+    const bool enabled = canInsertChord();
+    if (quick.shown && quick.shown->first == chords && quick.shown->second == enabled) return;
+    quick.shown = std::pair(chords, enabled);
     quick.chips.sync(chords);
     quick.section->setVisible(!chords.isEmpty());
-    const bool enabled = canInsertChord();
     for (QPushButton* chip : quick.chips.rows()) chip->setEnabled(enabled);
 }
 

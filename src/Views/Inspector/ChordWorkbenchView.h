@@ -10,6 +10,7 @@
 #include <QWidget>
 
 #include <optional>
+#include <utility>
 
 class QLabel;
 class QLineEdit;
@@ -70,6 +71,8 @@ private:
         QWidget* section = nullptr;
         AdaptiveGridLayout* grid = nullptr;
         KeyedList<QString, QPushButton, QString> chips;
+        // What the chips last showed, so that a keystroke that leaves the chords as they were touches nothing.
+        std::optional<std::pair<QStringList, bool>> shown;
     };
     void addQuickChordSection(QuickChords& quick, const QString& name, const QString& title);
     QPushButton* quickChord(const QString& chord, QWidget* parent);

@@ -251,7 +251,10 @@ QToolBar* SongWorkspaceView::studioToolbar() const
 
 QString SongWorkspaceView::title() const
 {
-    return m_model.song() ? SongTitle::shown(m_model.song()->title) : QStringLiteral("Song");
+    if (!m_model.song()) return QStringLiteral("Song");
+    const QString& stored = m_model.song()->title;
+    if (!m_shownTitle || m_shownTitle->first != stored) m_shownTitle = std::pair(stored, SongTitle::shown(stored));
+    return m_shownTitle->second;
 }
 
 bool SongWorkspaceView::isWriting() const

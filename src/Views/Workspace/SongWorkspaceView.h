@@ -13,6 +13,7 @@
 #include <functional>
 #include <limits>
 #include <optional>
+#include <utility>
 
 class QFrame;
 class QToolBar;
@@ -173,6 +174,8 @@ private:
     void placeFirstCaret();
 
     SongWorkspaceModel& m_model;
+    // The song's title as stored and as shown, as last asked: every key and save asks again for the same title.
+    mutable std::optional<std::pair<QString, QString>> m_shownTitle;
     LyricEditingSession* m_editingSession;
     const bool m_includesToolbar;
     bool m_showsSidebar;

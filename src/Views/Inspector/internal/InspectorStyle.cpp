@@ -91,7 +91,10 @@ private:
         }
         for (const Measured& measured : m_measured)
             if (measured.room == room && measured.layout) return *measured.layout;
+        if (const QTextLayout* oneLine = fittingOneLine(room)) return *oneLine;
         auto layout = std::make_unique<QTextLayout>(text(), font(), const_cast<LyricLabel*>(this));
+        // The glyphs shaped for the measure are the ones drawn: kept, they are not shaped again for each paint.
+        layout->setCacheEnabled(true);
         layout->setTextOption(wrapping(room));
         layout->beginLayout();
         qreal y = 0;
@@ -105,6 +108,18 @@ private:
         m_nextMeasured = (m_nextMeasured + 1) % int(m_measured.size());
         slot = {room, std::move(layout)};
         return *slot.layout;
+    }
+
+    // A lyric that took one line at another width and fits `room` with room to spare for any glyph's overhang
+    // takes that same line there, drawn at the left as it is: it need not be shaped and laid out again.
+    const QTextLayout* fittingOneLine(int room) const
+    {
+        const qreal overhang = std::max(0, -fontMetrics().minRightBearing()) + 1;
+        for (const Measured& measured : m_measured) {
+            if (!measured.layout || measured.layout->lineCount() != 1) continue;
+            if (measured.layout->lineAt(0).naturalTextWidth() + overhang <= room) return measured.layout.get();
+        }
+        return nullptr;
     }
 
     struct Measured {
