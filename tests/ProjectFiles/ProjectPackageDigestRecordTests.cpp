@@ -378,8 +378,13 @@ TEST(ProjectPackageDigestRecord, AStampTakenRightAfterASaveIsTakenAgainOnceItsMo
     SavedSong song;
     const QUuid songID = song.project.song.id;
     ZoduzeProjectPackageStore store;
-    const std::optional<QString> written =
-        await(store.readForOpening(song.destination, std::nullopt, std::nullopt, song.audioRoot)).stamp;
+    // "Moments" are a tenth of a second: on a loaded machine the opening may come later than that, so the song
+    // is saved again until one opening comes close enough after its save.
+    std::optional<QString> written;
+    for (int attempt = 0; attempt < 20 && !(written && written->contains(u'#')); ++attempt) {
+        if (attempt > 0) song.saveWith(store);
+        written = await(store.readForOpening(song.destination, std::nullopt, std::nullopt, song.audioRoot)).stamp;
+    }
     ASSERT_TRUE(written.has_value());
     ASSERT_TRUE(written->contains(u'#')) << "taken moments after the save";
     std::this_thread::sleep_for(std::chrono::milliseconds(150));
