@@ -257,6 +257,18 @@ void keepWritten(Catalogue& catalogue, std::shared_ptr<const WrittenRecord> writ
     catalogue.lastRecords.keep(songID, std::move(written));
 }
 
+std::shared_ptr<const WrittenRecord> stored(SQLite::Database& db, long long songRow, const QUuid& songID,
+                                            const QByteArray& payload)
+{
+    auto stored = std::make_shared<WrittenRecord>();
+    stored->songID = songID;
+    stored->songRow = songRow;
+    stored->dataVersion = dataVersion(db);
+    if (!payload.isEmpty()) stored->record = payload;
+    else readParts(db, songRow, *stored);
+    return stored;
+}
+
 QByteArray read(SQLite::Database& db, long long songRow, const QByteArray& payload)
 {
     if (!payload.isEmpty()) return payload;

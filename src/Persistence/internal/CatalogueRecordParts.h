@@ -49,6 +49,9 @@ void keepWritten(Catalogue& catalogue, std::shared_ptr<const WrittenRecord> writ
 
 // The record of the song in row `songRow` whose row holds `payload`.
 QByteArray read(SQLite::Database& db, long long songRow, const QByteArray& payload);
+// The same as it lies now, with its parts: a write that starts from it reads none of them back.
+std::shared_ptr<const WrittenRecord> stored(SQLite::Database& db, long long songRow, const QUuid& songID,
+                                            const QByteArray& payload);
 // An SQL expression giving the record of the `songs` row called `row` in the statement, as a blob.
 QString recordSql(const QString& row);
 // The statements that make the parts' table and keep it in step with the songs' rows.

@@ -203,7 +203,10 @@ bool markSongOpened(Catalogue& catalogue, QUuid id, long long revision, const QD
         auto row = Sql::prepare(db, QStringLiteral("SELECT rowid, payload FROM songs WHERE id = ?"), {id});
         if (!row.executeStep()) return false;
         const long long songRow = row.getColumn(0).getInt64();
-        const QByteArray record = CatalogueRecordParts::read(db, songRow, Sql::bytes(row.getColumn(1)));
+        // Read once with its parts, which the write below starts from: they are what the file holds now.
+        const std::shared_ptr<const CatalogueRecordParts::WrittenRecord> stored = CatalogueRecordParts::stored(
+            db, songRow, id, Sql::bytes(row.getColumn(1)));
+        const QByteArray& record = stored->record;
         row.reset();
         // Both fields are required in a record that reads: a record without them, or that is not JSON, is
         // left for a whole save to replace rather than given fields in the wrong place. A record at another
@@ -224,7 +227,7 @@ bool markSongOpened(Catalogue& catalogue, QUuid id, long long revision, const QD
         Sql::execute(
             db, QStringLiteral("UPDATE songs SET last_opened_at = ?, current_role = ?, payload = ? WHERE rowid = ?"),
             {openedAt, owner, CatalogueRecordParts::rowPayload(opened), songRow});
-        written = CatalogueRecordParts::write(db, songRow, id, opened, written.get());
+        written = CatalogueRecordParts::write(db, songRow, id, opened, stored.get());
         Sql::execute(db,
                      QStringLiteral("UPDATE song_listing_rows SET last_opened_at = ?, current_role = ? "
                                     "WHERE song_id = ?"),
