@@ -95,7 +95,22 @@ TEST_F(SongRecordParts, EachSaveReadsBackWholeAndRewritesOnlyThePartsItChanged)
         {"a letter taken out near the end", [](SongRecord& s) { lyricOf(s, 298).chop(1); }, 1},
         {"the title, before the document", [](SongRecord& s) { s.title = QStringLiteral("Tides, again"); }, 1},
         {"letters typed in two places",
-         [](SongRecord& s) { lyricOf(s, 10).append(u'a'), lyricOf(s, 200).append(u'b'); }, -1},
+         [](SongRecord& s) { lyricOf(s, 10).append(u'a'), lyricOf(s, 200).append(u'b'); }, 2},
+        // A save of the writer's: the song's revision and time, which lie after its document, change as well.
+        {"a letter typed in the middle, saved as the next revision",
+         [](SongRecord& s) {
+             lyricOf(s, 150).append(u'c');
+             s.revision += 1;
+             s.updatedAt = s.updatedAt.addMSecs(125);
+         },
+         2},
+        {"a letter taken out near the start, saved as the next revision",
+         [](SongRecord& s) {
+             lyricOf(s, 2).chop(1);
+             s.revision += 1;
+             s.updatedAt = s.updatedAt.addSecs(3600);
+         },
+         2},
         {"a long paste splits its part", [](SongRecord& s) { lyricOf(s, 100).append(QString(9000, u'w')); }, -1},
         {"the paste taken back", [](SongRecord& s) { lyricOf(s, 100).chop(9000); }, -1},
         {"many lines taken out", [](SongRecord& s) { verseOf(s).remove(20, 150); }, -1},

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstring>
 #include <functional>
+#include <optional>
 #include <utility>
 
 namespace zoduze::CatalogueRecordParts {
@@ -139,51 +140,156 @@ std::pair<qsizetype, qsizetype> sharedEnds(const QByteArray& before, const QByte
     return {head, tail};
 }
 
+// Where each stored part lies in the new record when it is kept as it is, or -1 when it is written again. The parts
+// before the first changed byte and after the last stay where they were (shifted by the growth); so does any part
+// between whose bytes the new record still holds further on, as a save holds the lines after the one typed into
+// while the song's revision and time change near its end.
+std::vector<qsizetype> keptPlaces(const WrittenRecord& stored, const QByteArray& record)
+{
+    const auto& parts = stored.parts;
+    const std::size_t count = parts.size();
+    const QByteArray& before = stored.record;
+    const auto [head, tail] = sharedEnds(before, record);
+    const qsizetype growth = record.size() - before.size();
+    std::vector<qsizetype> kept(count, -1);
+    std::size_t first = 0;
+    for (; first < count && parts[first].end <= head; ++first) kept[first] = partStart(parts, first);
+    std::size_t last = count;
+    while (last > first && partStart(parts, last - 1) >= before.size() - tail) {
+        --last;
+        kept[last] = partStart(parts, last) + growth;
+    }
+    // A kept part lies after the one kept before it and before the first of the tail's.
+    qsizetype from = first > 0 ? parts[first - 1].end : 0;
+    const qsizetype until = last < count ? partStart(parts, last) + growth : record.size();
+    std::optional<qsizetype> shift;  // of the part kept last
+    const auto holdsAt = [&](std::size_t index, qsizetype at) {
+        const qsizetype length = parts[index].end - partStart(parts, index);
+        return at >= from && at + length <= until
+            && std::memcmp(before.constData() + partStart(parts, index), record.constData() + at, length) == 0;
+    };
+    // How far the bytes of a part are looked for on either side of where they were: far beyond what one save inserts
+    // or takes out around a typed key, and little to compare.
+    constexpr qsizetype reach = 16 * 1024;
+    constexpr qsizetype probe = 32;
+    for (std::size_t index = first; index < last; ++index) {
+        const qsizetype start = partStart(parts, index);
+        const qsizetype length = parts[index].end - start;
+        std::optional<qsizetype> found;
+        for (const qsizetype guess : {shift.value_or(growth), growth}) {
+            if (!found && holdsAt(index, start + guess)) found = start + guess;
+        }
+        if (!found && length >= probe) {
+            const qsizetype low = std::max(from, start - reach);
+            const qsizetype high = std::min(until - length, start + reach);
+            const char* base = record.constData();
+            for (qsizetype at = low; !found && at <= high;) {
+                const void* hit = memmem(base + at, std::size_t(high + probe - at), before.constData() + start,
+                                         std::size_t(probe));
+                if (!hit) break;
+                at = static_cast<const char*>(hit) - base;
+                if (holdsAt(index, at)) found = at;
+                ++at;
+            }
+        }
+        if (!found) continue;
+        kept[index] = *found;
+        shift = *found - start;
+        from = *found + length;
+    }
+    return kept;
+}
+
+// A stretch of the new record between two kept parts (or an end), written again: the stored parts [first, last)
+// that lay there go.
+struct Stretch {
+    qsizetype from = 0;
+    qsizetype to = 0;
+    std::size_t first = 0;
+    std::size_t last = 0;
+};
+
+std::vector<Stretch> stretchesBetween(const std::vector<WrittenRecord::Part>& parts, const std::vector<qsizetype>& kept,
+                                      qsizetype size)
+{
+    std::vector<Stretch> stretches;
+    qsizetype end = 0;
+    std::size_t after = 0;
+    for (std::size_t index = 0; index <= parts.size(); ++index) {
+        const bool isEnd = index == parts.size();
+        if (!isEnd && kept[index] < 0) continue;
+        const qsizetype at = isEnd ? size : kept[index];
+        if (at > end || index > after) stretches.push_back({end, at, after, index});
+        if (isEnd) break;
+        end = at + (parts[index].end - partStart(parts, index));
+        after = index + 1;
+    }
+    return stretches;
+}
+
 // Writes again the stored parts that hold changed bytes, keeping the others and their keys; lays the record out
 // afresh when the keys between the kept parts leave too little room for the new ones.
 void rewriteChanged(SQLite::Database& db, long long songRow, const WrittenRecord& stored, WrittenRecord& now)
 {
     const auto& parts = stored.parts;
     const std::size_t count = parts.size();
-    const auto [head, tail] = sharedEnds(stored.record, now.record);
-    // The changed parts run from `first` up to before `last`: those before end within the shared head, those from
-    // `last` on begin within the shared tail.
-    std::size_t first = 0;
-    while (first < count && parts[first].end <= head) ++first;
-    std::size_t last = count;
-    while (last > 0 && partStart(parts, last - 1) >= stored.record.size() - tail) --last;
-    last = std::max(last, first);
-    const qsizetype growth = now.record.size() - stored.record.size();
-    const auto newEnd = [&] { return (last == 0 ? 0 : parts[last - 1].end) + growth; };
+    std::vector<qsizetype> kept = keptPlaces(stored, now.record);
+    std::vector<Stretch> stretches = stretchesBetween(parts, kept, now.record.size());
     // A short stretch takes in a neighbour, so that the parts do not dwindle edit after edit.
-    while (newEnd() - partStart(parts, first) < shortestPart && (last < count || first > 0)) {
-        if (last < count) ++last;
-        else --first;
+    for (bool merged = true; merged;) {
+        merged = false;
+        for (const Stretch& stretch : stretches) {
+            const qsizetype length = stretch.to - stretch.from;
+            if (length == 0 || length >= shortestPart) continue;
+            if (stretch.last < count) kept[stretch.last] = -1;
+            else if (stretch.first > 0) kept[stretch.first - 1] = -1;
+            else continue;
+            merged = true;
+            break;
+        }
+        if (merged) stretches = stretchesBetween(parts, kept, now.record.size());
     }
-    const qsizetype from = partStart(parts, first);
-    const qsizetype to = newEnd();
-    const auto pieces = std::size_t(PartWriter::pieces(to - from, longestPart));
-    const long long below = first > 0 ? parts[first - 1].key : firstKey(songRow) - 1;
-    const long long above = last < count ? parts[last].key : lastKey(songRow) + 1;
-    if (pieces != last - first && above - below - 1 < (long long)pieces) {
-        layOut(db, songRow, now);
-        return;
-    }
-    now.parts.assign(parts.begin(), parts.begin() + std::ptrdiff_t(first));
-    if (pieces != last - first) {
-        auto remove = Sql::prepare(db, QStringLiteral("DELETE FROM song_record_parts WHERE key = ?"));
-        for (std::size_t index = first; index < last; ++index) {
-            remove.reset();
-            remove.bind(1, static_cast<int64_t>(parts[index].key));
-            remove.exec();
+    const auto keyBelow = [&](const Stretch& s) {
+        return s.first > 0 ? parts[s.first - 1].key : firstKey(songRow) - 1;
+    };
+    const auto keyAbove = [&](const Stretch& s) { return s.last < count ? parts[s.last].key : lastKey(songRow) + 1; };
+    const auto piecesOf = [](const Stretch& s) { return std::size_t(PartWriter::pieces(s.to - s.from, longestPart)); };
+    for (const Stretch& stretch : stretches) {
+        const std::size_t pieces = piecesOf(stretch);
+        if (pieces != stretch.last - stretch.first && keyAbove(stretch) - keyBelow(stretch) - 1 < (long long)pieces) {
+            layOut(db, songRow, now);
+            return;
         }
     }
-    PartWriter(db, now.record, now.parts).write(from, to, qsizetype(pieces), [&](qsizetype index) {
-        if (pieces == last - first) return parts[first + std::size_t(index)].key;
-        return below + (above - below) * (index + 1) / ((long long)pieces + 1);
-    });
-    for (std::size_t index = last; index < count; ++index)
-        now.parts.push_back({parts[index].key, parts[index].end + growth});
+    auto remove = Sql::prepare(db, QStringLiteral("DELETE FROM song_record_parts WHERE key = ?"));
+    PartWriter writer(db, now.record, now.parts);
+    std::size_t next = 0;
+    const auto keepUpTo = [&](std::size_t index) {
+        for (; next < index; ++next) {
+            if (kept[next] >= 0)
+                now.parts.push_back({parts[next].key, kept[next] + parts[next].end - partStart(parts, next)});
+        }
+    };
+    for (const Stretch& stretch : stretches) {
+        keepUpTo(stretch.first);
+        next = stretch.last;
+        const std::size_t pieces = piecesOf(stretch);
+        const std::size_t replaced = stretch.last - stretch.first;
+        if (pieces != replaced) {
+            for (std::size_t index = stretch.first; index < stretch.last; ++index) {
+                remove.reset();
+                remove.bind(1, static_cast<int64_t>(parts[index].key));
+                remove.exec();
+            }
+        }
+        const long long below = keyBelow(stretch);
+        const long long above = keyAbove(stretch);
+        writer.write(stretch.from, stretch.to, qsizetype(pieces), [&](qsizetype index) {
+            if (pieces == replaced) return parts[stretch.first + std::size_t(index)].key;
+            return below + (above - below) * (index + 1) / ((long long)pieces + 1);
+        });
+    }
+    keepUpTo(count);
 }
 
 }  // namespace
