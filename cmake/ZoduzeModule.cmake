@@ -49,14 +49,18 @@ set(ZV_BUILT_MODULE_FOLDER "${PROJECT_BINARY_DIR}/modules")
 set(ZV_INSTALLED_MODULE_DIR "${CMAKE_INSTALL_LIBDIR}/zazadu-vodoro")
 file(RELATIVE_PATH ZV_INSTALLED_MODULE_FOLDER "/${CMAKE_INSTALL_BINDIR}" "/${ZV_INSTALLED_MODULE_DIR}")
 
-# zoduze_late_module(<target> <dir> <file name> LINKS <libs...>): a library that the module of src/<dir> opens
-# when it first needs it (src/Foundation/LateLibrary.h) instead of having the program load it, and all it links,
-# at every start. Its sources are those of src/<dir>/late/; it hands out what it offers through an extern "C"
-# entry. It is built before the module, so every program that links the module finds it.
+# zoduze_late_module(<target> <dir> <file name> [FOLDER <folder>] LINKS <libs...>): a library that the module of
+# src/<dir> opens when it first needs it (src/Foundation/LateLibrary.h) instead of having the program load it, and
+# all it links, at every start. Its sources are those of src/<dir>/late/, or of src/<dir>/late/<folder>/ for a
+# module that has more than one such library; it hands out what it offers through an extern "C" entry. It is
+# built before the module, so every program that links the module finds it.
 function(zoduze_late_module target dir file_name)
-  cmake_parse_arguments(ARG "" "" "LINKS" ${ARGN})
-  file(GLOB_RECURSE sources CONFIGURE_DEPENDS
-       "${PROJECT_SOURCE_DIR}/src/${dir}/late/*.cpp" "${PROJECT_SOURCE_DIR}/src/${dir}/late/*.h")
+  cmake_parse_arguments(ARG "" "FOLDER" "LINKS" ${ARGN})
+  set(folder "${PROJECT_SOURCE_DIR}/src/${dir}/late")
+  if(ARG_FOLDER)
+    string(APPEND folder "/${ARG_FOLDER}")
+  endif()
+  file(GLOB sources CONFIGURE_DEPENDS "${folder}/*.cpp" "${folder}/*.h")
   add_library(${target} MODULE ${sources})
   set_target_properties(${target} PROPERTIES PREFIX "" OUTPUT_NAME "${file_name}" SUFFIX ".so"
     LIBRARY_OUTPUT_DIRECTORY "${ZV_BUILT_MODULE_FOLDER}" CXX_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON
