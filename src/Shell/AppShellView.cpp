@@ -158,8 +158,11 @@ void AppShellView::refreshContent()
     const bool keyboardLeft = m_content == Content::song;
     m_workspace = nullptr;
     delete m_current;
+    // The library that follows start-up's loading shows the listing start-up ended with.
+    const bool listedJustNow = m_content == Content::loading;
     m_content = content;
     m_current = makeContent(content);
+    if (content == Content::library && listedJustNow) m_library->setListedJustNow();
     m_contentLayout->addWidget(m_current);
     // A layout would show it only from the event loop; the new content shows at once.
     m_current->show();

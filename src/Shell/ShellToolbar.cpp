@@ -136,10 +136,30 @@ void ShellToolbar::rebuild()
     SongWorkspaceModel* model = library ? nullptr : m_shell.workspaceModel().get();
     LibraryView* shownLibrary = library ? m_shell.findChild<LibraryView*>() : nullptr;
     if (m_form && form == m_shownForm && model == m_shownModel && shownLibrary == m_library) return;
+    // The library comes after the form shown while start-up loads: its search field joins the buttons there,
+    // which would otherwise be made again just as they are.
+    const bool searchArrives = m_form && form == Form::library && m_shownForm == Form::library && m_formAwaitsSearch
+        && shownLibrary;
 
     // The toolbar is laid out once for the whole form, not again for each button it takes.
     QLayout* layout = m_toolbar.layout();
     if (layout) layout->setEnabled(false);
+    if (searchArrives) {
+        m_library = shownLibrary;
+        addSearchField();
+    } else {
+        rebuildForm(form, model, shownLibrary);
+    }
+    // The toolbar shows its new buttons when it lays them out; that happens now, not at the next paint.
+    if (layout) {
+        layout->setEnabled(true);
+        layout->activate();
+    }
+    leadFocusChain();
+}
+
+void ShellToolbar::rebuildForm(Form form, SongWorkspaceModel* model, LibraryView* shownLibrary)
+{
     releaseSearchField();
     for (QAction* action : m_toolbar.actions()) m_toolbar.removeAction(action);
     // A control of the old form may be the one whose click brought us here: its objects go once it returns.
@@ -152,6 +172,7 @@ void ShellToolbar::rebuild()
     m_songForm = nullptr;
     m_inspector = nullptr;
     m_focus = nullptr;
+    m_formAwaitsSearch = false;
 
     m_shownForm = form;
     m_shownModel = model;
@@ -161,12 +182,6 @@ void ShellToolbar::rebuild()
     } else {
         buildProject();
     }
-    // The toolbar shows its new buttons when it lays them out; that happens now, not at the next paint.
-    if (layout) {
-        layout->setEnabled(true);
-        layout->activate();
-    }
-    leadFocusChain();
 }
 
 void ShellToolbar::leadFocusChain()
@@ -284,7 +299,12 @@ void ShellToolbar::buildLibrary()
     addCommand(CommandID::openProject);
     addCommand(CommandID::importSong);
     addCommand(CommandID::newSong);
+    addSearchField();
+}
 
+void ShellToolbar::addSearchField()
+{
+    m_formAwaitsSearch = !m_library;
     if (m_library && m_library->searchField()) {
         m_searchField = m_library->searchField();
         // Fusion edges a field a shade darker than the window, which vanishes on the studio's black: the field

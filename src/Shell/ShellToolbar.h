@@ -44,7 +44,11 @@ protected:
 private:
     enum class Form { none, library, project };
 
+    // Takes the form shown down and builds `form` in its place.
+    void rebuildForm(Form form, SongWorkspaceModel* model, LibraryView* shownLibrary);
     void buildLibrary();
+    // The library's search field at the end of the library's form.
+    void addSearchField();
     void buildProject();
     // Puts the library's field back under the library, so that taking the form down leaves it alive.
     void releaseSearchField();
@@ -78,6 +82,8 @@ private:
     SongWorkspaceModel* m_shownModel = nullptr;
     QPointer<LibraryView> m_library;
     QPointer<QLineEdit> m_searchField;
+    // The library's form was built before there was a library, and so without its search field.
+    bool m_formAwaitsSearch = false;
 
     QList<QAction*> m_sortChoices;
     QPointer<SongNameLabel> m_songName;

@@ -52,28 +52,51 @@ QCoro::Task<bool> StudioAppModel::refreshLibrary()
     co_return listed;
 }
 
+StudioAppModel::Private::LibraryReads StudioAppModel::Private::startLibraryReads()
+{
+    // A listing lands only while no later one has started, so an older query's answer never replaces a newer
+    // one's on screen; the catalogue ends a replaced listing's reads early.
+    LibraryReads reads;
+    reads.number = ++*m_latestLibraryListing;
+    reads.query = m_query;
+    reads.includeArchivedIdeas = m_includeArchivedIdeas;
+    reads.wantsEverySong = std::make_shared<std::atomic_bool>(true);
+    const std::function<bool()> isLatest = [latest = m_latestLibraryListing, number = reads.number] {
+        return latest->load() == number;
+    };
+    reads.songs = m_repository->listSongRows(reads.query, firstSongPage, isLatest);
+    reads.ideas = m_repository->listIdeas(IdeaLibraryQuery{reads.query.search, reads.includeArchivedIdeas});
+    reads.marks = m_repository->projectFileMarks();
+    // Every song is read right behind them and comes in slices while it is read; a page that was not full
+    // already holds every song, and the read ends.
+    reads.everySong = m_repository->listSongRowsInParts(
+        reads.query, songSlice,
+        [isLatest, wantsEverySong = reads.wantsEverySong] { return wantsEverySong->load() && isLatest(); });
+    return reads;
+}
+
+bool StudioAppModel::Private::stillAnswers(const LibraryReads& reads) const
+{
+    return reads.number == m_latestLibraryListing->load() && reads.query == m_query
+        && reads.includeArchivedIdeas == m_includeArchivedIdeas;
+}
+
 QCoro::Task<bool> StudioAppModel::listLibrary()
 {
     if (!d->m_repository) co_return false;
     // The songs come in two reads: a page that fills the window at once, then every song (only when the page
-    // was full). A listing lands only while no later one has started, so an older query's answer never
-    // replaces a newer one's on screen; the catalogue ends a replaced listing's reads early.
-    constexpr qsizetype firstSongPage = 120;
-    const quint64 listingNumber = ++*d->m_latestLibraryListing;
-    const std::function<bool()> isLatest = [latest = d->m_latestLibraryListing, listingNumber] {
+    // was full). The reads start now, with the queries as they are now, unless those queued as the model was
+    // made still answer them.
+    std::optional<Private::LibraryReads> early = std::exchange(d->m_earlyListing, std::nullopt);
+    const Private::LibraryReads reads = early && d->stillAnswers(*early) ? std::move(*early) : d->startLibraryReads();
+    const std::function<bool()> isLatest = [latest = d->m_latestLibraryListing, listingNumber = reads.number] {
         return latest->load() == listingNumber;
     };
-    const SongLibraryQuery query = d->m_query;
-    // The reads start now, with the queries as they are now.
-    QFuture<QList<SongListingRow>> songsRead = d->m_repository->listSongRows(query, firstSongPage, isLatest);
-    QFuture<QList<IdeaRecordV1>> ideasRead = d->m_repository->listIdeas(
-        IdeaLibraryQuery{query.search, d->m_includeArchivedIdeas});
-    QFuture<ProjectFileMarks> marksRead = d->m_repository->projectFileMarks();
-    // Every song is read right behind them and comes in slices while it is read; a page that was not full
-    // already holds every song, and the read ends.
-    auto wantsEverySong = std::make_shared<std::atomic_bool>(true);
-    QFuture<SongListingPart> everySongRead = d->m_repository->listSongRowsInParts(
-        query, songSlice, [isLatest, wantsEverySong] { return wantsEverySong->load() && isLatest(); });
+    const QFuture<QList<SongListingRow>>& songsRead = reads.songs;
+    const QFuture<QList<IdeaRecordV1>>& ideasRead = reads.ideas;
+    const QFuture<ProjectFileMarks>& marksRead = reads.marks;
+    const QFuture<SongListingPart>& everySongRead = reads.everySong;
+    const std::shared_ptr<std::atomic_bool>& wantsEverySong = reads.wantsEverySong;
     bool replaced = false;
     auto listing = guarded([&]() -> QCoro::Task<> {
         std::exception_ptr songsFailure;
@@ -95,7 +118,7 @@ QCoro::Task<bool> StudioAppModel::listLibrary()
             replaced = true;
             co_return;
         }
-        const bool hasMoreSongs = songs.size() >= firstSongPage;
+        const bool hasMoreSongs = songs.size() >= Private::firstSongPage;
         if (!hasMoreSongs) wantsEverySong->store(false);
         // The songs go on screen before the ideas are in; a longer list shown that begins with them stays
         // whole until every song is in, rather than shrinking to a page and growing back.

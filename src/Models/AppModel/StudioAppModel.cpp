@@ -70,6 +70,9 @@ StudioAppModel::StudioAppModel(Environment environment)
         d->m_isReconcilingProjects = false;
         return;
     }
+    // The catalogue lists the library while the window is made; a rebuilt catalogue registers its projects
+    // first.
+    if (d->m_recoveredProjectLocations->isEmpty()) d->m_earlyListing = d->startLibraryReads();
     // From the event loop, so that the model is complete and connected before the first step publishes.
     QTimer::singleShot(0, this, [this] { startUp(); });
 }

@@ -356,8 +356,11 @@ void LibraryView::showEvent(QShowEvent* event)
 void LibraryView::appear()
 {
     m_focusedSongID = m_navigation.selectedSongID();
+    const SongLibraryQuery listed = m_appModel.query();
     writeNavigation(m_navigation.activeLibraryRoute(), Listing::afterPause);
-    // Listed now, and once more when the deferred refresh runs.
+    // Listed now, and once more when the deferred refresh runs; the model's listing of a moment ago stands for
+    // the first when it had this query.
+    if (m_listedJustNow && m_appModel.query() == listed) return;
     runViewOperation(this, m_appModel.refreshLibrary());
 }
 

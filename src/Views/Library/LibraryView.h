@@ -60,6 +60,9 @@ public:
     const LibraryActions& actions() const { return m_actions; }
     // Opens the settings window; views cannot reach the windows themselves, so the shell hands this in.
     void setShowSettings(std::function<void()> showSettings) { m_showSettings = std::move(showSettings); }
+    // The model has listed the library just now, as start-up does right before its library first shows: the
+    // first appearance lists it again only for a query of its own.
+    void setListedJustNow() { m_listedJustNow = true; }
     const std::function<void()>& showSettings() const { return m_showSettings; }
     // The search field, bound to the navigation model's search text. The window shows it in its toolbar; it
     // lives as long as the library, wherever the window has put it.
@@ -120,7 +123,8 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
-    // The first appearance: the query from the navigation model, a listing now and another after the delay.
+    // The first appearance: the query from the navigation model, a listing now (unless the model has just listed
+    // that query) and another after the delay.
     void appear();
     void routeChanged();
     // When a new query is listed: after the pause the model waits for, as typing comes in bursts, or at once
@@ -183,6 +187,7 @@ private:
     ShellPresentation* m_ideaDeleteConfirmation = nullptr;
 
     bool m_hasAppeared = false;
+    bool m_listedJustNow = false;
     LibraryRoute m_route;
     QStringList m_tags;
     QSet<QString> m_tagsSeen;

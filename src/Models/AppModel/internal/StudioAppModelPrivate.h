@@ -79,6 +79,27 @@ struct StudioAppModel::Private {
     // The number of the library listing started last. Shared with the catalogue's thread, which ends the
     // read of a listing that a later one has replaced.
     std::shared_ptr<std::atomic<quint64>> m_latestLibraryListing = std::make_shared<std::atomic<quint64>>(0);
+
+    // The catalogue's reads of one library listing, queued together under its number with the queries of
+    // their start: a page of songs, the ideas, the project marks, then every song while `wantsEverySong`.
+    struct LibraryReads {
+        quint64 number = 0;
+        SongLibraryQuery query;
+        bool includeArchivedIdeas = false;
+        QFuture<QList<SongListingRow>> songs;
+        QFuture<QList<IdeaRecordV1>> ideas;
+        QFuture<ProjectFileMarks> marks;
+        std::shared_ptr<std::atomic_bool> wantsEverySong;
+        QFuture<SongListingPart> everySong;
+    };
+    // The songs of a listing's first read: enough to fill the window at once.
+    static constexpr qsizetype firstSongPage = 120;
+    LibraryReads startLibraryReads();
+    // Whether `reads` is the latest listing and was started with the queries as they are now.
+    bool stillAnswers(const LibraryReads& reads) const;
+    // The first listing's reads, queued as the model is made so that the catalogue lists while the window is
+    // built; the first listing takes them in while they still answer.
+    std::optional<LibraryReads> m_earlyListing;
     int m_runningOperations = 0;
     // The locations the catalogue's rebuild recovered, until they are registered again.
     internal::Held<QList<LocalProjectLocation>> m_recoveredProjectLocations;
