@@ -390,6 +390,15 @@ TEST_F(ProjectLocations, AnOpeningIsNotNotedInARecordThatIsNotThePackages)
         {"a record without its opening time", 1,
          "UPDATE songs SET payload = CAST(json_remove(CAST(payload AS TEXT), "
          "'$.lastOpenedAt') AS BLOB)"},
+        {"a revision written as text", 1,
+         "UPDATE songs SET payload = CAST(json_set(CAST(payload AS TEXT), '$.revision', '1') AS BLOB)"},
+        {"a role that is not text", 1,
+         "UPDATE songs SET payload = CAST(json_set(CAST(payload AS TEXT), '$.currentRole', 1) AS BLOB)"},
+        {"a revision only within another field", 1,
+         "UPDATE songs SET payload = CAST(json_set(json_remove(CAST(payload AS TEXT), '$.revision'), '$.held', "
+         "json_object('revision', 1)) AS BLOB)"},
+        {"a record naming another revision first", 1,
+         "UPDATE songs SET payload = CAST('{\"revision\":2,' || substr(CAST(payload AS TEXT), 2) AS BLOB)"},
     };
     for (const Row& row : cases) {
         SCOPED_TRACE(row.name);
