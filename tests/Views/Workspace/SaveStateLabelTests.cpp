@@ -143,17 +143,24 @@ TEST(SaveStateLabel, AChangeOfStateLeavesTheToolbarsLayoutAlone)
     EXPECT_GT(label->width(), placed.width());
 }
 
-// Each key passes through three states: each change draws the label once, and nothing behind or around it.
-TEST(SaveStateLabel, AChangeOfStateRepaintsTheLabelAlone)
+// A label saying "r11" at its own size in a shown window that fills its background.
+SaveStateLabel* shownOn(QWidget& holder)
 {
-    StudioAppearance::applyDark();
-    QWidget holder;
     holder.setAutoFillBackground(true);
     auto* label = new SaveStateLabel(LocalSaveState::saved(11), &holder);
     holder.resize(240, 40);
     label->move(8, 8);
     label->resize(label->sizeHint());
     holder.show();
+    return label;
+}
+
+// Each key passes through three states: each change draws the label once, and nothing behind or around it.
+TEST(SaveStateLabel, AChangeOfStateRepaintsTheLabelAlone)
+{
+    StudioAppearance::applyDark();
+    QWidget holder;
+    SaveStateLabel* label = shownOn(holder);
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&holder));
     QCoreApplication::processEvents();
     testing::PaintCounter paints;
@@ -176,11 +183,7 @@ TEST(SaveStateLabel, ASaveEndedWithinAFrameDrawsItsOutcomeAlone)
 {
     StudioAppearance::applyDark();
     QWidget holder;
-    auto* label = new SaveStateLabel(LocalSaveState::saved(11), &holder);
-    holder.resize(240, 40);
-    label->move(8, 8);
-    label->resize(label->sizeHint());
-    holder.show();
+    SaveStateLabel* label = shownOn(holder);
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&holder));
     label->setState(LocalSaveState::unsaved());
     QCoreApplication::processEvents();
