@@ -22,6 +22,8 @@ namespace {
 
 // A little room either side, so that the words never touch the toolbar's buttons.
 constexpr int saveStateSideInset = 4;
+// One frame at sixty frames a second.
+constexpr int savingDrawnAfterMs = 16;
 
 struct Presentation {
     QString text;
@@ -84,6 +86,9 @@ SaveStateLabel::SaveStateLabel(const LocalSaveState& state, QWidget* parent)
          {LocalSaveState::failed(QString()), LocalSaveState::unsaved(), LocalSaveState::saving(), state})
         words.append(presentationOf(widest).text);
     m_wordsRoom = wordsRoom(words);
+    m_savingDrawn.setSingleShot(true);
+    m_savingDrawn.setInterval(savingDrawnAfterMs);
+    connect(&m_savingDrawn, &QTimer::timeout, this, qOverload<>(&QWidget::update));
     setState(state);
 }
 
@@ -136,7 +141,14 @@ void SaveStateLabel::setState(const LocalSaveState& state)
     // is their description.
     setAccessibleName(presentation.spoken);
     setAccessibleDescription(presentation.toolTip);
-    update();
+    // Every key's save passes through "Saving" for a few milliseconds: the state is told at once, and drawn only
+    // if it lasts, as a frame of its own costs more than the label it draws.
+    if (state.kind == LocalSaveState::Kind::saving && isVisible()) {
+        m_savingDrawn.start();
+    } else {
+        m_savingDrawn.stop();
+        update();
+    }
     // Only a revision longer than every word it was given room for widens the label; whatever holds it makes
     // room at once. The other words had their room from the start.
     if (state.kind != LocalSaveState::Kind::saved || presentation.text.size() <= m_fittingRevisionLength) return;

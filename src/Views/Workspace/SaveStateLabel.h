@@ -5,6 +5,7 @@
 #include <QHash>
 #include <QPixmap>
 #include <QStaticText>
+#include <QTimer>
 #include <QWidget>
 
 namespace zoduze {
@@ -40,6 +41,9 @@ private:
 
     LocalSaveState m_state;
     bool m_presented = false;
+    // "Saving" is drawn a frame's time after it begins, so that a save that ends within it draws its outcome
+    // alone, in one frame instead of two.
+    QTimer m_savingDrawn;
     QString m_text;
     // Per text: "Edited", "Saving", "Save failed".
     QHash<QString, QStaticText> m_laidOutWords;

@@ -143,17 +143,24 @@ TEST(SaveStateLabel, AChangeOfStateLeavesTheToolbarsLayoutAlone)
     EXPECT_GT(label->width(), placed.width());
 }
 
-// Each key passes through three states: each change draws the label once, and nothing behind or around it.
-TEST(SaveStateLabel, AChangeOfStateRepaintsTheLabelAlone)
+// A label saying "r11" at its own size in a shown window that fills its background.
+SaveStateLabel* shownOn(QWidget& holder)
 {
-    StudioAppearance::applyDark();
-    QWidget holder;
     holder.setAutoFillBackground(true);
     auto* label = new SaveStateLabel(LocalSaveState::saved(11), &holder);
     holder.resize(240, 40);
     label->move(8, 8);
     label->resize(label->sizeHint());
     holder.show();
+    return label;
+}
+
+// Each key passes through three states: each change draws the label once, and nothing behind or around it.
+TEST(SaveStateLabel, AChangeOfStateRepaintsTheLabelAlone)
+{
+    StudioAppearance::applyDark();
+    QWidget holder;
+    SaveStateLabel* label = shownOn(holder);
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&holder));
     QCoreApplication::processEvents();
     testing::PaintCounter paints;
@@ -162,10 +169,52 @@ TEST(SaveStateLabel, AChangeOfStateRepaintsTheLabelAlone)
         SCOPED_TRACE(state.revision);
         paints.reset();
         label->setState(state);
-        QCoreApplication::processEvents();
+        // "Saving" is drawn once it has lasted a frame.
+        ASSERT_TRUE(QTest::qWaitFor([&] { return paints.events() > 0; }, 1000));
+        QTest::qWait(40);
         EXPECT_EQ(paints.names(), QStringList{QStringLiteral("zoduze::SaveStateLabel#save-state-label")});
         EXPECT_EQ(paints.events(), 1);
     }
+}
+
+// A save that ends within a frame's time is drawn as its outcome alone, in one frame; assistive technology hears
+// of "Saving" all the same, as it begins.
+TEST(SaveStateLabel, ASaveEndedWithinAFrameDrawsItsOutcomeAlone)
+{
+    StudioAppearance::applyDark();
+    QWidget holder;
+    SaveStateLabel* label = shownOn(holder);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&holder));
+    label->setState(LocalSaveState::unsaved());
+    QCoreApplication::processEvents();
+    QStringList drawn;
+    struct Drawn final : QObject {
+        QStringList* texts = nullptr;
+        bool eventFilter(QObject* watched, QEvent* event) override
+        {
+            if (event->type() == QEvent::Paint) texts->append(static_cast<SaveStateLabel*>(watched)->text());
+            return false;
+        }
+    } watcher;
+    watcher.texts = &drawn;
+    label->installEventFilter(&watcher);
+
+    label->setState(LocalSaveState::saving());
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(label)->text(QAccessible::Name), QStringLiteral("Saving"));
+    QCoreApplication::processEvents();
+    label->setState(LocalSaveState::saved(12));
+    QTest::qWait(60);
+    EXPECT_EQ(drawn, QStringList{QStringLiteral("r12")});
+
+    // A save that lasts shows that it is saving, then its outcome.
+    label->setState(LocalSaveState::unsaved());
+    QCoreApplication::processEvents();
+    drawn.clear();
+    label->setState(LocalSaveState::saving());
+    QTest::qWait(60);
+    label->setState(LocalSaveState::saved(13));
+    QTest::qWait(20);
+    EXPECT_EQ(drawn, (QStringList{QStringLiteral("Saving"), QStringLiteral("r13")}));
 }
 
 TEST(SaveStateLabel, ItsRevisionKeepsItsWidthAsItCounts)
