@@ -53,15 +53,11 @@ std::optional<PackageStatus> packageStatus(const QString& packagePath, bool with
 {
     PackageStatus result;
     result.recentFrom = recentSince();
-    QStringList parts;
-    for (const QString& name : {PackageFolder::manifestFileName, PackageFolder::checksumsFileName}) {
-        const auto status = FileStatus::of(joined(packagePath, name));
-        if (!status) return std::nullopt;
-        parts.append(QString::fromLatin1(statText(*status)));
-        result.newestChange = std::max(result.newestChange, status->changedNanoseconds);
-    }
-    // Every other file by its own stat data as well: a file put in another's place, or written behind the
-    // checksum record's back, is another package, whatever its size and modification time.
+    // Every file by its own stat data: a file put in another's place, or written behind the checksum record's back,
+    // is another package, whatever its size and modification time. The manifest and the checksum record are named
+    // on their own besides; each file is looked at once.
+    std::optional<FileStatus> manifest;
+    std::optional<FileStatus> checksums;
     Sha256Stream files;
     try {
         for (const QString& relative : regularFiles(packagePath)) {
@@ -69,7 +65,14 @@ std::optional<PackageStatus> packageStatus(const QString& packagePath, bool with
             if (!status) return std::nullopt;
             result.newestChange = std::max(result.newestChange, status->identity.modifiedNanoseconds);
             if (withFiles) result.files.insert(relative, *status);
-            if (relative == PackageFolder::manifestFileName || relative == PackageFolder::checksumsFileName) continue;
+            if (relative == PackageFolder::manifestFileName) {
+                manifest = status;
+                continue;
+            }
+            if (relative == PackageFolder::checksumsFileName) {
+                checksums = status;
+                continue;
+            }
             files.addData(relative.toUtf8());
             files.addData(QByteArrayView("\0", 1));
             files.addData(statText(*status));
@@ -77,6 +80,15 @@ std::optional<PackageStatus> packageStatus(const QString& packagePath, bool with
         }
     } catch (const std::exception&) {
         return std::nullopt;
+    }
+    // Either one that is no regular file is not in the walk, and is looked at by its name.
+    if (!manifest) manifest = FileStatus::of(joined(packagePath, PackageFolder::manifestFileName));
+    if (!checksums) checksums = FileStatus::of(joined(packagePath, PackageFolder::checksumsFileName));
+    if (!manifest || !checksums) return std::nullopt;
+    QStringList parts;
+    for (const FileStatus& status : {*manifest, *checksums}) {
+        parts.append(QString::fromLatin1(statText(status)));
+        result.newestChange = std::max(result.newestChange, status.changedNanoseconds);
     }
     parts.append(files.hexResult());
     result.stamp = parts.join(u'/');
@@ -201,6 +213,24 @@ bool WrittenPackage::filesStillAt(const QString& path) const
     return markFiles(path, songPath, statusOf) == files;
 }
 
+bool WrittenPackage::filesStillIn(const QString& path, const PackageStatus& status) const
+{
+    // The walk looked at the files with the system's own stat data; a store told them otherwise asks its source.
+    using SystemStatus = std::optional<FileStatus> (*)(const QString&);
+    const SystemStatus* source = statusOf.target<SystemStatus>();
+    if (!source || *source != &FileStatus::of || status.files.isEmpty()) return filesStillAt(path);
+    const std::array<const QString*, 3> names{&PackageFolder::manifestFileName, &songPath,
+                                              &PackageFolder::checksumsFileName};
+    if (files.size() != qsizetype(names.size())) return false;
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        // One the walk passes by (a hidden name) is looked at on its own.
+        const auto found = status.files.constFind(*names[i]);
+        if (found == status.files.constEnd()) return filesStillAt(path);
+        if (*found != files[qsizetype(i)]) return false;
+    }
+    return true;
+}
+
 std::optional<ZoduzeProjectPackageMark> packageMark(const QString& path, const QUuid& songID,
                                                     const WrittenPackage* written, const StagingObserver& observe)
 {
@@ -249,7 +279,7 @@ std::optional<QString> writtenStamp(const QString& path, const WrittenPackage& w
     // to see that it held still would only tell a change made while it was taken from one made just before, which
     // neither look tells. Taken right after the write, it names the checksum record's digest as well; whether the
     // package changed too recently to go by stat data alone is judged from the same stat data.
-    if (!status || !written.filesStillAt(path)) return std::nullopt;
+    if (!status || !written.filesStillIn(path, *status)) return std::nullopt;
     return status->changedRecently() ? status->stamp + stampDigestSeparator + written.mark.recordDigest : status->stamp;
 }
 

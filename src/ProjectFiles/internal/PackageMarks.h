@@ -84,6 +84,8 @@ struct WrittenPackage {
                                             ZoduzeProjectPackageStore::FileStatusSource statusOf);
     // Whether the files at `path` are still the very files the write left, by their stat data.
     bool filesStillAt(const QString& path) const;
+    // filesStillAt, told from the stat data a walk of the package at `path` just took of every file.
+    bool filesStillIn(const QString& path, const PackageStatus& status) const;
 };
 
 // The mark of the package of `songID` at `path`, absent when no readable package of that song is there.

@@ -112,14 +112,27 @@ void removeLeftovers(const QString& destination)
     zoduze::removeTree(stagingPathFor(destination));
 }
 
+Tree treeBelow(const QString& root)
+{
+    OpenDescriptor top(::open(nativePath(root).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (top.fd < 0) throw FileError::fromErrno(Op::sync, root);
+    Tree tree;
+    collectStagedTree(std::move(top), QByteArray(), root, tree.files, tree.folders);
+    return tree;
+}
+
 void syncTree(const QString& root, const QSet<QByteArray>& flushed)
+{
+    syncTree(root, treeBelow(root), flushed);
+}
+
+void syncTree(const QString& root, const Tree& tree, const QSet<QByteArray>& flushed)
 {
     // Every path below is opened relative to the root's own descriptor, and each file only once.
     OpenDescriptor top(::open(nativePath(root).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (top.fd < 0) throw FileError::fromErrno(Op::sync, root);
-    std::vector<QByteArray> files;
-    std::vector<QByteArray> folders;
-    collectStagedTree(OpenDescriptor(::dup(top.fd)), QByteArray(), root, files, folders);
+    const std::vector<QByteArray>& files = tree.files;
+    const std::vector<QByteArray>& folders = tree.folders;
     // Every file's writing is started before the first one is waited for, so that the journal takes
     // them all in one commit instead of one commit per file. A file linked from the current package
     // was flushed when it was first written; only its link count changed since, which its data do not
@@ -206,6 +219,27 @@ bool linkFile(const QString& existing, const QString& target) noexcept
 
 namespace {
 
+// What PackageFolder::checksumInventory gives for the staged `tree` of `staging`: every regular file, except the
+// checksum record, that no hidden name leads to.
+QMap<QString, QString> stagedInventory(const QString& staging, const PackageStaging::Tree& tree,
+                                       void (*checkPath)(const QString&), const PackageFolder::Hashing& hashing)
+{
+    QStringList paths;
+    for (const QByteArray& relative : tree.files) {
+        if (relative.startsWith('.') || relative.contains("/.")) continue;
+        QString path = QFile::decodeName(relative);
+        if (path != PackageFolder::checksumsFileName) paths.append(std::move(path));
+    }
+    // In the order of the paths, as a listing of the folder gives them, so that the first unsafe one is named.
+    std::sort(paths.begin(), paths.end());
+    QMap<QString, QString> files;
+    for (const QString& path : paths) {
+        if (checkPath) checkPath(path);
+        files.insert(path, hashing.sha256(PackageFolder::joined(staging, path)));
+    }
+    return files;
+}
+
 // The error with the destination's path in place of the staging folder's, for a path inside it.
 FileError namingDestination(const FileError& error, const QString& staging, const QString& destination)
 {
@@ -258,12 +292,18 @@ void StagedPackageWrite::runStaged(const QString& staging, void (*checkPath)(con
     observed(StagingStep::stagingCreated);
 
     fill(staging);
-    const auto files = PackageFolder::checksumInventory(staging, checkPathsInChecksums ? checkPath : nullptr, hashing);
+    // One walk of what `fill` staged serves both the checksum record and the flush; the record is the one entry
+    // staged after it.
+    PackageStaging::Tree tree = PackageStaging::treeBelow(staging);
+    const auto files = stagedInventory(staging, tree, checkPathsInChecksums ? checkPath : nullptr, hashing);
     const QByteArray record = PackageFolder::jsonFileBytes(
         toJson(ZoduzeProjectChecksumsV1::make(files), Json::DateCoding{}));
     PackageFolder::writeStagedBytes(PackageFolder::joined(staging, PackageFolder::checksumsFileName), record);
     if (checksumsDigest) *checksumsDigest = sha256Hex(record);
-    PackageStaging::syncTree(staging, flushedFiles ? *flushedFiles : QSet<QByteArray>());
+    const QByteArray recordName = QFile::encodeName(PackageFolder::checksumsFileName);
+    if (std::find(tree.files.begin(), tree.files.end(), recordName) == tree.files.end())
+        tree.files.push_back(recordName);
+    PackageStaging::syncTree(staging, tree, flushedFiles ? *flushedFiles : QSet<QByteArray>());
     observed(StagingStep::checksumsWritten);
 
     verify(staging);

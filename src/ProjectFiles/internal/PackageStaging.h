@@ -8,6 +8,7 @@
 #include <QString>
 
 #include <functional>
+#include <vector>
 
 namespace zoduze {
 
@@ -24,9 +25,21 @@ QString stagingPathFor(const QString& destination);
 // package that an interrupted replacement parked is no staging folder and is never removed here.
 void removeLeftovers(const QString& destination);
 
+// What a folder holds below it: its regular files (symbolic links are not followed) and the folders that hold any
+// entry, as paths relative to it, each folder after everything inside it.
+struct Tree {
+    std::vector<QByteArray> files;
+    std::vector<QByteArray> folders;
+};
+
+// The tree below `root`, in one walk. Throws FileError.
+Tree treeBelow(const QString& root);
+
 // Flushes every file and every folder that holds an entry below `root`, and `root` itself, to disk, except the
 // files named in `flushed` (paths relative to `root`), whose data are on disk already. Throws FileError.
 void syncTree(const QString& root, const QSet<QByteArray>& flushed = {});
+// syncTree of the files and folders in `tree`, which a walk of `root` found and which are all that it holds.
+void syncTree(const QString& root, const Tree& tree, const QSet<QByteArray>& flushed);
 
 // Copies a file's bytes to a new file (never over an existing one) and flushes it. Throws FileError.
 void copyFile(const QString& source, const QString& target);
