@@ -653,8 +653,12 @@ TEST_F(SongCatalogue, ASaveWritesAgainOnlyTheLyricPartsWhoseTextChanged)
          {"lighthouse", "word2x6", "word2x7"},
          {},
          [](const QString& written) {
-             // The new line's part, and the part it may split off: the rest of the song is not written.
-             EXPECT_TRUE(written == u"1/1" || written == u"2/1") << written.toStdString();
+             // The new line's part, and the part it may split off, written; at most the part it was in taken
+             // out (how the parts are matched depends on whether another connection wrote since): the rest of
+             // the song is not written.
+             const int inserted = written.section(u'/', 0, 0).toInt();
+             const int deleted = written.section(u'/', 1, 1).toInt();
+             EXPECT_TRUE(inserted >= 1 && inserted <= 2 && deleted <= 1) << written.toStdString();
          }},
         {"a decision note added",
          [&] {
