@@ -15,8 +15,9 @@ namespace {
 constexpr int partBits = 20;
 constexpr long long keysPerSong = 1LL << partBits;
 constexpr long long lastSongRowWithParts = (1LL << 42) - 1;
-// A record shorter than this is written whole: it spans a few pages at most, which a part would cost as well.
-constexpr qsizetype shortestInParts = 16 * 1024;
+// A record shorter than this is written whole: it takes about one page, as a part would. A longer one written whole
+// would write all its pages again at every save, where its parts are written again only where they changed.
+constexpr qsizetype shortestInParts = 4 * 1024;
 // A part laid out afresh holds this much, so that it and its row's header fit in one page of the file; a part
 // grown beyond the longest is cut again, and one shrunk below the shortest is joined to a neighbour.
 constexpr qsizetype freshPart = 3 * 1024;
