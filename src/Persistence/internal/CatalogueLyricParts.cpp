@@ -191,17 +191,30 @@ QList<const PartSource*> keepUnchangedParts(const QList<PartSource>& sources, co
                                             std::vector<bool>& kept, QList<WrittenParts::Part>& parts)
 {
     // Most parts of a save are those the last one wrote, in the same order: each is first compared with the one
-    // after the part kept before it, and looked up by name only when that is not it.
+    // after the part kept before it, and looked up by name only when that is not it. A save that changed a part or
+    // two looks up a few, found by walking the parts from there; one that moved sections about looks up many, for
+    // which the parts are put in a table by name once.
+    constexpr int walksBeforeTable = 8;
+    int walks = 0;
     QMultiHash<QString, qsizetype> storedByName;
-    const auto byName = [&](const PartSource& source, const QString& name) -> qsizetype {
+    const auto fits = [&](const PartSource& source, qsizetype index) {
+        const WrittenParts::Part& part = stored[index];
+        return !kept[std::size_t(index)] && (source.sharesLinesWith(part) || source.holds(part.text));
+    };
+    const auto byName = [&](const PartSource& source, const QString& name, qsizetype from) -> qsizetype {
+        if (storedByName.isEmpty() && ++walks <= walksBeforeTable) {
+            for (qsizetype step = 0; step < stored.size(); ++step) {
+                const qsizetype index = (from + step) % stored.size();
+                if (stored[index].name == name && fits(source, index)) return index;
+            }
+            return -1;
+        }
         if (storedByName.isEmpty()) {
             storedByName.reserve(stored.size());
             for (qsizetype index = 0; index < stored.size(); ++index) storedByName.insert(stored[index].name, index);
         }
         for (auto it = storedByName.find(name); it != storedByName.end() && it.key() == name; ++it) {
-            const WrittenParts::Part& part = stored[it.value()];
-            if (!kept[std::size_t(it.value())] && (source.sharesLinesWith(part) || source.holds(part.text)))
-                return it.value();
+            if (fits(source, it.value())) return it.value();
         }
         return -1;
     };
@@ -211,7 +224,7 @@ QList<const PartSource*> keepUnchangedParts(const QList<PartSource>& sources, co
     for (const PartSource& source : sources) {
         qsizetype same = -1;
         if (next < stored.size() && !kept[std::size_t(next)] && source.isWritten(stored[next])) same = next;
-        else if (!stored.isEmpty()) same = byName(source, source.name());
+        else if (!stored.isEmpty()) same = byName(source, source.name(), std::min(next, stored.size() - 1));
         if (same < 0) {
             changed.append(&source);
             continue;
