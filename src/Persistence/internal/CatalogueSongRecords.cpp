@@ -156,7 +156,7 @@ void saveSong(Catalogue& catalogue, const SongRecord& song, const SongSave& how)
         // Read within the write, which a transaction of its own before it would cost about as much again; a save
         // that queues nothing never reads it.
         const std::optional<SongRecord> stored = how.queueForSync ? storedSong(db, song.id) : std::nullopt;
-        if (how.packageSave) CatalogueSongSaves::beforeWrittenSave(db, song.id);
+        const bool letGo = how.packageSave && CatalogueSongSaves::beforeWrittenSave(db, song.id);
         // The row first: its trigger copies the record a kept save holds before any part of it changes.
         const long long songRow = writeSongRow(db, song, tags, CatalogueRecordParts::rowPayload(payload));
         record = CatalogueRecordParts::write(db, songRow, song.id, payload, written.get());
@@ -166,7 +166,7 @@ void saveSong(Catalogue& catalogue, const SongRecord& song, const SongSave& how)
         // The song and the package's save it is are kept together or not at all.
         if (how.packageSave)
             CatalogueSongSaves::keepSave(db, song.id, *how.packageSave, payload,
-                                         CatalogueSongSaves::SaveOrigin::written);
+                                         CatalogueSongSaves::SaveOrigin::written, letGo);
         if (how.packageStamp)
             CatalogueProjectLocations::writePackageStamp(db, song.id, how.packageStamp->packagePath,
                                                          how.packageStamp->packageStamp);

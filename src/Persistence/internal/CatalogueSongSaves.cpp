@@ -64,7 +64,7 @@ std::optional<SavedSong> savedSong(Catalogue& catalogue, QUuid songID, QUuid sav
     }
 }
 
-void beforeWrittenSave(SQLite::Database& db, QUuid songID)
+bool beforeWrittenSave(SQLite::Database& db, QUuid songID)
 {
     Sql::execute(
         db,
@@ -72,10 +72,11 @@ void beforeWrittenSave(SQLite::Database& db, QUuid songID)
                        "FROM song_last_saves JOIN songs ON songs.id = song_last_saves.song_id WHERE "
                        "song_last_saves.song_id = ?1 AND abs(songs.updated_at - song_last_saves.kept_at) < ?2)"),
         {songID, writtenSavesApartSeconds});
+    return db.getChanges() > 0;
 }
 
 void keepSave(SQLite::Database& db, QUuid songID, const SongSaveMark& save, const QByteArray& payload,
-              SaveOrigin origin)
+              SaveOrigin origin, bool replacesOneLetGo)
 {
     if (save.lineage.isEmpty()) {
         Sql::execute(db, QStringLiteral("DELETE FROM song_last_saves WHERE song_id = ?"), {songID});
@@ -91,6 +92,9 @@ void keepSave(SQLite::Database& db, QUuid songID, const SongSaveMark& save, cons
                  QStringLiteral("INSERT OR REPLACE INTO song_saved_songs(song_id, stamp, arrived, digest, payload, "
                                 "in_row) VALUES (?, ?, ?, ?, ?, ?)"),
                  {songID, save.lineage.first(), arrived, save.digest, arrived ? payload : QByteArray(""), !arrived});
+    // In place of one let go within this write (as a writer's keys a few seconds apart go), the saves kept are no
+    // more than they were.
+    if (replacesOneLetGo) return;
     Sql::execute(db,
                  QStringLiteral("DELETE FROM song_saved_songs WHERE song_id = ?1 AND arrived = ?2 AND rowid NOT IN "
                                 "(SELECT rowid FROM song_saved_songs WHERE song_id = ?1 AND arrived = ?2 ORDER BY "

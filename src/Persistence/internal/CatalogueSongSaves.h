@@ -36,14 +36,15 @@ SongSaveMark lastSave(Catalogue& catalogue, QUuid songID);
 std::optional<SavedSong> savedSong(Catalogue& catalogue, QUuid songID, QUuid saveID);
 // Within a write, before the song's row is replaced by the next save this machine wrote (of `song`): lets go of the
 // save the row holds where a save's song was copied less than `writtenSavesApartSeconds` before; otherwise the row's
-// trigger copies it.
-void beforeWrittenSave(SQLite::Database& db, QUuid songID);
+// trigger copies it. True when it let go of one.
+bool beforeWrittenSave(SQLite::Database& db, QUuid songID);
 // Within a write: remembers `save` as the one the catalogue's copy of the song comes from, an empty lineage forgetting
 // the one remembered; and keeps `payload`, the song coded as the catalogue codes it, as
 // the song that save held, letting go of the oldest of the same origin beyond those kept. A written save's song is
-// the one its song's row now holds, and is not copied.
+// the one its song's row now holds, and is not copied. `replacesOneLetGo`: a save of the same origin was let go
+// within this write (see beforeWrittenSave), so none beyond those kept is left to let go of.
 void keepSave(SQLite::Database& db, QUuid songID, const SongSaveMark& save, const QByteArray& payload,
-              SaveOrigin origin);
+              SaveOrigin origin, bool replacesOneLetGo = false);
 
 // The `history` column's text: the lineage's save ids in order (its newest only), separated by commas.
 QString lineageText(const QList<QUuid>& lineage);
