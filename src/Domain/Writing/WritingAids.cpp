@@ -79,16 +79,20 @@ bool isVowel(QChar c)
     }
 }
 
+// Words are runs of a-z and the straight apostrophe: every other character parts them, as a space does. Read
+// a character at a time, as each key reads its line again.
+bool isNotRhymeCharacter(QChar c)
+{
+    return !((c >= u'a' && c <= u'z') || c == u'\'');
+}
+
 // The last word as rhymes see it: lower-cased, everything but a-z and the straight apostrophe
 // turned into spaces. Empty when the text has no such word.
 QString lastRhymeWord(const QString& text)
 {
-    static const QRegularExpression nonRhymeCharacter(QStringLiteral("[^a-z']"));
-    QString lowered = Text::wellFormed(text).toLower();
-    lowered.replace(nonRhymeCharacter, QStringLiteral(" "));
+    const QString lowered = Text::wellFormed(text).toLower();
     QStringView last;
-    forEachPiece(
-        lowered, [](QChar c) { return c == u' '; }, [&](QStringView piece) { last = piece; });
+    forEachPiece(lowered, isNotRhymeCharacter, [&](QStringView piece) { last = piece; });
     return last.toString();
 }
 
@@ -205,13 +209,10 @@ int countWords(const QString& text)
 
 int countSyllables(const QString& text)
 {
-    static const QRegularExpression nonWordCharacter(QStringLiteral("[^a-z' -]"));
-    QString lowered = Text::wellFormed(text).toLower();
-    lowered.replace(nonWordCharacter, QStringLiteral(" "));
+    // Spaces and hyphens part words as any other character outside a-z and the apostrophe does.
+    const QString lowered = Text::wellFormed(text).toLower();
     int total = 0;
-    forEachPiece(
-        lowered, [](QChar c) { return c == u' ' || c == u'-'; },
-        [&](QStringView piece) { total += countSyllablesOfWord(piece); });
+    forEachPiece(lowered, isNotRhymeCharacter, [&](QStringView piece) { total += countSyllablesOfWord(piece); });
     return total;
 }
 
