@@ -263,12 +263,17 @@ QFuture<ZoduzeOpenedProject> ZoduzeProjectPackageStore::readForOpening(QString p
             if (matchingSongID && knownStamp) {
                 const std::optional<QString> before = packageStamp(path);
                 std::optional<ZoduzeProjectPackageMark> mark;
+                // A package still as stamped holds the very song file that was read whole or written when the stamp
+                // was taken, and only its mark is used here: its document is not checked again.
+                const auto markNow = [&] {
+                    return packageMark(path, *matchingSongID, nullptr, {}, SongCheck::withoutDocument);
+                };
                 const auto digestNow = [&] {
-                    mark = packageMark(path, *matchingSongID);
+                    mark = markNow();
                     return mark ? std::optional(mark->recordDigest) : std::nullopt;
                 };
                 if (stillAsStamped(path, before, knownStamp, digestNow)) {
-                    if (!mark) mark = packageMark(path, *matchingSongID);
+                    if (!mark) mark = markNow();
                     // Asked before the stat data are taken again, which then cover the look.
                     const bool settles = stampSettles(path, *knownStamp);
                     if (mark && packageStamp(path) == before)

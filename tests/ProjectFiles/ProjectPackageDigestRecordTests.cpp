@@ -204,6 +204,29 @@ TEST(ProjectPackageDigestRecord, OpeningReadsOncePerChangeAndTrustsTheRecord)
     EXPECT_FALSE(unchanged.project.has_value());
     EXPECT_EQ(unchanged.mark, marked.mark);
     EXPECT_EQ(unchanged.stamp, stamp);
+    {
+        // The song's document damaged behind the same size and modification time: its stat data tell, and the
+        // whole read refuses it before anything of it is used.
+        const QString songFile = song.destination + QStringLiteral("/song.json");
+        QFile file(songFile);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        const QByteArray kept = file.readAll();
+        file.close();
+        const struct stat before = statusOf(songFile);
+        QByteArray damaged = kept;
+        const qsizetype document = damaged.indexOf('{', damaged.indexOf("\"document\""));
+        ASSERT_GT(document, 0);
+        damaged[document] = '[';
+        const auto rewrite = [&](const QByteArray& bytes) {
+            ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+            ASSERT_EQ(file.write(bytes), bytes.size());
+            file.close();
+            setModificationTime(songFile, before.st_mtim);
+        };
+        rewrite(damaged);
+        EXPECT_THROW(open(songID, stamp), ZoduzeProjectPackageError);
+        rewrite(kept);
+    }
     ZoduzeProjectV1 next = song.project;
     next.song.revision += 1;
     EXPECT_NO_THROW(await(restarted.writeMarked(next, song.audioRoot, song.destination, unchanged.mark)));

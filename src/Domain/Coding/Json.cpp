@@ -1,4 +1,5 @@
 #include "Domain/Coding/Json.h"
+#include "Domain/Coding/JsonMembers.h"
 
 #include <QHash>
 
@@ -410,35 +411,44 @@ qsizetype skipValue(QByteArrayView text, qsizetype at)
 // Where the value of the outermost object's one member named `key` lies, when the text takes apart that way.
 std::optional<Span> memberValue(QByteArrayView text, QLatin1StringView key)
 {
+    const std::optional<std::vector<MemberText>> members = outerMembers(text);
+    if (!members) return std::nullopt;
     const QByteArrayView name(key.data(), key.size());
+    std::optional<Span> found;
+    for (const MemberText& member : *members) {
+        if (member.key != name) continue;
+        if (found) return std::nullopt;
+        found = member.value;
+    }
+    return found;
+}
+
+}  // namespace
+
+std::optional<std::vector<MemberText>> outerMembers(QByteArrayView text)
+{
     qsizetype at = skipSpace(text, 0);
     if (at >= text.size() || text[at] != '{') return std::nullopt;
     at = skipSpace(text, at + 1);
-    std::optional<Span> found;
+    std::vector<MemberText> members;
     while (at < text.size() && text[at] == '"') {
         const qsizetype keyEnd = skipString(text, at);
         if (keyEnd < 0) return std::nullopt;
         const QByteArrayView keyText = text.sliced(at + 1, keyEnd - at - 2);
-        // An escaped key may spell the member's name: only the whole reader tells.
+        // An escaped key may spell any name: only the whole reader tells.
         if (keyText.contains('\\')) return std::nullopt;
         at = skipSpace(text, keyEnd);
         if (at >= text.size() || text[at] != ':') return std::nullopt;
         at = skipSpace(text, at + 1);
         const qsizetype valueEnd = skipValue(text, at);
         if (valueEnd < 0) return std::nullopt;
-        if (keyText == name) {
-            if (found) return std::nullopt;
-            found = Span{at, valueEnd - at};
-        }
+        members.push_back(MemberText{keyText, Span{at, valueEnd - at}});
         at = skipSpace(text, valueEnd);
         if (at >= text.size() || text[at] != ',') break;
         at = skipSpace(text, at + 1);
     }
-    // What follows is the whole reader's to check, in the text without the member's value.
-    return found;
+    return members;
 }
-
-}  // namespace
 
 Value parseLeavingUnchecked(const QByteArray& utf8, QLatin1StringView key, Span& deferred)
 {

@@ -1,5 +1,6 @@
 #include "Persistence/internal/CatalogueSongs.h"
 
+#include "Domain/Coding/JsonMembers.h"
 #include "Domain/Contracts/SyncExchange.h"
 #include "Domain/Song/SongDocumentLogic.h"
 #include "Persistence/internal/CatalogueLyricParts.h"
@@ -10,6 +11,7 @@
 #include "Persistence/internal/CatalogueSchema.h"
 #include "Persistence/internal/CatalogueSongSaves.h"
 
+#include <charconv>
 #include <utility>
 
 namespace zoduze::CatalogueSongs {
@@ -190,13 +192,76 @@ void deleteSong(Catalogue& catalogue, QUuid id)
     });
 }
 
+namespace {
+
+// The value text of the outermost member named `key`, when it is named there exactly once.
+std::optional<QByteArrayView> onlyValue(const QByteArray& record, const std::vector<Json::MemberText>& members,
+                                        QByteArrayView key)
+{
+    std::optional<QByteArrayView> found;
+    for (const Json::MemberText& member : members) {
+        if (member.key != key) continue;
+        if (found) return std::nullopt;
+        found = QByteArrayView(record).sliced(member.value.offset, member.value.size);
+    }
+    return found;
+}
+
+bool isNumberText(QByteArrayView value)
+{
+    return !value.isEmpty() && (value.front() == '-' || (value.front() >= '0' && value.front() <= '9'));
+}
+
+// `record` with its opening noted: `lastOpenedAt` and `currentRole` hold the texts given, every other byte is kept and
+// the text comes compact, as the record coded again with both fields changed reads. Both fields are required, a number
+// and a text, and the revision an integer equal to `revision`, each named once in the record's outermost object: a
+// record without them, or that is not JSON, is left for a whole save to replace rather than given fields in the wrong
+// place, and a record at another revision went another way than the package (the cloud's copy, say).
+std::optional<QByteArray> withOpeningNoted(const QByteArray& record, long long revision, QByteArrayView openedText,
+                                           QByteArrayView roleText)
+{
+    try {
+        // The document, nearly all of the record, is only checked to be well-formed.
+        Json::Span document;
+        Json::parse(record, QLatin1StringView("document"), document);
+    } catch (const Json::DecodingError&) {
+        return std::nullopt;
+    }
+    const std::optional<std::vector<Json::MemberText>> members = Json::outerMembers(QByteArrayView(record));
+    if (!members) return std::nullopt;
+    const std::optional<QByteArrayView> stored = onlyValue(record, *members, "revision");
+    const std::optional<QByteArrayView> opened = onlyValue(record, *members, "lastOpenedAt");
+    const std::optional<QByteArrayView> role = onlyValue(record, *members, "currentRole");
+    if (!stored || !opened || !role || !isNumberText(*stored) || !isNumberText(*opened) || !role->startsWith('"'))
+        return std::nullopt;
+    long long storedRevision = 0;
+    const auto [end, error] = std::from_chars(stored->begin(), stored->end(), storedRevision);
+    if (error != std::errc() || end != stored->end() || storedRevision != revision) return std::nullopt;
+    // The two values replaced in the order they lie.
+    std::pair<QByteArrayView, QByteArrayView> first{*opened, openedText};
+    std::pair<QByteArrayView, QByteArrayView> second{*role, roleText};
+    if (second.first.data() < first.first.data()) std::swap(first, second);
+    const char* const begin = record.constData();
+    QByteArray noted;
+    noted.reserve(record.size() + openedText.size() + roleText.size());
+    noted.append(QByteArrayView(begin, first.first.data()))
+        .append(first.second)
+        .append(QByteArrayView(first.first.end(), second.first.data()))
+        .append(second.second)
+        .append(QByteArrayView(second.first.end(), record.constEnd()));
+    return Json::compacted(noted);
+}
+
+}  // namespace
+
 bool markSongOpened(Catalogue& catalogue, QUuid id, long long revision, const QDateTime& openedAt)
 {
     // The date goes in as the very text the record's own coding writes, so that the stored bytes stay those of
     // the record as encoded: equal records keep identical payloads.
-    const QString openedText = QString::fromUtf8(
-        Json::write(toJson(openedAt, CataloguePayload::writingDates()), Json::WriteOptions{true, false, false}));
+    const QByteArray openedText = Json::write(toJson(openedAt, CataloguePayload::writingDates()),
+                                              Json::WriteOptions{true, false, false});
     const QString owner = rawValue(SongRole::owner);
+    const QByteArray ownerText = Json::write(Json::Value(owner), Json::WriteOptions{true, false, false});
     std::shared_ptr<const CatalogueRecordParts::WrittenRecord> written = CatalogueRecordParts::takeWritten(catalogue,
                                                                                                            id);
     const bool marked = catalogue.database->write([&](SQLite::Database& db) {
@@ -206,28 +271,13 @@ bool markSongOpened(Catalogue& catalogue, QUuid id, long long revision, const QD
         // Read once with its parts, which the write below starts from: they are what the file holds now.
         const std::shared_ptr<const CatalogueRecordParts::WrittenRecord> stored = CatalogueRecordParts::stored(
             db, songRow, id, Sql::bytes(row.getColumn(1)));
-        const QByteArray& record = stored->record;
         row.reset();
-        // Both fields are required in a record that reads: a record without them, or that is not JSON, is
-        // left for a whole save to replace rather than given fields in the wrong place. A record at another
-        // revision went another way than the package (the cloud's copy, say) and is not the package's.
-        auto replaced = Sql::prepare(db,
-                                     QStringLiteral("SELECT CAST(json_replace(CAST(?1 AS TEXT), '$.lastOpenedAt', "
-                                                    "json(?2), '$.currentRole', ?3) AS BLOB) WHERE CASE WHEN "
-                                                    "json_valid(CAST(?1 AS TEXT)) THEN "
-                                                    "json_type(CAST(?1 AS TEXT), '$.revision') = 'integer' AND "
-                                                    "json_extract(CAST(?1 AS TEXT), '$.revision') = ?4 AND "
-                                                    "json_type(CAST(?1 AS TEXT), '$.lastOpenedAt') IN ('integer', "
-                                                    "'real') AND json_type(CAST(?1 AS TEXT), '$.currentRole') = "
-                                                    "'text' ELSE 0 END"),
-                                     {record, openedText, owner, revision});
-        if (!replaced.executeStep()) return false;
-        const QByteArray opened = Sql::bytes(replaced.getColumn(0));
-        replaced.reset();
+        const std::optional<QByteArray> opened = withOpeningNoted(stored->record, revision, openedText, ownerText);
+        if (!opened) return false;
         Sql::execute(
             db, QStringLiteral("UPDATE songs SET last_opened_at = ?, current_role = ?, payload = ? WHERE rowid = ?"),
-            {openedAt, owner, CatalogueRecordParts::rowPayload(opened), songRow});
-        written = CatalogueRecordParts::write(db, songRow, id, opened, stored.get());
+            {openedAt, owner, CatalogueRecordParts::rowPayload(*opened), songRow});
+        written = CatalogueRecordParts::write(db, songRow, id, *opened, stored.get());
         Sql::execute(db,
                      QStringLiteral("UPDATE song_listing_rows SET last_opened_at = ?, current_role = ? "
                                     "WHERE song_id = ?"),

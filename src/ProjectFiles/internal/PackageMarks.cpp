@@ -143,7 +143,7 @@ bool recentFilesHold(const QString& packagePath)
     return true;
 }
 
-std::optional<StoredSong> storedSong(const QString& destination, const QUuid& songID)
+std::optional<StoredSong> storedSong(const QString& destination, const QUuid& songID, SongCheck check)
 {
     if (!PackageFolder::isDirectory(destination)) return std::nullopt;
     try {
@@ -154,7 +154,9 @@ std::optional<StoredSong> storedSong(const QString& destination, const QUuid& so
         const QByteArray bytes = readRegularFile(joined(destination, manifest.songPath),
                                                  PackageFolder::maximumRecordBytes);
         Json::Span document;
-        const Json::Value song = Json::parse(bytes, QLatin1StringView("document"), document);
+        const QLatin1StringView documentKey("document");
+        const Json::Value song = check == SongCheck::whole ? Json::parse(bytes, documentKey, document)
+                                                           : Json::parseLeavingUnchecked(bytes, documentKey, document);
         if (!song.isObject()) return std::nullopt;
         const Json::Value* id = song.asObject().find(QLatin1StringView("id"));
         const Json::Value* revision = song.asObject().find(QLatin1StringView("revision"));
@@ -232,7 +234,8 @@ bool WrittenPackage::filesStillIn(const QString& path, const PackageStatus& stat
 }
 
 std::optional<ZoduzeProjectPackageMark> packageMark(const QString& path, const QUuid& songID,
-                                                    const WrittenPackage* written, const StagingObserver& observe)
+                                                    const WrittenPackage* written, const StagingObserver& observe,
+                                                    SongCheck check)
 {
     // The files of a package are replaced, never written in place: while they are the very files the write
     // left, with the same stat data, the package holds what the write gave it. The checksum record's digest,
@@ -241,7 +244,7 @@ std::optional<ZoduzeProjectPackageMark> packageMark(const QString& path, const Q
         && recordDigest(path) == written->mark.recordDigest)
         return written->mark;
     if (observe) observe(StagingStep::placeRead);
-    std::optional<StoredSong> stored = storedSong(path, songID);
+    std::optional<StoredSong> stored = storedSong(path, songID, check);
     if (!stored) return std::nullopt;
     const std::optional<QString> digest = recordDigest(path);
     if (!digest) return std::nullopt;

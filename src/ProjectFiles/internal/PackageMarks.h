@@ -59,9 +59,15 @@ std::optional<PackageStatus> packageStatus(const QString& packagePath, bool with
 // the bytes the record names: they are read and hashed.
 bool recentFilesHold(const QString& packagePath);
 
+// How much of the song file a mark is read from is checked: all of it is well-formed JSON, or all but its document,
+// which is only found by its brackets and strings. The latter suits a look at a package known by its stamp, whose
+// song is then not used.
+enum class SongCheck { whole, withoutDocument };
+
 // The revision and lineage of the song at the destination when a package of the same song is there. Only its manifest and the song record's id and revision are read, not the
 // whole song: this runs before and after every save.
-std::optional<StoredSong> storedSong(const QString& destination, const QUuid& songID);
+std::optional<StoredSong> storedSong(const QString& destination, const QUuid& songID,
+                                     SongCheck check = SongCheck::whole);
 
 std::optional<long long> storedRevision(const QString& destination, const QUuid& songID);
 
@@ -95,7 +101,8 @@ struct WrittenPackage {
 // hears `placeRead` when the song is read.
 std::optional<ZoduzeProjectPackageMark> packageMark(const QString& path, const QUuid& songID,
                                                     const WrittenPackage* written = nullptr,
-                                                    const StagingObserver& observe = {});
+                                                    const StagingObserver& observe = {},
+                                                    SongCheck check = SongCheck::whole);
 
 // Refuses a marked write unless `path` holds the package `expected` describes (with `packageChanged` when another
 // copy is there). Something there that is no readable package (a folder a sync emptied or left half-written, a
