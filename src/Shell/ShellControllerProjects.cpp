@@ -185,14 +185,16 @@ QCoro::Task<> ShellController::openIndexedSong(QUuid songID)
 QCoro::Task<std::shared_ptr<SongWorkspaceModel>> ShellController::loadWorkspace(QUuid songID)
 {
     QPointer<ShellController> self(this);
+    const bool madeNow = !m_appModel.hasWorkspaceModel(songID);
     std::shared_ptr<SongWorkspaceModel> model = m_appModel.makeWorkspaceModel(songID);
     if (!model) {
         m_navigation.failOpeningProject(notLoaded);
         co_return std::shared_ptr<SongWorkspaceModel>();
     }
-    // A model made just now is loading already; this load takes its turn after that one, and what counts is
-    // the song once it returns. A failed reload keeps what the model held, an unsaved edit included.
-    QCoro::Task<> loading = model->load();
+    // A model made just now began its load as it was made, after the opening wrote what it writes: that load
+    // is the one awaited, not a second read of the same. A model that lived already loads again, and a
+    // failed reload keeps what it held, an unsaved edit included.
+    QCoro::Task<> loading = madeNow ? model->firstLoad() : model->load();
     co_await loading;
     if (!self) co_return std::shared_ptr<SongWorkspaceModel>();
     if (!model->song()) {

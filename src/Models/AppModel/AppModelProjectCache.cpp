@@ -134,6 +134,11 @@ std::shared_ptr<SongWorkspaceModel> StudioAppModel::makeWorkspaceModel(QUuid son
     });
 }
 
+bool StudioAppModel::hasWorkspaceModel(QUuid songID) const
+{
+    return d->m_workspaceModels.existingSession(songID) != nullptr;
+}
+
 QCoro::Task<std::optional<QString>> StudioAppModel::saveOpenWorkspaces()
 {
     std::optional<QString> failure;

@@ -274,6 +274,7 @@ public:
     // holds it; once the last holder lets go it saves what is still unsaved and ends, and the next request
     // makes a new one. Its requests for a cloud account come out as this model's `cloudAccountRequested`.
     std::shared_ptr<SongWorkspaceModel> makeWorkspaceModel(QUuid songID);
+    bool hasWorkspaceModel(QUuid songID) const;
     // Saves the pending edits of every open workspace now, as quitting needs. A song whose package the save
     // could not reach is kept in the catalogue instead. The message of the first song whose edits are on no
     // disk, or none when every edit is written or kept.

@@ -327,6 +327,14 @@ QCoro::Task<> SongWorkspaceModel::start()
     const RunningOperation running(*this);
     co_await load();
     startRealtimeInvalidation();
+    d->m_firstLoad->open();
+}
+
+QCoro::Task<> SongWorkspaceModel::firstLoad()
+{
+    const RunningOperation running(*this);
+    const std::shared_ptr<OneShotGate> gate = d->m_firstLoad;
+    co_await gate->opened();
 }
 
 void SongWorkspaceModel::setMode(WorkspaceMode mode)

@@ -157,6 +157,9 @@ public:
     // its failed state stay and only the lists are refreshed. A load asked for while another one waits for
     // its turn joins that one. Never throws: a failure sets `errorMessage`.
     QCoro::Task<> load();
+    // Waits for the load this workspace began when it was made, and loads nothing more. For the one who made
+    // the workspace: that load was asked for after everything the opening wrote. Never throws.
+    QCoro::Task<> firstLoad();
 
     // What an operation of the application did to the song's record, so that it can be done again on edits
     // that arrived while it ran.

@@ -108,6 +108,8 @@ struct SongWorkspaceModel::Private {
     int m_pendingLoads = 0;
     // The load waiting for its turn, which later requests join; absent once it has begun.
     std::shared_ptr<OneShotGate> m_waitingLoad;
+    // Opened once the load begun when the workspace was made has ended, and its realtime invalidation started.
+    std::shared_ptr<OneShotGate> m_firstLoad = std::make_shared<OneShotGate>();
     // Coroutines of this workspace that have not ended, and the loop that waits for them on release.
     int m_runningOperations = 0;
     QEventLoop* m_releaseLoop = nullptr;
