@@ -47,6 +47,11 @@ QByteArray encode(const QList<QUrl>& urls)
 
 std::optional<QList<QUrl>> decode(const QByteArray& payload)
 {
+    // Each text takes at least the four bytes of its size: a list that claims more texts than that would only
+    // have room reserved for them, far beyond what the message holds.
+    if (payload.size() < qsizetype(sizeof(quint32))
+        || qFromBigEndian<quint32>(payload.constData()) > quint32(payload.size() / sizeof(quint32)))
+        return std::nullopt;
     QDataStream stream(payload);
     stream.setVersion(QDataStream::Qt_6_4);
     QStringList texts;
