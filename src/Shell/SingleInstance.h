@@ -8,8 +8,7 @@
 
 #include <optional>
 
-class QLocalServer;
-class QLocalSocket;
+class QSocketNotifier;
 
 namespace zoduze {
 
@@ -27,7 +26,8 @@ std::optional<QString> informationReply(const QStringList& arguments);
 }  // namespace LaunchArguments
 
 // One running program per user. The first launch listens on a local socket in the user's runtime folder,
-// reachable by that user only; a later launch hands its files and URLs to it and ends.
+// reachable by that user only; a later launch hands its files and URLs to it and ends. Either side talks only
+// to a peer running as the same user.
 class SingleInstance final : public QObject {
     Q_OBJECT
 public:
@@ -53,11 +53,16 @@ signals:
     void urlsReceived(const QList<QUrl>& urls);
 
 private:
+    class Connection;
+
+    // Binds and listens at the server name, replacing whatever socket lies there.
+    bool bindSocket();
     void accept();
-    void read(QLocalSocket* socket);
+    void read(Connection* connection);
 
     QString m_serverName;
-    QLocalServer* m_server = nullptr;
+    int m_listener = -1;
+    QSocketNotifier* m_notifier = nullptr;
 };
 
 }  // namespace zoduze

@@ -13,6 +13,8 @@
 #include "common/MemoryNavigationStore.h"
 #include "common/StudioTestFixture.h"
 
+#include <QCoreApplication>
+#include <QDataStream>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
@@ -23,6 +25,7 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QThread>
+#include <QtEndian>
 
 #include <SQLiteCpp/Database.h>
 #include <SQLiteCpp/Statement.h>
@@ -31,6 +34,15 @@
 
 #include <algorithm>
 #include <csignal>
+#include <cstring>
+#include <future>
+
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace zoduze::testing {
 namespace {
@@ -200,6 +212,217 @@ TEST(SingleInstance, ASecondLaunchHandsItsProjectToTheRunningProgramAndEnds)
     const AppNavigationModel& navigation = app.primaryWindow().shell().navigation();
     EXPECT_TRUE(StudioTestFixture::waitFor([&] { return navigation.route().isProject(); }));
     EXPECT_EQ(navigation.route().songID, song.id);
+}
+
+// A launch's message as it travels: the size of what follows, then the texts of its URLs.
+QByteArray instanceMessage(const QList<QUrl>& urls)
+{
+    QStringList texts;
+    for (const QUrl& url : urls) texts.append(url.toString(QUrl::FullyEncoded));
+    QByteArray payload;
+    QDataStream stream(&payload, QIODevice::WriteOnly);
+    stream.setVersion(QDataStream::Qt_6_4);
+    stream << texts;
+    QByteArray message;
+    QDataStream framing(&message, QIODevice::WriteOnly);
+    framing.setVersion(QDataStream::Qt_6_4);
+    framing << quint32(payload.size());
+    return message + payload;
+}
+
+sockaddr_un instanceSocketAddress(const QString& path)
+{
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    const QByteArray bytes = QFile::encodeName(path);
+    std::memcpy(address.sun_path, bytes.constData(), std::size_t(bytes.size()));
+    return address;
+}
+
+// A local socket at `path`: connected to it, or bound and listening there.
+int localSocketAt(const QString& path, bool listening)
+{
+    const int socket = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    const sockaddr_un address = instanceSocketAddress(path);
+    const auto* raw = reinterpret_cast<const sockaddr*>(&address);
+    const bool made = listening ? ::bind(socket, raw, sizeof(address)) == 0 && ::listen(socket, 4) == 0
+                                : ::connect(socket, raw, sizeof(address)) == 0;
+    if (made) return socket;
+    ::close(socket);
+    return -1;
+}
+
+// What came back on `socket` until the other end closed it or two seconds passed.
+QByteArray answerOn(int socket)
+{
+    QByteArray answer;
+    char byte = 0;
+    pollfd watched{socket, POLLIN, 0};
+    while (::poll(&watched, 1, 2000) > 0 && ::recv(socket, &byte, 1, 0) == 1) answer.append(byte);
+    return answer;
+}
+
+// The running program's socket is its user's alone, and one left behind by a program that was killed is taken
+// over: a later launch hands its URLs to the new one, and the socket goes with the program that made it.
+TEST(SingleInstance, TheSocketIsTheUsersAloneAndALeftOverOneIsTakenOver)
+{
+    QTemporaryDir runtime;
+    ASSERT_TRUE(runtime.isValid());
+    const QString path = runtime.filePath(QStringLiteral("zazadu-vodoro-instance"));
+    const int killed = localSocketAt(path, true);
+    ASSERT_GE(killed, 0);
+    ::close(killed);  // the file stays, with nobody listening
+    EXPECT_FALSE(SingleInstance(path).handOff({}, 1000));
+
+    QList<QList<QUrl>> received;
+    {
+        SingleInstance first(path);
+        ASSERT_TRUE(first.listen());
+        QObject::connect(&first, &SingleInstance::urlsReceived,
+                         [&](const QList<QUrl>& urls) { received.append(urls); });
+        struct stat status {};
+        ASSERT_EQ(::stat(QFile::encodeName(path).constData(), &status), 0);
+        EXPECT_TRUE(S_ISSOCK(status.st_mode));
+        EXPECT_EQ(status.st_mode & 0777, 0600u);
+        EXPECT_EQ(QDir(runtime.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
+                  QStringList{QStringLiteral("zazadu-vodoro-instance")});
+
+        const QList<QUrl> urls{QUrl::fromLocalFile(QStringLiteral("/tmp/Song.vtr")),
+                               QUrl(QStringLiteral("zoduze-studio://auth/callback?code=1"))};
+        auto second = std::async(std::launch::async, [&] { return SingleInstance(path).handOff(urls); });
+        ASSERT_TRUE(StudioTestFixture::waitFor(
+            [&] { return second.wait_for(std::chrono::seconds(0)) == std::future_status::ready; }));
+        EXPECT_TRUE(second.get());
+        EXPECT_EQ(received, QList<QList<QUrl>>{urls});
+    }
+    EXPECT_FALSE(QFileInfo::exists(path));
+}
+
+// A launch's message is taken whatever pieces it comes in and answered once; one too large, one that does not
+// read as URLs, or one cut off by its sender, is answered with nothing but the end of the connection.
+TEST(SingleInstance, AMessageIsTakenInPiecesAndABadOneIsDropped)
+{
+    QTemporaryDir runtime;
+    ASSERT_TRUE(runtime.isValid());
+    const QString path = runtime.filePath(QStringLiteral("zazadu-vodoro-instance"));
+    SingleInstance instance(path);
+    ASSERT_TRUE(instance.listen());
+    QList<QList<QUrl>> received;
+    QObject::connect(&instance, &SingleInstance::urlsReceived, [&](const QList<QUrl>& urls) { received.append(urls); });
+
+    const QList<QUrl> urls{QUrl::fromLocalFile(QStringLiteral("/tmp/Hook.zoduzeidea"))};
+    QByteArray tooLarge(4, '\0');
+    qToBigEndian<quint32>(quint32(SingleInstance::maximumMessageBytes + 1), tooLarge.data());
+    struct Row {
+        const char* name;
+        QByteArray bytes;
+        qsizetype piece;  // sent this many bytes at a time, with a pause between
+        bool shutsItsEnd;
+        bool taken;
+    };
+    const Row rows[] = {
+        {"byte by byte", instanceMessage(urls), 1, false, true},
+        {"whole", instanceMessage(urls), 1 << 20, false, true},
+        {"too large", tooLarge + QByteArray(64, 'x'), 1 << 20, false, false},
+        {"not URLs", QByteArray::fromHex("000000047fffffff"), 1 << 20, false, false},
+        {"cut off", instanceMessage(urls).chopped(3), 5, true, false},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        received.clear();
+        auto sender = std::async(std::launch::async, [&] {
+            const int socket = localSocketAt(path, false);
+            if (socket < 0) return QByteArray("no connection");
+            for (qsizetype at = 0; at < row.bytes.size(); at += row.piece) {
+                const QByteArray piece = row.bytes.mid(at, row.piece);
+                ::send(socket, piece.constData(), std::size_t(piece.size()), MSG_NOSIGNAL);
+                ::usleep(2000);
+            }
+            if (row.shutsItsEnd) ::shutdown(socket, SHUT_WR);
+            const QByteArray answer = answerOn(socket);
+            ::close(socket);
+            return answer;
+        });
+        ASSERT_TRUE(StudioTestFixture::waitFor(
+            [&] { return sender.wait_for(std::chrono::seconds(0)) == std::future_status::ready; }));
+        EXPECT_EQ(sender.get(), row.taken ? QByteArray("\x06") : QByteArray());
+        EXPECT_EQ(received, row.taken ? QList<QList<QUrl>>{urls} : QList<QList<QUrl>>{});
+    }
+}
+
+// Starts `work` in a child process as another user. The child only makes system calls: whatever it needs is
+// made before.
+pid_t startAsAnotherUser(const std::function<int()>& work)
+{
+    const pid_t child = ::fork();
+    if (child == 0) _exit(::setgid(65534) == 0 && ::setuid(65534) == 0 ? work() : 99);
+    return child;
+}
+
+int exitStatusOf(pid_t child)
+{
+    int status = 0;
+    if (::waitpid(child, &status, 0) != child) return -1;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// Whether anything came back on `socket` before the other end closed it or two seconds passed.
+bool anythingCameBack(int socket)
+{
+    char byte = 0;
+    pollfd watched{socket, POLLIN, 0};
+    return ::poll(&watched, 1, 2000) > 0 && ::recv(socket, &byte, 1, 0) == 1;
+}
+
+// Another user's program is neither listened to nor handed anything, even where the socket's rights would let it
+// through: the running program drops that user's launch, and a launch does not give its URLs to a socket another
+// user made at the program's place.
+TEST(SingleInstance, NobodyElsesPeerIsTrusted)
+{
+    if (::geteuid() != 0) GTEST_SKIP() << "needs to run as root to act as another user";
+    QTemporaryDir runtime;
+    ASSERT_TRUE(runtime.isValid());
+    ASSERT_EQ(::chmod(QFile::encodeName(runtime.path()).constData(), 0777), 0);
+    const QString path = runtime.filePath(QStringLiteral("zazadu-vodoro-instance"));
+    const sockaddr_un address = instanceSocketAddress(path);
+    const auto* raw = reinterpret_cast<const sockaddr*>(&address);
+    const QByteArray message = instanceMessage({QUrl::fromLocalFile(QStringLiteral("/tmp/Song.vtr"))});
+    {
+        SingleInstance instance(path);
+        ASSERT_TRUE(instance.listen());
+        int heard = 0;
+        QObject::connect(&instance, &SingleInstance::urlsReceived, [&] { ++heard; });
+        ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), 0666), 0);
+        // 0: the connection ended unanswered; 1: answered; 2: no connection.
+        const pid_t launch = startAsAnotherUser([&] {
+            const int socket = ::socket(AF_UNIX, SOCK_STREAM, 0);
+            if (::connect(socket, raw, sizeof(address)) != 0) return 2;
+            ::send(socket, message.constData(), std::size_t(message.size()), MSG_NOSIGNAL);
+            return anythingCameBack(socket) ? 1 : 0;
+        });
+        int outcome = -1;
+        ASSERT_TRUE(StudioTestFixture::waitFor([&] {
+            int status = 0;
+            if (::waitpid(launch, &status, WNOHANG) != launch) return false;
+            outcome = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+            return true;
+        }));
+        EXPECT_EQ(outcome, 0);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(heard, 0);
+    }
+
+    // The other user's socket takes one connection. 3: nothing came over it; 1: something did.
+    const pid_t other = startAsAnotherUser([&] {
+        const int server = ::socket(AF_UNIX, SOCK_STREAM, 0);
+        if (::bind(server, raw, sizeof(address)) != 0 || ::listen(server, 4) != 0) return 2;
+        pollfd watched{server, POLLIN, 0};
+        if (::poll(&watched, 1, 10000) <= 0) return 4;
+        return anythingCameBack(::accept(server, nullptr, nullptr)) ? 1 : 3;
+    });
+    ASSERT_TRUE(StudioTestFixture::waitFor([&] { return QFileInfo::exists(path); }, 10000));
+    EXPECT_FALSE(SingleInstance(path).handOff({QUrl::fromLocalFile(QStringLiteral("/tmp/Song.vtr"))}, 2000));
+    EXPECT_EQ(exitStatusOf(other), 3);
 }
 
 // The real program, told to end by each of the signals a session or a terminal sends.

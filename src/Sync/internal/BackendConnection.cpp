@@ -1,8 +1,10 @@
 #include "Sync/internal/BackendConnection.h"
 
+#include "Foundation/LateLibrary.h"
 #include "Foundation/SerialExecutor.h"
 #include "Foundation/Sha256.h"
 #include "Sync/StudioCloudError.h"
+#include "Sync/internal/NetworkModule.h"
 #include "Sync/internal/RealtimeConnection.h"
 
 #include <qcoro/qcorofuture.h>
@@ -11,14 +13,13 @@
 #include <QCoreApplication>
 #include <QFile>
 #include <QMap>
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
 #include <QPointer>
 #include <QRandomGenerator>
 #include <QTimer>
 
 #include <algorithm>
 #include <array>
+#include <coroutine>
 #include <limits>
 
 namespace zoduze::internal {
@@ -85,6 +86,41 @@ bool isVerifierMismatch(const BackendError& error)
 {
     return error.kind() == BackendError::Kind::refused && error.code() == u"bad_code_verifier";
 }
+
+// One exchange through the network module's HTTP client, awaited on the client's thread. Like a reply's end
+// awaited as a signal, an exchange whose client is deleted first never resumes its coroutine.
+struct HttpExchange {
+    HttpExchange(QObject& client, const HttpCall& call)
+        : client(client)
+        , call(call)
+    {
+    }
+
+    QObject& client;
+    const HttpCall& call;
+    std::optional<HttpAnswer> answer;
+    std::coroutine_handle<> waiting;
+    bool failed = false;
+
+    bool await_ready() const noexcept { return false; }
+    bool await_suspend(std::coroutine_handle<> handle)
+    {
+        failed = !internal::network().sendHttp(&client, call, this, [](void* closure, const HttpAnswer& given) {
+            auto* exchange = static_cast<HttpExchange*>(closure);
+            exchange->answer = given;
+            // An answer given while the exchange starts is taken without suspending.
+            if (exchange->waiting) std::exchange(exchange->waiting, nullptr).resume();
+        });
+        if (failed || answer) return false;
+        waiting = handle;
+        return true;
+    }
+    HttpAnswer await_resume()
+    {
+        if (failed) return {0, {}, QStringLiteral("the request could not be started")};
+        return std::move(*answer);
+    }
+};
 
 }  // namespace
 
@@ -178,9 +214,15 @@ std::shared_ptr<BackendConnection> BackendConnection::shared(const StudioCloudCo
 
 // ---- HTTP ----
 
-QNetworkAccessManager& BackendConnection::network()
+QObject& BackendConnection::network()
 {
-    if (!m_network) m_network = new QNetworkAccessManager(this);
+    if (m_network) return *m_network;
+    try {
+        m_network = internal::network().newHttpClient(this);
+    } catch (const LateLibraryError& error) {
+        throw BackendError::unreachable(error.message());
+    }
+    if (!m_network) throw BackendError::unreachable(QStringLiteral("the network client could not be made"));
     return *m_network;
 }
 
@@ -198,34 +240,29 @@ QUrl BackendConnection::address(const QString& path, const QUrlQuery& query) con
 QCoro::Task<BackendConnection::Answer> BackendConnection::transmit(Request request, QString bearer)
 {
     if (m_closing) throw BackendError::unreachable(QStringLiteral("the client is closing"));
-    QNetworkRequest http(address(request.path, request.query));
-    http.setRawHeader("apikey", m_configuration.publishableKey.toUtf8());
-    http.setRawHeader("Authorization", "Bearer " + bearer.toUtf8());
-    http.setRawHeader("Accept", "application/json");
-    if (request.filePath.isEmpty()) http.setHeader(QNetworkRequest::ContentTypeHeader, QByteArray("application/json"));
-    for (const auto& [name, value] : request.headers) http.setRawHeader(name, value);
-    http.setTransferTimeout(transferTimeoutMs);
-
-    QNetworkReply* reply = nullptr;
+    HttpCall http;
+    http.url = address(request.path, request.query);
+    http.method = request.method;
+    http.headers = {{QByteArrayLiteral("apikey"), m_configuration.publishableKey.toUtf8()},
+                    {QByteArrayLiteral("Authorization"), "Bearer " + bearer.toUtf8()},
+                    {QByteArrayLiteral("Accept"), QByteArrayLiteral("application/json")}};
+    if (request.filePath.isEmpty())
+        http.headers.append({QByteArrayLiteral("Content-Type"), QByteArrayLiteral("application/json")});
+    http.headers.append(request.headers);
+    http.transferTimeoutMs = transferTimeoutMs;
+    QObject& client = network();
     if (request.filePath.isEmpty()) {
-        reply = network().sendCustomRequest(http, request.method, request.body);
+        http.body = request.body;
     } else {
         // Streamed: the network layer reads the file as it sends, never all of it at once.
-        auto* file = new QFile(request.filePath);
-        if (!file->open(QIODevice::ReadOnly)) {
-            delete file;
-            throw StudioCloudError::missingLocalAudio();
-        }
-        http.setHeader(QNetworkRequest::ContentLengthHeader, file->size());
-        reply = network().sendCustomRequest(http, request.method, file);
-        file->setParent(reply);
+        auto file = std::make_unique<QFile>(request.filePath);
+        if (!file->open(QIODevice::ReadOnly)) throw StudioCloudError::missingLocalAudio();
+        http.headers.append({QByteArrayLiteral("Content-Length"), QByteArray::number(file->size())});
+        http.upload = file.release();  // the exchange takes it
     }
-    const std::unique_ptr<QNetworkReply, void (*)(QNetworkReply*)> owner(reply,
-                                                                         [](QNetworkReply* r) { r->deleteLater(); });
-    if (!reply->isFinished()) co_await qCoro(reply, &QNetworkReply::finished);
-    const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-    if (status == 0) throw BackendError::unreachable(reply->errorString());
-    co_return Answer{status, reply->readAll()};
+    const HttpAnswer answer = co_await HttpExchange{client, http};
+    if (answer.status == 0) throw BackendError::unreachable(answer.error);
+    co_return Answer{answer.status, answer.body};
 }
 
 QCoro::Task<BackendConnection::Answer> BackendConnection::authorised(Request request)

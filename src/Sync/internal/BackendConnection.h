@@ -13,7 +13,6 @@
 #include <memory>
 #include <optional>
 
-class QNetworkAccessManager;
 class QTimer;
 
 namespace zoduze::internal {
@@ -126,7 +125,8 @@ private:
     void endOAuth(const std::exception_ptr& failure);
     void shutdown();
 
-    QNetworkAccessManager& network();
+    // The HTTP client of the network module, made on first use; throws BackendError when the module is missing.
+    QObject& network();
     QUrl address(const QString& path, const QUrlQuery& query) const;
 
     const StudioCloudConfiguration m_configuration;
@@ -135,7 +135,7 @@ private:
     QThread m_thread;
 
     // Everything below is touched on m_thread only.
-    QNetworkAccessManager* m_network = nullptr;
+    QObject* m_network = nullptr;  // the network module's HTTP client
     QTimer* m_refreshTimer = nullptr;
     RealtimeConnection* m_realtime = nullptr;
     bool m_closing = false;

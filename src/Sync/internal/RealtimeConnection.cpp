@@ -1,11 +1,11 @@
 #include "Sync/internal/RealtimeConnection.h"
 
+#include "Foundation/LateLibrary.h"
 #include "Sync/BackendClient.h"
+#include "Sync/internal/NetworkModule.h"
 #include "Sync/internal/RealtimeFrames.h"
 
 #include <qcoro/qcorofuture.h>
-
-#include <QWebSocket>
 
 namespace zoduze::internal {
 
@@ -271,22 +271,30 @@ void RealtimeConnection::dispatch(const QString& topic, const QString& joinRef, 
 void RealtimeConnection::openSocket()
 {
     if (m_socket) return;
-    m_socket = new QWebSocket(QString(), QWebSocketProtocol::VersionLatest, this);
-    QWebSocket* socket = m_socket;
-    connect(socket, &QWebSocket::connected, this, [this, socket] {
-        if (socket == m_socket) socketConnected();
-    });
-    connect(socket, &QWebSocket::disconnected, this, [this, socket] {
-        if (socket == m_socket) socketDropped();
-    });
-    connect(socket, qOverload<QAbstractSocket::SocketError>(&QWebSocket::error), this, [this, socket] {
-        if (socket == m_socket && socket->state() == QAbstractSocket::UnconnectedState) socketDropped();
-    });
-    // A message past the limit, whole or in fragments, closes the socket before it is gathered in memory.
-    socket->setMaxAllowedIncomingMessageSize(quint64(maximumRealtimeMessageBytes));
-    socket->setMaxAllowedIncomingFrameSize(quint64(maximumRealtimeMessageBytes));
-    connect(socket, &QWebSocket::textMessageReceived, this, &RealtimeConnection::readFrame);
-    socket->open(m_url);
+    const SocketEvents events{
+        this,
+        [](void* closure, QObject* socket) {
+            auto* connection = static_cast<RealtimeConnection*>(closure);
+            if (socket == connection->m_socket) connection->socketConnected();
+        },
+        [](void* closure, QObject* socket) {
+            auto* connection = static_cast<RealtimeConnection*>(closure);
+            if (socket == connection->m_socket) connection->socketDropped();
+        },
+        [](void* closure, const QString& text) { static_cast<RealtimeConnection*>(closure)->readFrame(text); },
+    };
+    try {
+        // A message past the limit, whole or in fragments, closes the socket before it is gathered in memory.
+        m_socket = network().openWebSocket(this, m_url, maximumRealtimeMessageBytes, events);
+    } catch (const LateLibraryError&) {
+        m_socket = nullptr;
+    }
+    // Without the network a socket fails as one the service never answered: after the usual tries, whoever
+    // waits for a join hears that the service could not be reached.
+    if (!m_socket)
+        QTimer::singleShot(0, this, [this] {
+            if (!m_socket) socketDropped();
+        });
 }
 
 void RealtimeConnection::closeSocket()
@@ -302,11 +310,9 @@ void RealtimeConnection::closeSocket()
         channel.joinRef.clear();
     }
     if (!m_socket) return;
-    QWebSocket* socket = m_socket;
+    QObject* socket = m_socket;
     m_socket = nullptr;
-    disconnect(socket, nullptr, this, nullptr);
-    socket->close();
-    socket->deleteLater();
+    network().closeWebSocket(socket, false);
 }
 
 void RealtimeConnection::socketConnected()
@@ -322,11 +328,7 @@ void RealtimeConnection::socketConnected()
 
 void RealtimeConnection::socketDropped()
 {
-    QWebSocket* socket = m_socket;
-    m_socket = nullptr;
-    disconnect(socket, nullptr, this, nullptr);
-    socket->abort();
-    socket->deleteLater();
+    if (QObject* socket = std::exchange(m_socket, nullptr)) network().closeWebSocket(socket, true);
     const bool neverOpened = !m_open;
     m_open = false;
     m_heartbeat.stop();
@@ -382,7 +384,7 @@ void RealtimeConnection::sendFrame(const QString& joinRef, const QString& ref, c
     const Json::Array frame{refValue(joinRef), Json::Value(ref), Json::Value(topic), Json::Value(event),
                             std::move(payload)};
     if (m_socket)
-        m_socket->sendTextMessage(QString::fromUtf8(Json::write(frame, {.sortedKeys = false, .indented = false})));
+        network().sendText(m_socket, QString::fromUtf8(Json::write(frame, {.sortedKeys = false, .indented = false})));
 }
 
 void RealtimeConnection::readFrame(const QString& text)

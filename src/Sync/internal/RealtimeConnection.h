@@ -15,8 +15,6 @@
 #include <memory>
 #include <optional>
 
-class QWebSocket;
-
 namespace zoduze::internal {
 
 // The realtime socket of one session holder and the channels on it, spoken in the service's channel
@@ -89,7 +87,7 @@ private:
     const RealtimeSettings m_settings;
     const std::function<QCoro::Task<QString>()> m_accessToken;
 
-    QWebSocket* m_socket = nullptr;
+    QObject* m_socket = nullptr;  // the network module's WebSocket
     bool m_open = false;
     QTimer m_heartbeat;
     QTimer m_reconnect;
