@@ -324,10 +324,15 @@ QCoro::Task<> SongWorkspaceModel::saveOnRelease()
 
 QCoro::Task<> SongWorkspaceModel::start()
 {
-    const RunningOperation running(*this);
-    co_await load();
-    startRealtimeInvalidation();
-    d->m_firstLoad->open();
+    {
+        const RunningOperation running(*this);
+        co_await load();
+        startRealtimeInvalidation();
+    }
+    // Opened once this operation has ended: whoever waits may drop the last reference to the workspace, whose
+    // release then waits for no operation of its own. The gate is held here, since it may go with the workspace.
+    const std::shared_ptr<OneShotGate> firstLoad = d->m_firstLoad;
+    firstLoad->open();
 }
 
 QCoro::Task<> SongWorkspaceModel::firstLoad()
