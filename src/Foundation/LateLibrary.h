@@ -23,6 +23,16 @@ public:
     // The address of `entry` in the program's module `fileName`, opening the module; on failure, why.
     static std::variant<void*, QString> moduleEntry(const QString& fileName, const char* entry);
 
+    // The table of plain functions the program's module `fileName` hands out from `entry`, a function that takes
+    // nothing and returns `const Table*`, opening the module; on failure, why.
+    template <typename Table>
+    static std::variant<const Table*, QString> moduleTable(const char* fileName, const char* entry)
+    {
+        const std::variant<void*, QString> found = moduleEntry(QString::fromLatin1(fileName), entry);
+        if (const auto* failure = std::get_if<QString>(&found)) return *failure;
+        return reinterpret_cast<const Table* (*)()>(std::get<void*>(found))();
+    }
+
     // The absolute path of the program's module `fileName`: in the library folder of an installed program, else
     // in the build folder the program was built in.
     static QString modulePath(const QString& fileName);
@@ -54,5 +64,13 @@ private:
     QString m_name;
     QString m_reason;
 };
+
+// The table `moduleTable` gave, or a LateLibraryError with its reason, naming the library `name`.
+template <typename Table>
+const Table& tableOrThrow(const std::variant<const Table*, QString>& table, const QString& name)
+{
+    if (const auto* failure = std::get_if<QString>(&table)) throw LateLibraryError(name, *failure);
+    return *std::get<const Table*>(table);
+}
 
 }  // namespace zoduze

@@ -11,17 +11,12 @@ namespace {
 
 std::variant<const DocumentsModule*, QString> opened(const char* fileName)
 {
-    const std::variant<void*, QString> entry = LateLibrary::moduleEntry(QString::fromLatin1(fileName),
-                                                                        documentsEntryName);
-    if (const auto* failure = std::get_if<QString>(&entry)) return *failure;
-    return reinterpret_cast<DocumentsEntry>(std::get<void*>(entry))();
+    return LateLibrary::moduleTable<DocumentsModule>(fileName, documentsEntryName);
 }
 
 const DocumentsModule& orThrow(const std::variant<const DocumentsModule*, QString>& module)
 {
-    if (const auto* failure = std::get_if<QString>(&module))
-        throw LateLibraryError(QStringLiteral("The document library"), *failure);
-    return *std::get<const DocumentsModule*>(module);
+    return tableOrThrow(module, QStringLiteral("The document library"));
 }
 
 void appendToBytes(void* closure, const char* data, std::size_t size)

@@ -9,17 +9,12 @@ namespace {
 
 std::variant<const NetworkModule*, QString> openedNetwork(const char* fileName)
 {
-    const std::variant<void*, QString> entry = LateLibrary::moduleEntry(QString::fromLatin1(fileName),
-                                                                        networkEntryName);
-    if (const auto* failure = std::get_if<QString>(&entry)) return *failure;
-    return reinterpret_cast<NetworkEntry>(std::get<void*>(entry))();
+    return LateLibrary::moduleTable<NetworkModule>(fileName, networkEntryName);
 }
 
 const NetworkModule& networkOrThrow(const std::variant<const NetworkModule*, QString>& module)
 {
-    if (const auto* failure = std::get_if<QString>(&module))
-        throw LateLibraryError(QStringLiteral("The network library"), *failure);
-    return *std::get<const NetworkModule*>(module);
+    return tableOrThrow(module, QStringLiteral("The network library"));
 }
 
 }  // namespace
