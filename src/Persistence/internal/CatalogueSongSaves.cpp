@@ -92,9 +92,9 @@ void keepSave(SQLite::Database& db, QUuid songID, const SongSaveMark& save, cons
                  QStringLiteral("INSERT OR REPLACE INTO song_saved_songs(song_id, stamp, arrived, digest, payload, "
                                 "in_row) VALUES (?, ?, ?, ?, ?, ?)"),
                  {songID, save.lineage.first(), arrived, save.digest, arrived ? payload : QByteArray(""), !arrived});
-    // In place of one let go within this write (as a writer's keys a few seconds apart go), the saves kept are no
-    // more than they were.
-    if (replacesOneLetGo) return;
+    // A written save in place of one let go within this write (as a writer's keys a few seconds apart go): the
+    // written saves kept are no more than they were. One that arrived adds to the others, which are counted.
+    if (replacesOneLetGo && !arrived) return;
     Sql::execute(db,
                  QStringLiteral("DELETE FROM song_saved_songs WHERE song_id = ?1 AND arrived = ?2 AND rowid NOT IN "
                                 "(SELECT rowid FROM song_saved_songs WHERE song_id = ?1 AND arrived = ?2 ORDER BY "
